@@ -1,0 +1,33 @@
+# morv_add_module(<name> SOURCES <file>... [DEPENDS <target>...])
+#
+# Declares the library morv_<name> with the alias morv::<name>, the same spelling in-tree and once
+# installed. The crate's include/ folder is public; its src/ folder is visible to the crate's own
+# sources, tests and tools only.
+function(morv_add_module name)
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "SOURCES;DEPENDS")
+    set(target morv_${name})
+    add_library(${target} ${arg_SOURCES})
+    add_library(morv::${name} ALIAS ${target})
+    set_target_properties(${target} PROPERTIES EXPORT_NAME ${name})
+    target_compile_features(${target} PUBLIC cxx_std_23)
+    target_include_directories(
+        ${target}
+        PUBLIC "$<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}/include>"
+               "$<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>"
+        PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/src")
+    if(arg_DEPENDS)
+        target_link_libraries(${target} PUBLIC ${arg_DEPENDS})
+    endif()
+endfunction()
+
+# morv_add_tests(<name> SOURCES <file>... [DEPENDS <target>...])
+#
+# A GoogleTest executable for the crate in the current folder's parent; every case is registered
+# with ctest. The crate's src/ folder is visible, so internal records can be tested.
+function(morv_add_tests name)
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "SOURCES;DEPENDS")
+    add_executable(${name} ${arg_SOURCES})
+    target_link_libraries(${name} PRIVATE ${arg_DEPENDS} GTest::gtest GTest::gtest_main)
+    target_include_directories(${name} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/../src")
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+endfunction()

@@ -1,0 +1,70 @@
+#pragma once
+
+// Header builders for the three packet kinds, and the planner that cuts one transfer into host
+// packets that never cross a host page.
+
+#include <morv/exchange/error.hpp>
+#include <morv/exchange/packet_rules.hpp>
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <iosfwd>
+#include <vector>
+
+namespace morv_exchange {
+
+// One planned host packet. Consecutive chunks of a plan are contiguous on both sides.
+struct HostTransferChunk {
+    // Destination for host-to-tile chunks, source for tile-to-host chunks.
+    std::uint32_t tile_address;
+    // Source for host-to-tile chunks, destination for tile-to-host chunks.
+    std::uint32_t host_offset;
+    // Never zero.
+    std::uint32_t bytes;
+    HostPacketHeader header;
+
+    friend constexpr bool operator==(const HostTransferChunk&, const HostTransferChunk&) = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const HostTransferChunk& chunk);
+
+// Header of a packet that moves `bytes` from `host_offset` to `tile_address` in the exchange
+// window of `physical_tile`.
+[[nodiscard]] std::expected<HostPacketHeader, ExchangeError>
+host_to_tile_packet(std::uint16_t physical_tile, std::uint32_t tile_address,
+                    std::uint32_t host_offset, std::uint32_t bytes) noexcept;
+
+// Header of a packet that moves `bytes` from `physical_tile` to `host_offset`.
+[[nodiscard]] std::expected<HostPacketHeader, ExchangeError>
+tile_to_host_packet(std::uint16_t physical_tile, std::uint32_t host_offset,
+                    std::uint32_t bytes) noexcept;
+
+// A short host-to-tile read of zero bytes whose destination is `dummy_tile_address`: the packet
+// that closes a tile-to-host program.
+[[nodiscard]] std::expected<HostPacketHeader, ExchangeError>
+zero_byte_read_packet(std::uint16_t physical_tile, std::uint32_t dummy_tile_address) noexcept;
+
+// Host memory into tile memory, in packets of at most 1024 bytes.
+[[nodiscard]] std::expected<std::vector<HostTransferChunk>, ExchangeError>
+plan_host_to_tile(std::uint16_t physical_tile, std::uint32_t tile_address,
+                  std::uint32_t host_offset, std::uint32_t bytes);
+
+// Tile memory into host memory, in packets of at most 256 bytes.
+[[nodiscard]] std::expected<std::vector<HostTransferChunk>, ExchangeError>
+plan_tile_to_host(std::uint16_t physical_tile, std::uint32_t tile_address,
+                  std::uint32_t host_offset, std::uint32_t bytes);
+
+// The number of chunks plan_host_to_tile would return for the same arguments, or its error,
+// without building the list. Both run the same planning loop, so they cannot disagree.
+[[nodiscard]] std::expected<std::size_t, ExchangeError>
+count_host_to_tile_chunks(std::uint16_t physical_tile, std::uint32_t tile_address,
+                          std::uint32_t host_offset, std::uint32_t bytes) noexcept;
+
+// The number of chunks plan_tile_to_host would return for the same arguments, or its error,
+// without building the list.
+[[nodiscard]] std::expected<std::size_t, ExchangeError>
+count_tile_to_host_chunks(std::uint16_t physical_tile, std::uint32_t tile_address,
+                          std::uint32_t host_offset, std::uint32_t bytes) noexcept;
+
+} // namespace morv_exchange
