@@ -32,7 +32,7 @@ std::string_view variant_name(ExchangeError::Variant variant) noexcept {
 // Writes `value` in the given base, lower-case and without prefix, whatever flags `out` carries.
 void write_number(std::ostream& out, std::uint32_t value, int base) {
     std::array<char, 32> digits{};
-    const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), value, base).ptr;
+    auto* const end = std::to_chars(digits.data(), digits.data() + digits.size(), value, base).ptr;
     out.write(digits.data(), end - digits.data());
 }
 

@@ -1,0 +1,120 @@
+// Planners and header builders on arbitrary tile, address, offset and length: a plan is contiguous,
+// adds up, never crosses a host page, respects the size classes, and every header decodes back to
+// its chunk; a refusal is always HostPacket, and the count-only planners agree with the planners.
+
+#include "fuzz_check.hpp"
+
+#include <morv/exchange.hpp>
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+using namespace morv_exchange;
+
+enum class Direction : std::uint8_t { HostToTile, TileToHost };
+
+// Decodes a header with masks written here, independently of the library's field declarations.
+void check_header(Direction direction, std::uint16_t tile, const HostTransferChunk& chunk) {
+    const std::uint32_t word0 = chunk.header.word0;
+    const std::uint32_t word1 = chunk.header.word1;
+    const bool is_long = chunk.bytes >= 64;
+    const std::uint32_t shift = is_long ? 6 : 2;
+
+    MORV_FUZZ_CHECK(tile <= 4095);
+    MORV_FUZZ_CHECK((word1 >> 31) == (tile & 1U));
+    MORV_FUZZ_CHECK(((word0 >> 15) & 1U) == (tile & 1U));
+    MORV_FUZZ_CHECK(((word0 >> 16) & 0x3FFU) == ((tile >> 1) & 0x3FFU));
+    MORV_FUZZ_CHECK(((word0 >> 29) & 1U) == (is_long ? 1U : 0U));
+
+    const std::uint32_t length = word1 & 0xFU;
+    const std::uint32_t offset_units = (word1 >> 4) & 0x7FF'FFFFU;
+    MORV_FUZZ_CHECK(offset_units << shift == chunk.host_offset);
+    MORV_FUZZ_CHECK(length == ((chunk.bytes >> shift) & 0xFU));
+
+    if (direction == Direction::HostToTile) {
+        MORV_FUZZ_CHECK((word0 & 0xDC00'7E00U) == 0xCC00'0200U);
+        MORV_FUZZ_CHECK(chunk.tile_address >= 0x5'0000U && chunk.tile_address < 0x5'4000U);
+        MORV_FUZZ_CHECK(chunk.tile_address % 32 == 0);
+        MORV_FUZZ_CHECK((word0 & 0x1FFU) == (chunk.tile_address - 0x5'0000U) / 32);
+    } else {
+        MORV_FUZZ_CHECK((word0 & 0xD800'0000U) == 0x8000'0000U);
+        MORV_FUZZ_CHECK(((word0 >> 26) & 1U) == ((tile >> 11) & 1U));
+        MORV_FUZZ_CHECK((word0 & 0x7FFFU) == 0);
+    }
+}
+
+void check_plan(Direction direction, std::uint16_t tile, std::uint32_t tile_address,
+                std::uint32_t host_offset, std::uint32_t bytes) {
+    const bool to_tile = direction == Direction::HostToTile;
+    const auto plan = to_tile ? plan_host_to_tile(tile, tile_address, host_offset, bytes)
+                              : plan_tile_to_host(tile, tile_address, host_offset, bytes);
+    const auto count = to_tile ? count_host_to_tile_chunks(tile, tile_address, host_offset, bytes)
+                               : count_tile_to_host_chunks(tile, tile_address, host_offset, bytes);
+    if (!plan) {
+        MORV_FUZZ_CHECK(plan.error() == ExchangeError::host_packet());
+        MORV_FUZZ_CHECK(!count && count.error() == plan.error());
+        return;
+    }
+    MORV_FUZZ_CHECK(count && *count == plan->size());
+    MORV_FUZZ_CHECK(!plan->empty());
+
+    const std::uint32_t long_max = to_tile ? 1024 : 256;
+    std::uint64_t next_tile = tile_address;
+    std::uint64_t next_host = host_offset;
+    for (const HostTransferChunk& chunk : *plan) {
+        MORV_FUZZ_CHECK(chunk.tile_address == next_tile && chunk.host_offset == next_host);
+        MORV_FUZZ_CHECK(chunk.host_offset / 4096 == (chunk.host_offset + chunk.bytes - 1) / 4096);
+        const bool short_class =
+            chunk.bytes >= 4 && chunk.bytes <= 60 && chunk.bytes % 4 == 0 && chunk.host_offset % 4 == 0;
+        const bool long_class = chunk.bytes >= 64 && chunk.bytes <= long_max && chunk.bytes % 64 == 0
+                                && chunk.host_offset % 64 == 0;
+        MORV_FUZZ_CHECK(short_class || long_class);
+        check_header(direction, tile, chunk);
+        next_tile += chunk.bytes;
+        next_host += chunk.bytes;
+    }
+    MORV_FUZZ_CHECK(next_tile - tile_address == bytes);
+    MORV_FUZZ_CHECK(next_tile <= 0xFFFF'FFFFU && next_host <= 0xFFFF'FFFFU);
+}
+
+void check_single_headers(std::uint16_t tile, std::uint32_t tile_address,
+                          std::uint32_t host_offset, std::uint32_t bytes) {
+    if (const auto header = host_to_tile_packet(tile, tile_address, host_offset, bytes)) {
+        check_header(Direction::HostToTile, tile, {tile_address, host_offset, bytes, *header});
+    } else {
+        MORV_FUZZ_CHECK(header.error() == ExchangeError::host_packet());
+    }
+    if (const auto header = tile_to_host_packet(tile, host_offset, bytes)) {
+        check_header(Direction::TileToHost, tile, {tile_address, host_offset, bytes, *header});
+    } else {
+        MORV_FUZZ_CHECK(header.error() == ExchangeError::host_packet());
+    }
+    if (const auto header = zero_byte_read_packet(tile, tile_address)) {
+        MORV_FUZZ_CHECK(header->word1 == (static_cast<std::uint32_t>(tile & 1U) << 31));
+        MORV_FUZZ_CHECK((header->word0 & 0xFC00'7E00U) == 0xCC00'0200U);
+        MORV_FUZZ_CHECK((header->word0 & 0x1FFU) == (tile_address - 0x5'0000U) / 32);
+    } else {
+        MORV_FUZZ_CHECK(header.error() == ExchangeError::host_packet());
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    FuzzedDataProvider input(data, size);
+    const auto tile = input.ConsumeIntegral<std::uint16_t>();
+    const auto tile_address = input.ConsumeIntegral<std::uint32_t>();
+    const auto host_offset = input.ConsumeIntegral<std::uint32_t>();
+    // Up to 1 MiB keeps one run fast; every rule of the planner shows within a few pages.
+    const auto bytes = input.ConsumeIntegralInRange<std::uint32_t>(0, 1U << 20);
+
+    check_single_headers(tile, tile_address, host_offset, bytes);
+    check_plan(Direction::HostToTile, tile, tile_address, host_offset, bytes);
+    check_plan(Direction::TileToHost, tile, tile_address, host_offset, bytes);
+    return 0;
+}

@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Line and branch coverage of the library sources (crates/*/src) from the whole test suite.
+# Prints a per-file table of uncovered lines, then the branch table and the totals.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+if ! command -v gcovr >/dev/null; then
+    if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi
+    "${sudo[@]}" apt-get install -y --no-install-recommends gcovr
+fi
+
+find build/coverage -name '*.gcda' -delete 2>/dev/null || true
+cmake --workflow --preset coverage
+
+filters=(--root . --filter 'crates/[^/]+/src/' --exclude-throw-branches --exclude-unreachable-branches)
+gcovr "${filters[@]}" build/coverage
+gcovr "${filters[@]}" --branches build/coverage
+gcovr "${filters[@]}" --print-summary --output /dev/null build/coverage
