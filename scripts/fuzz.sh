@@ -14,13 +14,15 @@ for corpus in fuzz/corpus/*/; do
     target="$(basename "$corpus")"
     scratch="$(mktemp -d)"
     echo "== $target: ${seconds}s from $corpus"
+    log="build/fuzz/findings/$target.log"
+    status=0
     "build/fuzz/fuzz/$target" "$scratch" "$corpus" \
         -max_total_time="$seconds" -print_final_stats=1 -timeout=10 -rss_limit_mb=4096 \
-        -artifact_prefix="build/fuzz/findings/$target-" 2>&1 \
-        | grep -E '^(stat::number_of_executed_units|stat::peak_rss_mb|#[0-9]+ +DONE)|ERROR|property failed|runtime error|SUMMARY|^==' || true
-    status="${PIPESTATUS[0]}"
+        -artifact_prefix="build/fuzz/findings/$target-" >"$log" 2>&1 || status=$?
+    grep -E '^(stat::number_of_executed_units|stat::peak_rss_mb)|DONE|ERROR|property failed|runtime error|SUMMARY' "$log" || true
     rm -rf "$scratch"
     if [ "$status" -ne 0 ]; then
+        tail -n 40 "$log" >&2
         echo "$target found a fault (status $status); see build/fuzz/findings" >&2
         exit 1
     fi
