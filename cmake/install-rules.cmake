@@ -3,7 +3,7 @@
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
-set(morv_modules morv_exchange)
+set(morv_modules morv_exchange morv_package morv_compiler morv_runtime)
 
 foreach(module IN LISTS morv_modules)
     get_target_property(module_source_dir ${module} SOURCE_DIR)

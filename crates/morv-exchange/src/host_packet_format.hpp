@@ -1,0 +1,98 @@
+#pragma once
+
+// Bit layouts of the host packet header words and the size limits that follow from them.
+
+#include "bit_field.hpp"
+
+#include <morv/exchange/packet_rules.hpp>
+
+#include <cstdint>
+
+namespace morv_exchange {
+
+// Routing bits of physical tile t in word0, the same in every packet kind.
+namespace route_word0 {
+using tile_high = Field<26, 16>; // t >> 1
+using tile_low = Field<15, 15>;  // t & 1
+} // namespace route_word0
+
+// word0 of a host-to-tile header (and of the zero-byte read, which is always short):
+//   31..26  1 1 s 0 1 1   kind; s is the size class; bit 26 is fixed, so for tiles 2048 to
+//                         4095 the top routing bit lands on a bit that is set anyway
+//   26..16  t >> 1
+//   15      t & 1
+//   14..9   0 0 0 0 0 1
+//   8..0    exchange address: (tile address - HOST_EXCHANGE_WINDOW_BASE) / 32
+namespace host_to_tile_word0 {
+using kind = Field<31, 26>;
+using size_class = Field<29, 29>;
+using tile_high = route_word0::tile_high;
+using tile_low = route_word0::tile_low;
+using fixed = Field<14, 9>;
+using exchange_address = Field<8, 0>;
+
+inline constexpr std::uint32_t SHORT_OPCODE = 0xCC00'0200;
+inline constexpr std::uint32_t LONG_OPCODE = 0xEC00'0200;
+
+static_assert(covered_bits<kind, tile_high, tile_low, fixed, exchange_address>() == 0xFFFF'FFFF);
+static_assert(overlapping_bits<kind, tile_high, tile_low, fixed, exchange_address>()
+              == Field<26, 26>::mask);
+static_assert(lies_within<kind, fixed>(SHORT_OPCODE) && lies_within<kind, fixed>(LONG_OPCODE));
+static_assert((SHORT_OPCODE ^ LONG_OPCODE) == size_class::mask);
+// The window holds exactly as many 32-byte units as the exchange address can name.
+static_assert((HOST_EXCHANGE_WINDOW_END - HOST_EXCHANGE_WINDOW_BASE) / HOST_PACKET_ALIGNMENT
+              == exchange_address::max + 1);
+} // namespace host_to_tile_word0
+
+// word0 of a tile-to-host header:
+//   31..27  1 0 s 0 0     kind; s is the size class
+//   26..16  t >> 1
+//   15      t & 1
+//   14..0   0
+namespace tile_to_host_word0 {
+using kind = Field<31, 27>;
+using size_class = Field<29, 29>;
+using tile_high = route_word0::tile_high;
+using tile_low = route_word0::tile_low;
+using fixed = Field<14, 0>;
+
+inline constexpr std::uint32_t SHORT_OPCODE = 0x8000'0000;
+inline constexpr std::uint32_t LONG_OPCODE = 0xA000'0000;
+
+static_assert(tiles_word<kind, tile_high, tile_low, fixed>());
+static_assert(lies_within<kind>(SHORT_OPCODE) && lies_within<kind>(LONG_OPCODE));
+static_assert((SHORT_OPCODE ^ LONG_OPCODE) == size_class::mask);
+} // namespace tile_to_host_word0
+
+// word1 of every header:
+//   31      t & 1
+//   30..4   host offset in length units  } together the host address-length field
+//   3..0    length in units              }
+namespace header_word1 {
+using tile_low = Field<31, 31>;
+using host_units = Field<30, 4>;
+using length_units = Field<3, 0>;
+using address_length = Field<30, 0>;
+
+static_assert(tiles_word<tile_low, host_units, length_units>());
+static_assert(address_length::mask == covered_bits<host_units, length_units>());
+} // namespace header_word1
+
+// Size classes. A short packet moves 1 to 15 units of 4 bytes; a long packet 1 to 16 units of 64
+// bytes, 16 units written as length 0.
+inline constexpr unsigned SHORT_UNIT_SHIFT = 2;
+inline constexpr unsigned LONG_UNIT_SHIFT = 6;
+inline constexpr std::uint32_t SHORT_UNIT_BYTES = 1U << SHORT_UNIT_SHIFT;
+inline constexpr std::uint32_t LONG_UNIT_BYTES = 1U << LONG_UNIT_SHIFT;
+inline constexpr std::uint32_t SHORT_MAX_BYTES = header_word1::length_units::max
+                                                 << SHORT_UNIT_SHIFT;
+inline constexpr std::uint32_t LONG_MAX_BYTES = (header_word1::length_units::max + 1)
+                                                << LONG_UNIT_SHIFT;
+static_assert(SHORT_UNIT_BYTES == 4 && SHORT_MAX_BYTES == 60);
+static_assert(LONG_UNIT_BYTES == 64 && LONG_MAX_BYTES == 1024);
+
+[[nodiscard]] constexpr unsigned unit_shift(HostPacketSize size) noexcept {
+    return size == HostPacketSize::Short ? SHORT_UNIT_SHIFT : LONG_UNIT_SHIFT;
+}
+
+} // namespace morv_exchange

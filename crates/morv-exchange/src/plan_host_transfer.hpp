@@ -1,0 +1,97 @@
+#pragma once
+
+// The one planning loop behind both planners and both chunk counters, so a plan and its count
+// cannot disagree.
+
+#include "host_packet_format.hpp"
+
+#include <morv/exchange/checked.hpp>
+#include <morv/exchange/transfer_plan.hpp>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+
+namespace morv_exchange {
+
+// The step that brings a host offset that is 32 past a multiple of 64 to a multiple of 64, where
+// long packets can start; it also keeps host-to-tile tile addresses on 32-byte units.
+inline constexpr std::uint32_t STEP_CHUNK_BYTES = 32;
+
+// Size of the chunk at `host_offset` when `available` bytes (1 up to the page remainder) are left:
+// a long packet as large as allowed when the offset admits one, else the whole remainder when a
+// short packet holds it, else one step.
+[[nodiscard]] constexpr std::uint32_t next_chunk_bytes(std::uint32_t host_offset,
+                                                       std::uint32_t available,
+                                                       std::uint32_t long_max_bytes) noexcept {
+    if (host_offset % LONG_UNIT_BYTES == 0 && available >= LONG_UNIT_BYTES) {
+        return std::min(available, long_max_bytes) / LONG_UNIT_BYTES * LONG_UNIT_BYTES;
+    }
+    if (available <= SHORT_MAX_BYTES) {
+        return available;
+    }
+    return STEP_CHUNK_BYTES;
+}
+
+// Cuts `bytes` from `tile_address` / `host_offset` into chunks that never cross a host page and
+// hands each chunk, with the header that `packet(tile address, host offset, count)` builds for it,
+// to `take`. Stops at the first header that fails, or after handing on a chunk past which the tile
+// address or the host offset cannot advance in 32 bits. `long_max_bytes` is a multiple of 64 that
+// divides HOST_PAGE_BYTES, so every chunk holds at least one byte and the loop always advances.
+template <typename BuildHeader, typename TakeChunk>
+[[nodiscard]] std::expected<void, ExchangeError>
+plan_host_transfer(std::uint32_t tile_address, std::uint32_t host_offset, std::uint32_t bytes,
+                   std::uint32_t long_max_bytes, const BuildHeader& packet, TakeChunk&& take) {
+    while (bytes != 0) {
+        const std::uint32_t page_bytes = HOST_PAGE_BYTES - host_offset % HOST_PAGE_BYTES;
+        const std::uint32_t count =
+            next_chunk_bytes(host_offset, std::min(bytes, page_bytes), long_max_bytes);
+        const std::expected<HostPacketHeader, ExchangeError> header =
+            packet(tile_address, host_offset, count);
+        if (!header) {
+            return std::unexpected(header.error());
+        }
+        take(HostTransferChunk{.tile_address = tile_address,
+                               .host_offset = host_offset,
+                               .bytes = count,
+                               .header = *header});
+        const auto next_tile_address = checked_add(tile_address, count);
+        if (!next_tile_address) {
+            return std::unexpected(ExchangeError::host_packet());
+        }
+        const auto next_host_offset = checked_add(host_offset, count);
+        if (!next_host_offset) {
+            return std::unexpected(ExchangeError::host_packet());
+        }
+        tile_address = *next_tile_address;
+        host_offset = *next_host_offset;
+        bytes -= count; // count never exceeds the bytes left
+    }
+    return {};
+}
+
+// An upper bound, in O(1), on the chunks that plan_host_transfer hands on for one transfer,
+// whether it completes or stops early (it then hands on a prefix of the same chunks).
+//
+// Cut the transfer at host page boundaries. The first piece, `first` = min(bytes, page remainder)
+// bytes, may start anywhere; every later piece starts at a multiple of 4096.
+// - In the first piece every chunk but the last holds at least 32 bytes: a long chunk holds 64 or
+//   more, a step chunk 32, and a chunk of at most 60 bytes takes all that is available, so it ends
+//   the piece. That gives at most first / 32 + 1 chunks.
+// - A later piece starts at a multiple of 64 and long chunks (multiples of 64) keep it there, so it
+//   takes long_max_bytes chunks, then at most one long chunk of the rest rounded down to 64, then
+//   at most one chunk under 64. long_max_bytes divides 4096, so each full page takes exactly
+//   4096 / long_max_bytes chunks and only the last piece adds up to two more: all later pieces
+//   take at most (bytes - first) / long_max_bytes + 2 chunks.
+// So first / 32 + (bytes - first) / long_max_bytes + 3 bounds the count. A completed plan has at
+// least bytes / long_max_bytes chunks, so the bound exceeds its size by at most 4096 / 32 + 3 =
+// 131 entries: a request never reserves much more than the list it would return on success.
+[[nodiscard]] constexpr std::size_t planned_chunk_bound(std::uint32_t host_offset,
+                                                        std::uint32_t bytes,
+                                                        std::uint32_t long_max_bytes) noexcept {
+    const std::uint32_t first = std::min(bytes, HOST_PAGE_BYTES - host_offset % HOST_PAGE_BYTES);
+    return std::size_t{first} / STEP_CHUNK_BYTES + std::size_t{bytes - first} / long_max_bytes + 3;
+}
+
+} // namespace morv_exchange

@@ -1,0 +1,218 @@
+#include "allocation_count.hpp"
+
+#include <morv/exchange/transfer_plan.hpp>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <expected>
+#include <random>
+#include <vector>
+
+namespace morv_exchange {
+namespace {
+
+// Random transfers, biased towards the edges where planning decides something: host offsets near
+// page ends and near the 512 MiB and 4 GiB marks, sizes near the packet limits, tile addresses
+// near the window edges and the top of the address range, tiles at the routing edges.
+class TransferSource {
+public:
+    std::uint32_t pick(std::uint32_t low, std::uint32_t high) {
+        return std::uniform_int_distribution<std::uint32_t>{low, high}(random_);
+    }
+
+    bool one_in(std::uint32_t n) { return pick(1, n) == 1; }
+
+    std::uint16_t tile() {
+        static constexpr std::uint16_t edges[] = {0, 1, 2, 2047, 2048, 2049, 4094, 4095};
+        if (one_in(100)) {
+            return 4096;
+        }
+        if (one_in(3)) {
+            return edges[pick(0, std::size(edges) - 1)];
+        }
+        return static_cast<std::uint16_t>(pick(0, 4095));
+    }
+
+    std::uint32_t host_offset() {
+        std::uint32_t page = 0;
+        switch (pick(0, 3)) {
+        case 0:
+        case 1:
+            page = pick(0, 16);
+            break;
+        case 2:
+            page = pick(0x2'0000 - 2, 0x2'0000 + 1); // around 512 MiB, the short packet limit
+            break;
+        default:
+            page = pick(0xF'FFFD, 0xF'FFFF); // the top pages of the host range
+        }
+        static constexpr std::uint32_t grids[] = {4, 32, 64};
+        const std::uint32_t grid = grids[pick(0, std::size(grids) - 1)];
+        std::uint32_t within = 0;
+        switch (pick(0, 2)) {
+        case 0:
+            within = HOST_PAGE_BYTES - grid * pick(1, 8);
+            break;
+        case 1:
+            within = grid * pick(0, 8);
+            break;
+        default:
+            within = grid * pick(0, HOST_PAGE_BYTES / grid - 1);
+        }
+        return page * HOST_PAGE_BYTES + within + (one_in(50) ? 2 : 0);
+    }
+
+    std::uint32_t bytes(std::uint32_t max_words) {
+        static constexpr std::uint32_t limits[] = {4, 60, 64, 256, 1024, 4096, 8192};
+        if (one_in(50)) {
+            return pick(0, 3) * 4 + 2;
+        }
+        if (one_in(2)) {
+            const std::uint32_t limit = limits[pick(0, std::size(limits) - 1)];
+            return limit + 4 * pick(0, 6) - std::min(limit, 12U);
+        }
+        return 4 * pick(0, max_words);
+    }
+
+    std::uint32_t host_to_tile_address() {
+        switch (pick(0, 5)) {
+        case 0:
+            return HOST_EXCHANGE_WINDOW_BASE + 32 * pick(0, 8);
+        case 1:
+        case 2:
+            return HOST_EXCHANGE_WINDOW_END - 32 * pick(0, 40);
+        case 3:
+            return HOST_EXCHANGE_WINDOW_BASE - 32 * pick(0, 2);
+        case 4:
+            return HOST_EXCHANGE_WINDOW_BASE + 16 * pick(0, 1023);
+        default:
+            return HOST_EXCHANGE_WINDOW_BASE + 32 * pick(0, 511);
+        }
+    }
+
+    std::uint32_t tile_to_host_address() {
+        switch (pick(0, 3)) {
+        case 0:
+            return 0xFFFF'FFFC - 4 * pick(0, 3000);
+        case 1:
+            return 2 * pick(0, 0x8'0000);
+        default:
+            return 4 * pick(0, 0x4'0000);
+        }
+    }
+
+private:
+    std::mt19937 random_{20240607};
+};
+
+struct Direction {
+    bool to_tile;
+    std::uint32_t long_max_bytes;
+};
+
+// Checks what the planner promises of a plan it returned: contiguous chunks on both sides that add
+// up to the transfer, none crossing a host page, each a valid packet whose header decodes back to
+// its tile, size class, host offset, length and (for reads) exchange address.
+void check_plan(const std::vector<HostTransferChunk>& plan, Direction direction, std::uint16_t tile,
+                std::uint32_t tile_address, std::uint32_t host_offset, std::uint32_t bytes) {
+    ASSERT_FALSE(plan.empty());
+    std::uint64_t next_tile = tile_address;
+    std::uint64_t next_host = host_offset;
+    for (const HostTransferChunk& chunk : plan) {
+        SCOPED_TRACE(testing::Message() << chunk);
+        EXPECT_EQ(chunk.tile_address, next_tile);
+        EXPECT_EQ(chunk.host_offset, next_host);
+        next_tile += chunk.bytes;
+        next_host += chunk.bytes;
+        EXPECT_LE(chunk.host_offset % HOST_PAGE_BYTES + chunk.bytes, HOST_PAGE_BYTES);
+
+        const bool long_packet = chunk.bytes >= 64;
+        if (long_packet) {
+            EXPECT_EQ(chunk.bytes % 64, 0U);
+            EXPECT_EQ(chunk.host_offset % 64, 0U);
+            EXPECT_LE(chunk.bytes, direction.long_max_bytes);
+        } else {
+            EXPECT_EQ(chunk.bytes % 4, 0U);
+            EXPECT_NE(chunk.bytes, 0U);
+        }
+
+        const std::uint32_t word0 = chunk.header.word0;
+        const std::uint32_t word1 = chunk.header.word1;
+        const std::uint32_t kind = word0 >> 27;
+        const std::uint32_t tile_high = (word0 >> 16) & 0x7FF;
+        if (direction.to_tile) {
+            EXPECT_EQ(kind, long_packet ? 0b11101U : 0b11001U);
+            EXPECT_EQ(tile_high, (tile >> 1) | 0x400U) << "bit 26 is set by the kind bits";
+            EXPECT_EQ((word0 >> 9) & 0x3F, 0b000001U);
+            EXPECT_GE(chunk.tile_address, HOST_EXCHANGE_WINDOW_BASE);
+            EXPECT_LT(chunk.tile_address, HOST_EXCHANGE_WINDOW_END);
+            EXPECT_EQ(HOST_EXCHANGE_WINDOW_BASE + (word0 & 0x1FF) * 32, chunk.tile_address);
+        } else {
+            EXPECT_EQ(kind, long_packet ? 0b10100U : 0b10000U);
+            EXPECT_EQ(tile_high, tile >> 1U);
+            EXPECT_EQ(word0 & 0x7FFF, 0U);
+        }
+        EXPECT_EQ((word0 >> 15) & 1, tile & 1U);
+        EXPECT_EQ(word1 >> 31, tile & 1U);
+        const unsigned shift = long_packet ? 6 : 2;
+        const std::uint32_t length_units = word1 & 0xF;
+        EXPECT_EQ(((word1 >> 4) & 0x7FF'FFFF) << shift, chunk.host_offset);
+        EXPECT_EQ((length_units == 0 && long_packet ? 16 : length_units) << shift, chunk.bytes);
+    }
+    EXPECT_EQ(next_host - host_offset, bytes);
+}
+
+TEST(PlanProperties, HoldForRandomTransfers) {
+    constexpr int TRANSFERS = 3000;
+    TransferSource source;
+    for (const Direction direction : {Direction{.to_tile = true, .long_max_bytes = 1024},
+                                      Direction{.to_tile = false, .long_max_bytes = 256}}) {
+        int planned = 0;
+        for (int i = 0; i < TRANSFERS; ++i) {
+            const std::uint16_t tile = source.tile();
+            const std::uint32_t tile_address =
+                direction.to_tile ? source.host_to_tile_address() : source.tile_to_host_address();
+            const std::uint32_t host_offset = source.host_offset();
+            // A read fits the 16 KiB window; a write may run across many pages.
+            const std::uint32_t bytes = source.bytes(direction.to_tile ? 1024 : 4096);
+            SCOPED_TRACE(testing::Message()
+                         << (direction.to_tile ? "plan_host_to_tile(" : "plan_tile_to_host(")
+                         << tile << ", 0x" << std::hex << tile_address << ", 0x" << host_offset
+                         << ", 0x" << bytes << ")");
+
+            std::expected<std::vector<HostTransferChunk>, ExchangeError> plan;
+            std::size_t allocations = 0;
+            {
+                const AllocationCount count;
+                plan = direction.to_tile
+                           ? plan_host_to_tile(tile, tile_address, host_offset, bytes)
+                           : plan_tile_to_host(tile, tile_address, host_offset, bytes);
+                allocations = count.allocations();
+            }
+            const auto counted =
+                direction.to_tile
+                    ? count_host_to_tile_chunks(tile, tile_address, host_offset, bytes)
+                    : count_tile_to_host_chunks(tile, tile_address, host_offset, bytes);
+            if (!plan) {
+                EXPECT_EQ(plan.error(), ExchangeError::host_packet());
+                EXPECT_EQ(counted, std::unexpected(plan.error()));
+                continue;
+            }
+            ++planned;
+            EXPECT_EQ(counted, plan->size());
+            EXPECT_EQ(allocations, 1U) << "the list is sized once";
+            check_plan(*plan, direction, tile, tile_address, host_offset, bytes);
+            if (testing::Test::HasFailure()) {
+                return;
+            }
+        }
+        // Guards the generator: a good part of its transfers must plan, or little is checked.
+        EXPECT_GT(planned, TRANSFERS / 4);
+        testing::Test::RecordProperty(
+            direction.to_tile ? "host_to_tile_planned" : "tile_to_host_planned", planned);
+    }
+}
+
+} // namespace
+} // namespace morv_exchange

@@ -1,0 +1,26 @@
+#include <morv/runtime/error.hpp>
+
+#include <ostream>
+#include <sstream>
+
+namespace morv_runtime {
+
+std::ostream& operator<<(std::ostream& out, const Error& error) {
+    switch (error.kind()) {
+    case Error::Kind::Fixed:
+        return out << std::get<morv_exchange::StaticText>(error.value_).view();
+    case Error::Kind::Exchange:
+        return out << std::get<morv_exchange::ExchangeError>(error.value_);
+    case Error::Kind::IntegerConversion:
+        return out << "out of range integral type conversion attempted";
+    }
+    return out;
+}
+
+std::string Error::message() const {
+    std::ostringstream out;
+    out << *this;
+    return std::move(out).str();
+}
+
+} // namespace morv_runtime

@@ -1,0 +1,368 @@
+#include "host_layout.hpp"
+
+#include "checked_result.hpp"
+
+#include <morv/exchange/transfer_plan.hpp>
+
+#include <algorithm>
+#include <cstddef>
+#include <utility>
+
+namespace morv_runtime {
+namespace {
+
+using morv_exchange::StaticText;
+using morv_package::Binding;
+using morv_package::HostSlice;
+using morv_package::RegionSlice;
+
+constexpr StaticText BINDING_SIZE_OVERFLOW = "binding size overflow";
+constexpr StaticText COMMAND_PAGE_OFFSET_OVERFLOW = "command page offset overflow";
+constexpr StaticText HOST_INPUT_SIZE_OVERFLOW = "host input size overflow";
+constexpr StaticText HOST_OUTPUT_SIZE_OVERFLOW = "host output size overflow";
+constexpr StaticText HOST_PHASE_COUNT_OVERFLOW = "host phase count overflow";
+constexpr StaticText HOST_SLICE_OFFSET_OVERFLOW = "host slice offset overflow";
+constexpr StaticText HOST_FILE_OFFSET_OVERFLOW = "host file offset overflow";
+// Graphs beyond what the 32-bit host area supports: a cursor too close to the top of host
+// memory to align the next binding's start, a binding whose end passes 64 bits, an area too
+// close to the top to round up to a whole page.
+constexpr StaticText HOST_BINDING_START_OVERFLOW = "host binding start overflow";
+constexpr StaticText HOST_BINDING_END_OVERFLOW = "host binding end overflow";
+constexpr StaticText HOST_AREA_END_OVERFLOW = "host area end overflow";
+
+constexpr char HOST_CALL_NAME[] = "graph";
+constexpr std::uint32_t HOST_CALL_COMMAND = 0;
+
+// Where a binding's area begins when the previous area ended at `cursor`.
+std::expected<std::uint32_t, Error> binding_base(std::uint32_t cursor) noexcept {
+    if (const std::optional<std::uint32_t> base = align_up(cursor, HOST_BINDING_ALIGNMENT)) {
+        return *base;
+    }
+    return std::unexpected(Error::fixed(HOST_BINDING_START_OVERFLOW));
+}
+
+// The host offset just past a binding area of `size` bytes that begins at `base`.
+std::expected<std::uint32_t, Error> binding_end(std::uint64_t base, std::uint64_t size) noexcept {
+    const auto end = checked_sum(base, size, HOST_BINDING_END_OVERFLOW);
+    if (!end) {
+        return std::unexpected(end.error());
+    }
+    return narrow<std::uint32_t>(*end);
+}
+
+// Appends the transfers that carry one slice of a side, or the planner's refusal.
+using CarrySlice = std::expected<void, Error> (*)(std::uint16_t tile, std::uint32_t tile_address,
+                                                  std::uint32_t host_offset, std::uint32_t bytes,
+                                                  std::vector<HostTransfer>& transfers);
+
+// Input data moves in the planned packets themselves: one ToTile transfer per chunk.
+std::expected<void, Error> carry_to_tile(std::uint16_t tile, std::uint32_t tile_address,
+                                         std::uint32_t host_offset, std::uint32_t bytes,
+                                         std::vector<HostTransfer>& transfers) {
+    const auto chunks = morv_exchange::plan_host_to_tile(tile, tile_address, host_offset, bytes);
+    if (!chunks) {
+        return std::unexpected(Error::exchange(chunks.error()));
+    }
+    for (const morv_exchange::HostTransferChunk& chunk : *chunks) {
+        transfers.push_back({.direction = HostDirection::ToTile,
+                             .physical_tile = tile,
+                             .tile_address = chunk.tile_address,
+                             .host_offset = chunk.host_offset,
+                             .bytes = chunk.bytes});
+    }
+    return {};
+}
+
+// Output data moves as one ToHost transfer per slice; planning only confirms that the slice can
+// be carried, so its packets are counted, not listed.
+std::expected<void, Error> carry_to_host(std::uint16_t tile, std::uint32_t tile_address,
+                                         std::uint32_t host_offset, std::uint32_t bytes,
+                                         std::vector<HostTransfer>& transfers) {
+    const auto chunk_count =
+        morv_exchange::count_tile_to_host_chunks(tile, tile_address, host_offset, bytes);
+    if (!chunk_count) {
+        return std::unexpected(Error::exchange(chunk_count.error()));
+    }
+    transfers.push_back({.direction = HostDirection::ToHost,
+                         .physical_tile = tile,
+                         .tile_address = tile_address,
+                         .host_offset = host_offset,
+                         .bytes = bytes});
+    return {};
+}
+
+// What differs between laying out the host inputs and the host outputs.
+struct Side {
+    CarrySlice carry;
+    StaticText stream_overflow;
+};
+
+constexpr Side INPUT_SIDE{.carry = carry_to_tile, .stream_overflow = HOST_INPUT_SIZE_OVERFLOW};
+constexpr Side OUTPUT_SIDE{.carry = carry_to_host, .stream_overflow = HOST_OUTPUT_SIZE_OVERFLOW};
+
+// Cuts one slice of a binding whose area begins at `page_base` and whose image begins at stream
+// position `stream_cursor` into host slices, and appends the transfers that carry it.
+std::expected<void, Error> lay_out_slice(const RegionSlice& slice, std::uint64_t page_base,
+                                         std::uint64_t stream_cursor, const Side& side,
+                                         std::vector<HostSlice>& slices,
+                                         std::vector<HostTransfer>& transfers) {
+    // A start past 64 bits is as far out of the 32-bit host range as one that does not narrow.
+    const std::optional<std::uint64_t> start =
+        morv_exchange::checked_add(page_base, slice.file_offset);
+    if (!start) {
+        return std::unexpected(Error::integer_conversion());
+    }
+    const auto host_offset = narrow<std::uint32_t>(*start);
+    if (!host_offset) {
+        return std::unexpected(host_offset.error());
+    }
+    const auto stream_offset =
+        checked_sum(stream_cursor, slice.file_offset, HOST_FILE_OFFSET_OVERFLOW);
+    if (!stream_offset) {
+        return std::unexpected(stream_offset.error());
+    }
+    if (auto appended = append_host_slices(slices, *host_offset, *stream_offset, slice.size,
+                                           morv_exchange::HOST_PAGE_BYTES);
+        !appended) {
+        return appended;
+    }
+    // The tile before the size: a slice with both wrong reports its tile.
+    const auto tile = narrow<std::uint16_t>(slice.tile);
+    if (!tile) {
+        return std::unexpected(tile.error());
+    }
+    const auto bytes = narrow<std::uint32_t>(slice.size);
+    if (!bytes) {
+        return std::unexpected(bytes.error());
+    }
+    return side.carry(*tile, slice.tile_address, *host_offset, *bytes, transfers);
+}
+
+// Lays one side's bindings out from HOST_DATA_START, in list order, appending their host slices
+// and their transfers.
+std::expected<void, Error> lay_out_side(std::span<const Binding> bindings, const Side& side,
+                                        std::vector<HostSlice>& slices,
+                                        std::vector<HostTransfer>& transfers) {
+    std::uint32_t page_cursor = HOST_DATA_START;
+    std::uint64_t stream_cursor = 0;
+    for (const Binding& binding : bindings) {
+        const auto size = binding_size(binding);
+        if (!size) {
+            return std::unexpected(size.error());
+        }
+        const auto page_base = binding_base(page_cursor);
+        if (!page_base) {
+            return std::unexpected(page_base.error());
+        }
+        for (const RegionSlice& slice : binding.slices) {
+            if (auto laid =
+                    lay_out_slice(slice, *page_base, stream_cursor, side, slices, transfers);
+                !laid) {
+                return laid;
+            }
+        }
+        const auto end = binding_end(*page_base, *size);
+        if (!end) {
+            return std::unexpected(end.error());
+        }
+        const auto next_stream_cursor = checked_sum(stream_cursor, *size, side.stream_overflow);
+        if (!next_stream_cursor) {
+            return std::unexpected(next_stream_cursor.error());
+        }
+        page_cursor = *end;
+        stream_cursor = *next_stream_cursor;
+    }
+    return {};
+}
+
+std::size_t region_slice_count(std::span<const Binding> bindings) noexcept {
+    std::size_t count = 0;
+    for (const Binding& binding : bindings) {
+        count += binding.slices.size(); // cannot wrap: every counted slice is held in memory
+    }
+    return count;
+}
+
+// The host call's phase count: one more than the number of transfers.
+std::expected<std::uint32_t, Error> host_phase_count(std::uint64_t inputs,
+                                                     std::uint64_t outputs) noexcept {
+    const auto with_inputs = checked_sum(std::uint64_t{1}, inputs, HOST_PHASE_COUNT_OVERFLOW);
+    if (!with_inputs) {
+        return std::unexpected(with_inputs.error());
+    }
+    const auto host_phases = checked_sum(*with_inputs, outputs, HOST_PHASE_COUNT_OVERFLOW);
+    if (!host_phases) {
+        return std::unexpected(host_phases.error());
+    }
+    return narrow<std::uint32_t>(*host_phases);
+}
+
+// The protocol record of a non-empty layout: data pages 0 to command_page - 1, then the command
+// page, which is attached first.
+morv_package::HostExchange host_exchange(std::uint32_t command_page, std::uint32_t phases,
+                                         std::vector<HostSlice> input_slices,
+                                         std::vector<HostSlice> output_slices) {
+    const std::size_t page_count = std::size_t{command_page} + 1;
+    std::vector<morv_package::HostPage> pages;
+    pages.reserve(page_count);
+    for (std::uint32_t index = 0; index <= command_page; ++index) {
+        pages.push_back({.index = index, .size = morv_exchange::HOST_PAGE_BYTES});
+    }
+    std::vector<std::uint32_t> attach_order;
+    attach_order.reserve(page_count);
+    attach_order.push_back(command_page);
+    for (std::uint32_t index = 0; index < command_page; ++index) {
+        attach_order.push_back(index);
+    }
+    std::vector<morv_package::HostCall> calls;
+    calls.push_back({.name = HOST_CALL_NAME,
+                     .command = HOST_CALL_COMMAND,
+                     .phases = phases,
+                     .inputs = std::move(input_slices),
+                     .outputs = std::move(output_slices)});
+    return {.startup_mark = HOST_STARTUP_MARK,
+            .command_page = command_page,
+            .command_offset = 0,
+            .pages = std::move(pages),
+            .attach_order = std::move(attach_order),
+            .calls = std::move(calls)};
+}
+
+} // namespace
+
+std::expected<std::uint64_t, Error> binding_size(const Binding& binding) noexcept {
+    std::uint64_t size = 0;
+    for (const RegionSlice& slice : binding.slices) {
+        const auto end = checked_sum(slice.file_offset, slice.size, BINDING_SIZE_OVERFLOW);
+        if (!end) {
+            return std::unexpected(end.error());
+        }
+        size = std::max(size, *end);
+    }
+    return size;
+}
+
+std::expected<std::uint32_t, Error> host_bindings_end(std::span<const Binding> bindings,
+                                                      std::uint32_t start) noexcept {
+    std::uint32_t cursor = start;
+    for (const Binding& binding : bindings) {
+        const auto base = binding_base(cursor);
+        if (!base) {
+            return std::unexpected(base.error());
+        }
+        const auto size = binding_size(binding);
+        if (!size) {
+            return std::unexpected(size.error());
+        }
+        const auto end = binding_end(*base, *size);
+        if (!end) {
+            return std::unexpected(end.error());
+        }
+        cursor = *end;
+    }
+    return cursor;
+}
+
+std::expected<void, Error> append_host_slices(std::vector<HostSlice>& slices,
+                                              std::uint32_t host_offset, std::uint64_t file_offset,
+                                              std::uint64_t size, std::uint32_t page_bytes) {
+    while (size != 0) {
+        const std::uint32_t page = host_offset / page_bytes;
+        const std::uint32_t page_offset = host_offset % page_bytes;
+        const std::uint64_t count = std::min<std::uint64_t>(size, page_bytes - page_offset);
+        slices.push_back(
+            {.page = page, .page_offset = page_offset, .file_offset = file_offset, .size = count});
+        // Offsets just past every piece, the last one included, must fit.
+        // count is at most page_bytes, so it always narrows.
+        const auto piece = narrow<std::uint32_t>(count);
+        if (!piece) {
+            return std::unexpected(piece.error());
+        }
+        const auto next_host_offset = checked_sum(host_offset, *piece, HOST_SLICE_OFFSET_OVERFLOW);
+        if (!next_host_offset) {
+            return std::unexpected(next_host_offset.error());
+        }
+        const auto next_file_offset = checked_sum(file_offset, count, HOST_FILE_OFFSET_OVERFLOW);
+        if (!next_file_offset) {
+            return std::unexpected(next_file_offset.error());
+        }
+        host_offset = *next_host_offset;
+        file_offset = *next_file_offset;
+        size -= count;
+    }
+    return {};
+}
+
+std::expected<HostLayout, Error> build_host_layout(const ExecutableGraph& graph) {
+    if (graph.host_inputs.empty() && graph.host_outputs.empty()) {
+        return HostLayout{.inputs = {}, .outputs = {}, .protocol = {}};
+    }
+    const auto input_page_end = host_bindings_end(graph.host_inputs, HOST_DATA_START);
+    if (!input_page_end) {
+        return std::unexpected(input_page_end.error());
+    }
+    const auto output_page_end = host_bindings_end(graph.host_outputs, HOST_DATA_START);
+    if (!output_page_end) {
+        return std::unexpected(output_page_end.error());
+    }
+    // The input and output areas share the data pages, which cover the larger one and at least
+    // one page.
+    const std::optional<std::uint32_t> data_end =
+        align_up(std::max({*input_page_end, *output_page_end, morv_exchange::HOST_PAGE_BYTES}),
+                 morv_exchange::HOST_PAGE_BYTES);
+    if (!data_end) {
+        return std::unexpected(Error::fixed(HOST_AREA_END_OVERFLOW));
+    }
+    const std::uint32_t data_page_count = *data_end / morv_exchange::HOST_PAGE_BYTES;
+    // The command page follows the last data page.
+    const std::uint32_t command_page = data_page_count;
+    const std::optional<std::uint32_t> command_host_offset =
+        morv_exchange::checked_mul(command_page, morv_exchange::HOST_PAGE_BYTES);
+    if (!command_host_offset) {
+        return std::unexpected(Error::fixed(COMMAND_PAGE_OFFSET_OVERFLOW));
+    }
+    // The command word travels in one short packet, which cannot name a host offset from
+    // 0x20000000 up: a layout whose command page lies that high could never be run.
+    const HostTransfer command_read = command_read_transfer(*command_host_offset);
+    if (const auto confirmed = morv_exchange::count_host_to_tile_chunks(
+            command_read.physical_tile, command_read.tile_address, command_read.host_offset,
+            command_read.bytes);
+        !confirmed) {
+        return std::unexpected(Error::exchange(confirmed.error()));
+    }
+
+    std::vector<HostSlice> input_slices;
+    std::vector<HostTransfer> inputs;
+    if (!graph.host_inputs.empty()) {
+        inputs.push_back(command_read);
+    }
+    if (auto laid = lay_out_side(graph.host_inputs, INPUT_SIDE, input_slices, inputs); !laid) {
+        return std::unexpected(laid.error());
+    }
+    if (!graph.schedule.phases.empty()) {
+        inputs.push_back(command_read);
+    }
+
+    std::vector<HostSlice> output_slices;
+    std::vector<HostTransfer> outputs;
+    if (!graph.host_outputs.empty()) {
+        outputs.reserve(1 + region_slice_count(graph.host_outputs));
+        outputs.push_back(command_read);
+    }
+    if (auto laid = lay_out_side(graph.host_outputs, OUTPUT_SIDE, output_slices, outputs); !laid) {
+        return std::unexpected(laid.error());
+    }
+
+    const auto phases = host_phase_count(inputs.size(), outputs.size());
+    if (!phases) {
+        return std::unexpected(phases.error());
+    }
+    return HostLayout{
+        .inputs = std::move(inputs),
+        .outputs = std::move(outputs),
+        .protocol =
+            host_exchange(command_page, *phases, std::move(input_slices), std::move(output_slices)),
+    };
+}
+
+} // namespace morv_runtime

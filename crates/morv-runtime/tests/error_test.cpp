@@ -1,0 +1,70 @@
+#include <morv/exchange/error.hpp>
+#include <morv/runtime/error.hpp>
+#include <morv/runtime/host_transfer_kinds.hpp>
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string_view>
+
+namespace morv_runtime {
+namespace {
+
+using morv_exchange::ExchangeError;
+
+static_assert(sizeof(HostDirection) == 1 && sizeof(HostProgramRole) == 1);
+static_assert(static_cast<int>(HostDirection::ToHost) == 2);
+static_assert(static_cast<int>(HostProgramRole::Source) == 2);
+
+struct ErrorRow {
+    std::string_view name;
+    Error error;
+    Error::Kind kind;
+    std::string_view message;
+};
+
+constexpr ErrorRow error_rows[] = {
+    {.name = "fixed message",
+     .error = Error::fixed("binding size overflow"),
+     .kind = Error::Kind::Fixed,
+     .message = "binding size overflow"},
+    {.name = "another fixed message",
+     .error = Error::fixed("host phase count overflow"),
+     .kind = Error::Kind::Fixed,
+     .message = "host phase count overflow"},
+    {.name = "exchange error",
+     .error = Error::exchange(ExchangeError::host_packet()),
+     .kind = Error::Kind::Exchange,
+     .message = "host exchange address or length is not encodable"},
+    {.name = "exchange error with a value",
+     .error = Error::exchange(ExchangeError::address(0x5'0010)),
+     .kind = Error::Kind::Exchange,
+     .message = "tile address 0x50010 is not encodable"},
+    {.name = "integer conversion",
+     .error = Error::integer_conversion(),
+     .kind = Error::Kind::IntegerConversion,
+     .message = "out of range integral type conversion attempted"},
+};
+
+TEST(RuntimeError, PrintsExactMessage) {
+    for (const ErrorRow& row : error_rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(row.error.kind(), row.kind);
+        EXPECT_EQ(row.error.message(), row.message);
+        std::ostringstream out;
+        out << row.error;
+        EXPECT_EQ(out.str(), row.message);
+    }
+}
+
+TEST(RuntimeError, EqualOnlyToTheSameKindAndContent) {
+    for (const ErrorRow& left : error_rows) {
+        for (const ErrorRow& right : error_rows) {
+            SCOPED_TRACE(std::string(left.name) + " against " + std::string(right.name));
+            EXPECT_EQ(left.error == right.error, left.name == right.name);
+        }
+    }
+}
+
+} // namespace
+} // namespace morv_runtime
