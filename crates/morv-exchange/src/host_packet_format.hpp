@@ -95,4 +95,66 @@ static_assert(LONG_UNIT_BYTES == 64 && LONG_MAX_BYTES == 1024);
     return size == HostPacketSize::Short ? SHORT_UNIT_SHIFT : LONG_UNIT_SHIFT;
 }
 
+// Whether a host-to-tile header can name `tile_address`: one of the exchange window's 32-byte
+// units. Only a packet's first address is tested; its bytes may run past the window's end.
+[[nodiscard]] constexpr bool names_exchange_unit(std::uint32_t tile_address) noexcept {
+    return tile_address >= HOST_EXCHANGE_WINDOW_BASE && tile_address < HOST_EXCHANGE_WINDOW_END
+           && tile_address % HOST_PACKET_ALIGNMENT == 0;
+}
+
+// The exchange address of a tile address that names_exchange_unit admits.
+[[nodiscard]] constexpr std::uint32_t exchange_unit(std::uint32_t tile_address) noexcept {
+    return (tile_address - HOST_EXCHANGE_WINDOW_BASE) / HOST_PACKET_ALIGNMENT;
+}
+
+// The header words, composed from operands that their builders have checked. The header builders
+// and the planner's runs of long packets both compose through these, so their words agree.
+
+[[nodiscard]] constexpr std::uint32_t route_bits_word0(std::uint16_t physical_tile) noexcept {
+    const std::uint32_t tile = physical_tile;
+    return route_word0::tile_high::put(tile >> 1) | route_word0::tile_low::put(tile & 1);
+}
+
+[[nodiscard]] constexpr std::uint32_t route_bits_word1(std::uint16_t physical_tile) noexcept {
+    const std::uint32_t tile = physical_tile;
+    return header_word1::tile_low::put(tile & 1);
+}
+
+// The address-length field of `bytes` at `host_offset` in the size class that admits them, placed
+// in 64 bits so that a host offset too large for the field is seen (address_length::fits), not
+// cut off.
+[[nodiscard]] constexpr std::uint64_t
+address_length_bits(std::uint32_t host_offset, std::uint32_t bytes, HostPacketSize size) noexcept {
+    const unsigned shift = unit_shift(size);
+    // Sixteen long units do not fit the 4-bit length; the hardware reads 0 as 1024 bytes.
+    const std::uint32_t length =
+        size == HostPacketSize::Long && bytes == LONG_MAX_BYTES ? 0 : bytes >> shift;
+    return header_word1::host_units::put(std::uint64_t{host_offset >> shift}) | length;
+}
+
+// Every host offset has a long address-length field: only short packets reach past 31 bits.
+static_assert(header_word1::address_length::fits(
+    address_length_bits(0xFFFF'FFC0, LONG_MAX_BYTES - LONG_UNIT_BYTES, HostPacketSize::Long)));
+
+[[nodiscard]] constexpr HostPacketHeader
+host_to_tile_header(std::uint16_t physical_tile, std::uint32_t exchange_address,
+                    HostPacketSize size, std::uint32_t address_length) noexcept {
+    namespace format = host_to_tile_word0;
+    const std::uint32_t opcode =
+        size == HostPacketSize::Short ? format::SHORT_OPCODE : format::LONG_OPCODE;
+    return {.word0 = opcode | route_bits_word0(physical_tile)
+                     | format::exchange_address::put(exchange_address),
+            .word1 = route_bits_word1(physical_tile) | address_length};
+}
+
+[[nodiscard]] constexpr HostPacketHeader
+tile_to_host_header(std::uint16_t physical_tile, HostPacketSize size,
+                    std::uint32_t address_length) noexcept {
+    namespace format = tile_to_host_word0;
+    const std::uint32_t opcode =
+        size == HostPacketSize::Short ? format::SHORT_OPCODE : format::LONG_OPCODE;
+    return {.word0 = opcode | route_bits_word0(physical_tile),
+            .word1 = route_bits_word1(physical_tile) | address_length};
+}
+
 } // namespace morv_exchange

@@ -37,16 +37,47 @@ inline constexpr std::uint32_t STEP_CHUNK_BYTES = 32;
 // Cuts `bytes` from `tile_address` / `host_offset` into chunks that never cross a host page and
 // hands each chunk, with the header that `packet(tile address, host offset, count)` builds for it,
 // to `take`. Stops at the first header that fails, or after handing on a chunk past which the tile
-// address or the host offset cannot advance in 32 bits. `long_max_bytes` is a multiple of 64 that
-// divides HOST_PAGE_BYTES, so every chunk holds at least one byte and the loop always advances.
-template <typename BuildHeader, typename TakeChunk>
+// address or the host offset cannot advance in 32 bits. `Direction::long_max_bytes` is a multiple
+// of 64 that divides HOST_PAGE_BYTES, so every chunk holds at least one byte and the loop always
+// advances.
+//
+// From a host offset that is a multiple of 64, every chunk holds long_max_bytes while that many
+// bytes remain in the page and in the transfer: a run of equal long packets whose headers differ
+// only in their addresses. When the direction confirms that every header of such a run builds
+// (`packet.builds_long_run`) and neither address overflows by its end, the run's headers are
+// composed straight from the addresses (`packet.long_header`); any other run goes chunk by chunk,
+// which meets the failing chunk where it lies. Either way each chunk and header is the one that the
+// chunk-by-chunk rule gives.
+template <typename Direction, typename TakeChunk>
 [[nodiscard]] std::expected<void, ExchangeError>
 plan_host_transfer(std::uint32_t tile_address, std::uint32_t host_offset, std::uint32_t bytes,
-                   std::uint32_t long_max_bytes, const BuildHeader& packet, TakeChunk&& take) {
+                   const Direction& packet, TakeChunk&& take) {
+    constexpr std::uint32_t long_max_bytes = Direction::long_max_bytes;
+    static_assert(long_max_bytes % LONG_UNIT_BYTES == 0 && HOST_PAGE_BYTES % long_max_bytes == 0);
     while (bytes != 0) {
         const std::uint32_t page_bytes = HOST_PAGE_BYTES - host_offset % HOST_PAGE_BYTES;
-        const std::uint32_t count =
-            next_chunk_bytes(host_offset, std::min(bytes, page_bytes), long_max_bytes);
+        const std::uint32_t available = std::min(bytes, page_bytes);
+        if (host_offset % LONG_UNIT_BYTES == 0 && available >= long_max_bytes) {
+            const std::uint32_t run = available / long_max_bytes;
+            const std::uint32_t run_bytes = run * long_max_bytes; // at most the page's 4096 bytes
+            if (checked_add(tile_address, run_bytes) && checked_add(host_offset, run_bytes)
+                && packet.builds_long_run(tile_address, run)) {
+                for (std::uint32_t index = 0; index < run; ++index) {
+                    take(
+                        HostTransferChunk{.tile_address = tile_address,
+                                          .host_offset = host_offset,
+                                          .bytes = long_max_bytes,
+                                          .header = packet.long_header(tile_address, host_offset)});
+                    // Neither sum can wrap: both addresses advance by run_bytes at most, tested
+                    // above.
+                    tile_address += long_max_bytes;
+                    host_offset += long_max_bytes;
+                }
+                bytes -= run_bytes; // run_bytes never exceeds the bytes left
+                continue;
+            }
+        }
+        const std::uint32_t count = next_chunk_bytes(host_offset, available, long_max_bytes);
         const std::expected<HostPacketHeader, ExchangeError> header =
             packet(tile_address, host_offset, count);
         if (!header) {

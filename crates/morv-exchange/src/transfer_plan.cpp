@@ -15,6 +15,14 @@ namespace {
 // Byte counts and host offsets of every transfer are multiples of this.
 constexpr std::uint32_t TRANSFER_ALIGNMENT = 4;
 
+// The address-length field of a long packet of long_max_bytes at a host offset that is a multiple
+// of 64; a long field always fits its 31 bits.
+template <std::uint32_t long_max_bytes>
+std::uint32_t long_address_length(std::uint32_t host_offset) noexcept {
+    return static_cast<std::uint32_t>(
+        address_length_bits(host_offset, long_max_bytes, HostPacketSize::Long));
+}
+
 struct HostToTile {
     static constexpr std::uint32_t long_max_bytes = 1024;
     static constexpr std::uint32_t tile_alignment = HOST_PACKET_ALIGNMENT;
@@ -29,6 +37,24 @@ struct HostToTile {
                                                               std::uint32_t host_offset,
                                                               std::uint32_t bytes) const noexcept {
         return host_to_tile_packet(physical_tile, tile_address, host_offset, bytes);
+    }
+
+    // Whether every packet of `chunks` long packets of long_max_bytes from `tile_address` has a
+    // header: the tile is one that headers name, and the first and the last packet start in the
+    // window (the packets between start on its 32-byte units too). The caller has made sure that
+    // the run's addresses do not pass 32 bits.
+    [[nodiscard]] bool builds_long_run(std::uint32_t tile_address,
+                                       std::uint32_t chunks) const noexcept {
+        return physical_tile <= HOST_TILE_MAX && names_exchange_unit(tile_address)
+               && names_exchange_unit(tile_address + (chunks - 1) * long_max_bytes);
+    }
+
+    // The header of a long packet of long_max_bytes in a run that builds_long_run admitted; its
+    // host offset is a multiple of 64.
+    [[nodiscard]] HostPacketHeader long_header(std::uint32_t tile_address,
+                                               std::uint32_t host_offset) const noexcept {
+        return host_to_tile_header(physical_tile, exchange_unit(tile_address), HostPacketSize::Long,
+                                   long_address_length<long_max_bytes>(host_offset));
     }
 };
 
@@ -47,6 +73,18 @@ struct TileToHost {
                                                               std::uint32_t bytes) const noexcept {
         return tile_to_host_packet(physical_tile, host_offset, bytes);
     }
+
+    // Whether every packet of a run of long packets has a header: only the tile can fail.
+    [[nodiscard]] bool builds_long_run(std::uint32_t /*tile_address*/,
+                                       std::uint32_t /*chunks*/) const noexcept {
+        return physical_tile <= HOST_TILE_MAX;
+    }
+
+    [[nodiscard]] HostPacketHeader long_header(std::uint32_t /*tile_address*/,
+                                               std::uint32_t host_offset) const noexcept {
+        return tile_to_host_header(physical_tile, HostPacketSize::Long,
+                                   long_address_length<long_max_bytes>(host_offset));
+    }
 };
 
 static_assert(HOST_PAGE_BYTES % HostToTile::long_max_bytes == 0
@@ -60,8 +98,10 @@ bool admits_transfer(std::uint32_t tile_address, std::uint32_t host_offset,
            && host_offset % TRANSFER_ALIGNMENT == 0;
 }
 
+// Flattened so that the list's push_back is inlined into the planning loop: called out of line, it
+// costs several times what the rest of a chunk in a run of long packets costs.
 template <typename Direction>
-std::expected<std::vector<HostTransferChunk>, ExchangeError>
+[[gnu::flatten]] std::expected<std::vector<HostTransferChunk>, ExchangeError>
 plan_transfer(Direction packet, std::uint32_t tile_address, std::uint32_t host_offset,
               std::uint32_t bytes) {
     if (!admits_transfer<Direction>(tile_address, host_offset, bytes)) {
@@ -72,7 +112,7 @@ plan_transfer(Direction packet, std::uint32_t tile_address, std::uint32_t host_o
     chunks.reserve(std::min(planned_chunk_bound(host_offset, bytes, Direction::long_max_bytes),
                             Direction::max_chunks));
     const auto planned =
-        plan_host_transfer(tile_address, host_offset, bytes, Direction::long_max_bytes, packet,
+        plan_host_transfer(tile_address, host_offset, bytes, packet,
                            [&chunks](const HostTransferChunk& chunk) { chunks.push_back(chunk); });
     if (!planned) {
         return std::unexpected(planned.error());
@@ -88,9 +128,8 @@ std::expected<std::size_t, ExchangeError> count_chunks(Direction packet, std::ui
         return std::unexpected(ExchangeError::host_packet());
     }
     std::size_t count = 0;
-    const auto planned =
-        plan_host_transfer(tile_address, host_offset, bytes, Direction::long_max_bytes, packet,
-                           [&count](const HostTransferChunk&) { ++count; });
+    const auto planned = plan_host_transfer(tile_address, host_offset, bytes, packet,
+                                            [&count](const HostTransferChunk&) { ++count; });
     if (!planned) {
         return std::unexpected(planned.error());
     }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <expected>
 #include <random>
@@ -211,6 +212,203 @@ TEST(PlanProperties, HoldForRandomTransfers) {
         EXPECT_GT(planned, TRANSFERS / 4);
         testing::Test::RecordProperty(
             direction.to_tile ? "host_to_tile_planned" : "tile_to_host_planned", planned);
+    }
+}
+
+// The planning rule applied one chunk at a time through the public header builders, with the
+// addresses carried in 64 bits: what every plan must equal, value or error.
+std::expected<std::vector<HostTransferChunk>, ExchangeError>
+plan_chunk_by_chunk(Direction direction, std::uint16_t tile, std::uint32_t tile_address,
+                    std::uint32_t host_offset, std::uint32_t bytes) {
+    const std::uint32_t tile_alignment = direction.to_tile ? 32 : 4;
+    if (bytes == 0 || bytes % 4 != 0 || tile_address % tile_alignment != 0
+        || host_offset % 4 != 0) {
+        return std::unexpected(ExchangeError::host_packet());
+    }
+    std::vector<HostTransferChunk> chunks;
+    std::uint64_t next_tile = tile_address;
+    std::uint64_t next_host = host_offset;
+    while (bytes != 0) {
+        const auto tile_at = static_cast<std::uint32_t>(next_tile); // below 2^32, tested below
+        const auto host_at = static_cast<std::uint32_t>(next_host);
+        const std::uint32_t available =
+            std::min(bytes, HOST_PAGE_BYTES - host_at % HOST_PAGE_BYTES);
+        std::uint32_t count = 32;
+        if (host_at % 64 == 0 && available >= 64) {
+            count = std::min(available, direction.long_max_bytes) / 64 * 64;
+        } else if (available <= 60) {
+            count = available;
+        }
+        const auto header = direction.to_tile ? host_to_tile_packet(tile, tile_at, host_at, count)
+                                              : tile_to_host_packet(tile, host_at, count);
+        if (!header) {
+            return std::unexpected(header.error());
+        }
+        chunks.push_back(
+            {.tile_address = tile_at, .host_offset = host_at, .bytes = count, .header = *header});
+        next_tile += count;
+        next_host += count;
+        if (next_tile > 0xFFFF'FFFF || next_host > 0xFFFF'FFFF) {
+            return std::unexpected(ExchangeError::host_packet());
+        }
+        bytes -= count;
+    }
+    return chunks;
+}
+
+void expect_chunk_by_chunk_plan(Direction direction, std::uint16_t tile, std::uint32_t tile_address,
+                                std::uint32_t host_offset, std::uint32_t bytes) {
+    const auto plan = direction.to_tile ? plan_host_to_tile(tile, tile_address, host_offset, bytes)
+                                        : plan_tile_to_host(tile, tile_address, host_offset, bytes);
+    const auto expected = plan_chunk_by_chunk(direction, tile, tile_address, host_offset, bytes);
+    ASSERT_EQ(plan.has_value(), expected.has_value());
+    if (plan) {
+        EXPECT_EQ(*plan, *expected);
+    } else {
+        EXPECT_EQ(plan.error(), expected.error());
+    }
+}
+
+constexpr Direction HOST_TO_TILE{.to_tile = true, .long_max_bytes = 1024};
+constexpr Direction TILE_TO_HOST{.to_tile = false, .long_max_bytes = 256};
+
+// The planner composes the headers of whole runs of long packets without the header builders;
+// at the edges of such runs every plan and every refusal must still be the chunk-by-chunk one.
+TEST(PlanProperties, RunEdgesEqualChunkByChunkPlanning) {
+    struct Row {
+        const char* name;
+        Direction direction;
+        std::uint16_t tile;
+        std::uint32_t tile_address;
+        std::uint32_t host_offset;
+        std::uint32_t bytes;
+        bool plans;
+    };
+
+    constexpr Row rows[] = {
+        {.name = "read run whose last packet starts at the window's last 1024 bytes",
+         .direction = HOST_TO_TILE,
+         .tile = 0,
+         .tile_address = 0x5'3800,
+         .host_offset = 0x1000,
+         .bytes = 2048,
+         .plans = true},
+        {.name = "read run whose second packet starts at the window's end",
+         .direction = HOST_TO_TILE,
+         .tile = 0,
+         .tile_address = 0x5'3C00,
+         .host_offset = 0x1000,
+         .bytes = 2048,
+         .plans = false},
+        {.name = "read of the whole window",
+         .direction = HOST_TO_TILE,
+         .tile = 5,
+         .tile_address = 0x5'0000,
+         .host_offset = 0x1000,
+         .bytes = 16384,
+         .plans = true},
+        {.name = "read of the whole window and one more packet",
+         .direction = HOST_TO_TILE,
+         .tile = 5,
+         .tile_address = 0x5'0000,
+         .host_offset = 0x1000,
+         .bytes = 16448,
+         .plans = false},
+        {.name = "read run from the window's last unit",
+         .direction = HOST_TO_TILE,
+         .tile = 1,
+         .tile_address = 0x5'3FE0,
+         .host_offset = 0x2000,
+         .bytes = 1024,
+         .plans = true},
+        {.name = "read run of tile 4096",
+         .direction = HOST_TO_TILE,
+         .tile = 4096,
+         .tile_address = 0x5'0000,
+         .host_offset = 0x1000,
+         .bytes = 2048,
+         .plans = false},
+        {.name = "write run of tile 4096",
+         .direction = TILE_TO_HOST,
+         .tile = 4096,
+         .tile_address = 0x1000,
+         .host_offset = 0x1000,
+         .bytes = 1024,
+         .plans = false},
+        {.name = "write run of tile 4095",
+         .direction = TILE_TO_HOST,
+         .tile = 4095,
+         .tile_address = 0x1000,
+         .host_offset = 0x1000,
+         .bytes = 1024,
+         .plans = true},
+        {.name = "write run that ends at the top of the host range",
+         .direction = TILE_TO_HOST,
+         .tile = 0,
+         .tile_address = 0x1000,
+         .host_offset = 0xFFFF'F000,
+         .bytes = 4096,
+         .plans = false},
+        {.name = "write run that ends a page below the top of the host range",
+         .direction = TILE_TO_HOST,
+         .tile = 0,
+         .tile_address = 0x1000,
+         .host_offset = 0xFFFF'E000,
+         .bytes = 4096,
+         .plans = true},
+        {.name = "write run that ends at the top of tile memory",
+         .direction = TILE_TO_HOST,
+         .tile = 0,
+         .tile_address = 0xFFFF'F000,
+         .host_offset = 0x1000,
+         .bytes = 4096,
+         .plans = false},
+        {.name = "write run that ends just below the top of tile memory",
+         .direction = TILE_TO_HOST,
+         .tile = 0,
+         .tile_address = 0xFFFF'EF00,
+         .host_offset = 0x1000,
+         .bytes = 4096,
+         .plans = true},
+        {.name = "write runs on either side of a page boundary",
+         .direction = TILE_TO_HOST,
+         .tile = 7,
+         .tile_address = 0x4'0004,
+         .host_offset = 0x1840,
+         .bytes = 8196,
+         .plans = true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        expect_chunk_by_chunk_plan(row.direction, row.tile, row.tile_address, row.host_offset,
+                                   row.bytes);
+        EXPECT_EQ(plan_chunk_by_chunk(row.direction, row.tile, row.tile_address, row.host_offset,
+                                      row.bytes)
+                      .has_value(),
+                  row.plans);
+    }
+}
+
+// The same for random transfers.
+TEST(PlanProperties, EqualChunkByChunkPlanning) {
+    constexpr int TRANSFERS = 3000;
+    TransferSource source;
+    for (const Direction direction : {HOST_TO_TILE, TILE_TO_HOST}) {
+        for (int i = 0; i < TRANSFERS; ++i) {
+            const std::uint16_t tile = source.tile();
+            const std::uint32_t tile_address =
+                direction.to_tile ? source.host_to_tile_address() : source.tile_to_host_address();
+            const std::uint32_t host_offset = source.host_offset();
+            const std::uint32_t bytes = source.bytes(direction.to_tile ? 1024 : 16384);
+            SCOPED_TRACE(testing::Message()
+                         << (direction.to_tile ? "plan_host_to_tile(" : "plan_tile_to_host(")
+                         << tile << ", 0x" << std::hex << tile_address << ", 0x" << host_offset
+                         << ", 0x" << bytes << ")");
+            expect_chunk_by_chunk_plan(direction, tile, tile_address, host_offset, bytes);
+            if (testing::Test::HasFailure()) {
+                return;
+            }
+        }
     }
 }
 
