@@ -1,12 +1,15 @@
 #pragma once
 
-// Bit layouts of the host packet header words and the size limits that follow from them.
+// Bit layouts of the host packet header words, the size limits that follow from them, and the
+// rules that decide a header, written inline so that the planner's loop builds headers without a
+// call each. The public rule functions and header builders forward to these.
 
 #include "bit_field.hpp"
 
 #include <morv/exchange/packet_rules.hpp>
 
 #include <cstdint>
+#include <optional>
 
 namespace morv_exchange {
 
@@ -95,6 +98,26 @@ static_assert(LONG_UNIT_BYTES == 64 && LONG_MAX_BYTES == 1024);
     return size == HostPacketSize::Short ? SHORT_UNIT_SHIFT : LONG_UNIT_SHIFT;
 }
 
+// Whether headers can name `physical_tile`.
+[[nodiscard]] constexpr bool is_host_tile(std::uint16_t physical_tile) noexcept {
+    return physical_tile <= HOST_TILE_MAX;
+}
+
+// The size class that admits `bytes` at `host_offset`, if any; a count is never moved into the
+// other class.
+[[nodiscard]] constexpr std::optional<HostPacketSize> size_class_of(std::uint32_t host_offset,
+                                                                    std::uint32_t bytes) noexcept {
+    if (bytes >= SHORT_UNIT_BYTES && bytes <= SHORT_MAX_BYTES && host_offset % SHORT_UNIT_BYTES == 0
+        && bytes % SHORT_UNIT_BYTES == 0) {
+        return HostPacketSize::Short;
+    }
+    if (bytes >= LONG_UNIT_BYTES && bytes <= LONG_MAX_BYTES && host_offset % LONG_UNIT_BYTES == 0
+        && bytes % LONG_UNIT_BYTES == 0) {
+        return HostPacketSize::Long;
+    }
+    return std::nullopt;
+}
+
 // Whether a host-to-tile header can name `tile_address`: one of the exchange window's 32-byte
 // units. Only a packet's first address is tested; its bytes may run past the window's end.
 [[nodiscard]] constexpr bool names_exchange_unit(std::uint32_t tile_address) noexcept {
@@ -132,6 +155,16 @@ address_length_bits(std::uint32_t host_offset, std::uint32_t bytes, HostPacketSi
     return header_word1::host_units::put(std::uint64_t{host_offset >> shift}) | length;
 }
 
+// The address-length field, if it fits its 31 bits.
+[[nodiscard]] constexpr std::optional<std::uint32_t>
+address_length_of(std::uint32_t host_offset, std::uint32_t bytes, HostPacketSize size) noexcept {
+    const std::uint64_t field = address_length_bits(host_offset, bytes, size);
+    if (!header_word1::address_length::fits(field)) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint32_t>(field); // at most 31 bits, tested just above
+}
+
 // Every host offset has a long address-length field: only short packets reach past 31 bits.
 static_assert(header_word1::address_length::fits(
     address_length_bits(0xFFFF'FFC0, LONG_MAX_BYTES - LONG_UNIT_BYTES, HostPacketSize::Long)));
@@ -155,6 +188,45 @@ tile_to_host_header(std::uint16_t physical_tile, HostPacketSize size,
         size == HostPacketSize::Short ? format::SHORT_OPCODE : format::LONG_OPCODE;
     return {.word0 = opcode | route_bits_word0(physical_tile),
             .word1 = route_bits_word1(physical_tile) | address_length};
+}
+
+// The header of a host-to-tile packet, if it has one: the tile, the destination, the size class
+// and the address-length field are tested in that order.
+[[nodiscard]] constexpr std::optional<HostPacketHeader>
+build_host_to_tile_header(std::uint16_t physical_tile, std::uint32_t tile_address,
+                          std::uint32_t host_offset, std::uint32_t bytes) noexcept {
+    if (!is_host_tile(physical_tile) || !names_exchange_unit(tile_address)) {
+        return std::nullopt;
+    }
+    const std::optional<HostPacketSize> size = size_class_of(host_offset, bytes);
+    if (!size) {
+        return std::nullopt;
+    }
+    const std::optional<std::uint32_t> address_length =
+        address_length_of(host_offset, bytes, *size);
+    if (!address_length) {
+        return std::nullopt;
+    }
+    return host_to_tile_header(physical_tile, exchange_unit(tile_address), *size, *address_length);
+}
+
+// The header of a tile-to-host packet, if it has one.
+[[nodiscard]] constexpr std::optional<HostPacketHeader>
+build_tile_to_host_header(std::uint16_t physical_tile, std::uint32_t host_offset,
+                          std::uint32_t bytes) noexcept {
+    if (!is_host_tile(physical_tile)) {
+        return std::nullopt;
+    }
+    const std::optional<HostPacketSize> size = size_class_of(host_offset, bytes);
+    if (!size) {
+        return std::nullopt;
+    }
+    const std::optional<std::uint32_t> address_length =
+        address_length_of(host_offset, bytes, *size);
+    if (!address_length) {
+        return std::nullopt;
+    }
+    return tile_to_host_header(physical_tile, *size, *address_length);
 }
 
 } // namespace morv_exchange

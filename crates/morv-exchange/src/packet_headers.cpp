@@ -2,52 +2,34 @@
 
 #include <morv/exchange/transfer_plan.hpp>
 
+#include <optional>
+
 namespace morv_exchange {
 
 std::expected<HostPacketHeader, ExchangeError> host_to_tile_packet(std::uint16_t physical_tile,
                                                                    std::uint32_t tile_address,
                                                                    std::uint32_t host_offset,
                                                                    std::uint32_t bytes) noexcept {
-    if (auto valid = validate_host_tile(physical_tile); !valid) {
-        return std::unexpected(valid.error());
+    if (const std::optional<HostPacketHeader> header =
+            build_host_to_tile_header(physical_tile, tile_address, host_offset, bytes)) {
+        return *header;
     }
-    if (!names_exchange_unit(tile_address)) {
-        return std::unexpected(ExchangeError::host_packet());
-    }
-    const auto size = host_packet_size(host_offset, bytes);
-    if (!size) {
-        return std::unexpected(size.error());
-    }
-    const auto address_length = host_address_length(host_offset, bytes, *size);
-    if (!address_length) {
-        return std::unexpected(address_length.error());
-    }
-    return host_to_tile_header(physical_tile, exchange_unit(tile_address), *size, *address_length);
+    return std::unexpected(ExchangeError::host_packet());
 }
 
 std::expected<HostPacketHeader, ExchangeError> tile_to_host_packet(std::uint16_t physical_tile,
                                                                    std::uint32_t host_offset,
                                                                    std::uint32_t bytes) noexcept {
-    if (auto valid = validate_host_tile(physical_tile); !valid) {
-        return std::unexpected(valid.error());
+    if (const std::optional<HostPacketHeader> header =
+            build_tile_to_host_header(physical_tile, host_offset, bytes)) {
+        return *header;
     }
-    const auto size = host_packet_size(host_offset, bytes);
-    if (!size) {
-        return std::unexpected(size.error());
-    }
-    const auto address_length = host_address_length(host_offset, bytes, *size);
-    if (!address_length) {
-        return std::unexpected(address_length.error());
-    }
-    return tile_to_host_header(physical_tile, *size, *address_length);
+    return std::unexpected(ExchangeError::host_packet());
 }
 
 std::expected<HostPacketHeader, ExchangeError>
 zero_byte_read_packet(std::uint16_t physical_tile, std::uint32_t dummy_tile_address) noexcept {
-    if (auto valid = validate_host_tile(physical_tile); !valid) {
-        return std::unexpected(valid.error());
-    }
-    if (!names_exchange_unit(dummy_tile_address)) {
+    if (!is_host_tile(physical_tile) || !names_exchange_unit(dummy_tile_address)) {
         return std::unexpected(ExchangeError::host_packet());
     }
     // Host offset 0 and length 0: a short read of nothing.

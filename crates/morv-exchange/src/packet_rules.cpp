@@ -3,30 +3,25 @@
 
 #include <morv/exchange/packet_rules.hpp>
 
+#include <optional>
 #include <ostream>
 
 namespace morv_exchange {
 
 std::expected<HostPacketSize, ExchangeError> host_packet_size(std::uint32_t host_offset,
                                                               std::uint32_t bytes) noexcept {
-    if (bytes >= SHORT_UNIT_BYTES && bytes <= SHORT_MAX_BYTES && host_offset % SHORT_UNIT_BYTES == 0
-        && bytes % SHORT_UNIT_BYTES == 0) {
-        return HostPacketSize::Short;
-    }
-    if (bytes >= LONG_UNIT_BYTES && bytes <= LONG_MAX_BYTES && host_offset % LONG_UNIT_BYTES == 0
-        && bytes % LONG_UNIT_BYTES == 0) {
-        return HostPacketSize::Long;
+    if (const std::optional<HostPacketSize> size = size_class_of(host_offset, bytes)) {
+        return *size;
     }
     return std::unexpected(ExchangeError::host_packet());
 }
 
 std::expected<std::uint32_t, ExchangeError>
 host_address_length(std::uint32_t host_offset, std::uint32_t bytes, HostPacketSize size) noexcept {
-    const std::uint64_t field = address_length_bits(host_offset, bytes, size);
-    if (!header_word1::address_length::fits(field)) {
-        return std::unexpected(ExchangeError::host_packet());
+    if (const std::optional<std::uint32_t> field = address_length_of(host_offset, bytes, size)) {
+        return *field;
     }
-    return static_cast<std::uint32_t>(field); // at most 31 bits, tested just above
+    return std::unexpected(ExchangeError::host_packet());
 }
 
 std::uint32_t host_route_word0(std::uint16_t physical_tile) noexcept {
@@ -38,7 +33,7 @@ std::uint32_t host_route_word1(std::uint16_t physical_tile) noexcept {
 }
 
 std::expected<void, ExchangeError> validate_host_tile(std::uint16_t physical_tile) noexcept {
-    if (physical_tile > HOST_TILE_MAX) {
+    if (!is_host_tile(physical_tile)) {
         return std::unexpected(ExchangeError::host_packet());
     }
     return {};

@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <expected>
+#include <optional>
 
 namespace morv_exchange {
 
@@ -36,52 +36,64 @@ inline constexpr std::uint32_t STEP_CHUNK_BYTES = 32;
 
 // Cuts `bytes` from `tile_address` / `host_offset` into chunks that never cross a host page and
 // hands each chunk, with the header that `packet(tile address, host offset, count)` builds for it,
-// to `take`. Stops at the first header that fails, or after handing on a chunk past which the tile
-// address or the host offset cannot advance in 32 bits. `Direction::long_max_bytes` is a multiple
+// to `take`. Returns false, the transfer being not encodable, at the first chunk that has no
+// header, or after handing on a chunk past which the tile address or the host offset cannot
+// advance in 32 bits. `Direction::long_max_bytes` is a multiple
 // of 64 that divides HOST_PAGE_BYTES, so every chunk holds at least one byte and the loop always
 // advances.
 //
-// From a host offset that is a multiple of 64, every chunk holds long_max_bytes while that many
-// bytes remain in the page and in the transfer: a run of equal long packets whose headers differ
-// only in their addresses. When the direction confirms that every header of such a run builds
-// (`packet.builds_long_run`) and neither address overflows by its end, the run's headers are
-// composed straight from the addresses (`packet.long_header`); any other run goes chunk by chunk,
-// which meets the failing chunk where it lies. Either way each chunk and header is the one that the
-// chunk-by-chunk rule gives.
+// From a host offset that is a multiple of 64, the chunks up to the last 64 bytes of the page or
+// the transfer are long packets: whole ones of long_max_bytes, then at most one of the rest rounded
+// down to 64. When the direction confirms that all their headers build (`packet.builds_long_run`)
+// and neither address overflows by their end, their headers are composed straight from the
+// addresses (`packet.long_header`), with no header call each; otherwise they go one by one below,
+// which meets the failing chunk where it lies. Either way each chunk and header is the one that
+// the chunk-by-chunk rule gives.
 template <typename Direction, typename TakeChunk>
-[[nodiscard]] std::expected<void, ExchangeError>
-plan_host_transfer(std::uint32_t tile_address, std::uint32_t host_offset, std::uint32_t bytes,
-                   const Direction& packet, TakeChunk&& take) {
+[[nodiscard]] bool plan_host_transfer(std::uint32_t tile_address, std::uint32_t host_offset,
+                                      std::uint32_t bytes, const Direction& packet,
+                                      TakeChunk&& take) {
     constexpr std::uint32_t long_max_bytes = Direction::long_max_bytes;
     static_assert(long_max_bytes % LONG_UNIT_BYTES == 0 && HOST_PAGE_BYTES % long_max_bytes == 0);
     while (bytes != 0) {
         const std::uint32_t page_bytes = HOST_PAGE_BYTES - host_offset % HOST_PAGE_BYTES;
         const std::uint32_t available = std::min(bytes, page_bytes);
-        if (host_offset % LONG_UNIT_BYTES == 0 && available >= long_max_bytes) {
-            const std::uint32_t run = available / long_max_bytes;
-            const std::uint32_t run_bytes = run * long_max_bytes; // at most the page's 4096 bytes
+        if (host_offset % LONG_UNIT_BYTES == 0 && available >= LONG_UNIT_BYTES) {
+            const std::uint32_t whole = available / long_max_bytes;
+            const std::uint32_t rest =
+                available % long_max_bytes / LONG_UNIT_BYTES * LONG_UNIT_BYTES;
+            // At most the page's 4096 bytes, and at least one packet of 64.
+            const std::uint32_t run_bytes = whole * long_max_bytes + rest;
+            const std::uint32_t last_bytes = rest != 0 ? rest : long_max_bytes;
             if (checked_add(tile_address, run_bytes) && checked_add(host_offset, run_bytes)
-                && packet.builds_long_run(tile_address, run)) {
-                for (std::uint32_t index = 0; index < run; ++index) {
-                    take(
-                        HostTransferChunk{.tile_address = tile_address,
-                                          .host_offset = host_offset,
-                                          .bytes = long_max_bytes,
-                                          .header = packet.long_header(tile_address, host_offset)});
-                    // Neither sum can wrap: both addresses advance by run_bytes at most, tested
-                    // above.
+                && packet.builds_long_run(tile_address, tile_address + (run_bytes - last_bytes))) {
+                // Neither address can wrap below: both advance by run_bytes in all, tested above.
+                for (std::uint32_t index = 0; index < whole; ++index) {
+                    take(HostTransferChunk{
+                        .tile_address = tile_address,
+                        .host_offset = host_offset,
+                        .bytes = long_max_bytes,
+                        .header = packet.long_header(tile_address, host_offset, long_max_bytes)});
                     tile_address += long_max_bytes;
                     host_offset += long_max_bytes;
+                }
+                if (rest != 0) {
+                    take(HostTransferChunk{
+                        .tile_address = tile_address,
+                        .host_offset = host_offset,
+                        .bytes = rest,
+                        .header = packet.long_header(tile_address, host_offset, rest)});
+                    tile_address += rest;
+                    host_offset += rest;
                 }
                 bytes -= run_bytes; // run_bytes never exceeds the bytes left
                 continue;
             }
         }
         const std::uint32_t count = next_chunk_bytes(host_offset, available, long_max_bytes);
-        const std::expected<HostPacketHeader, ExchangeError> header =
-            packet(tile_address, host_offset, count);
+        const std::optional<HostPacketHeader> header = packet(tile_address, host_offset, count);
         if (!header) {
-            return std::unexpected(header.error());
+            return false;
         }
         take(HostTransferChunk{.tile_address = tile_address,
                                .host_offset = host_offset,
@@ -89,17 +101,17 @@ plan_host_transfer(std::uint32_t tile_address, std::uint32_t host_offset, std::u
                                .header = *header});
         const auto next_tile_address = checked_add(tile_address, count);
         if (!next_tile_address) {
-            return std::unexpected(ExchangeError::host_packet());
+            return false;
         }
         const auto next_host_offset = checked_add(host_offset, count);
         if (!next_host_offset) {
-            return std::unexpected(ExchangeError::host_packet());
+            return false;
         }
         tile_address = *next_tile_address;
         host_offset = *next_host_offset;
         bytes -= count; // count never exceeds the bytes left
     }
-    return {};
+    return true;
 }
 
 // An upper bound, in O(1), on the chunks that plan_host_transfer hands on for one transfer,

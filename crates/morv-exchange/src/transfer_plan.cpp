@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <limits>
+#include <optional>
 #include <ostream>
 #include <vector>
 
@@ -15,12 +16,11 @@ namespace {
 // Byte counts and host offsets of every transfer are multiples of this.
 constexpr std::uint32_t TRANSFER_ALIGNMENT = 4;
 
-// The address-length field of a long packet of long_max_bytes at a host offset that is a multiple
-// of 64; a long field always fits its 31 bits.
-template <std::uint32_t long_max_bytes>
-std::uint32_t long_address_length(std::uint32_t host_offset) noexcept {
+// The address-length field of a long packet at a host offset that is a multiple of 64; a long
+// field always fits its 31 bits.
+std::uint32_t long_address_length(std::uint32_t host_offset, std::uint32_t bytes) noexcept {
     return static_cast<std::uint32_t>(
-        address_length_bits(host_offset, long_max_bytes, HostPacketSize::Long));
+        address_length_bits(host_offset, bytes, HostPacketSize::Long));
 }
 
 struct HostToTile {
@@ -33,28 +33,28 @@ struct HostToTile {
 
     std::uint16_t physical_tile;
 
-    std::expected<HostPacketHeader, ExchangeError> operator()(std::uint32_t tile_address,
-                                                              std::uint32_t host_offset,
-                                                              std::uint32_t bytes) const noexcept {
-        return host_to_tile_packet(physical_tile, tile_address, host_offset, bytes);
+    std::optional<HostPacketHeader> operator()(std::uint32_t tile_address,
+                                               std::uint32_t host_offset,
+                                               std::uint32_t bytes) const noexcept {
+        return build_host_to_tile_header(physical_tile, tile_address, host_offset, bytes);
     }
 
-    // Whether every packet of `chunks` long packets of long_max_bytes from `tile_address` has a
-    // header: the tile is one that headers name, and the first and the last packet start in the
-    // window (the packets between start on its 32-byte units too). The caller has made sure that
-    // the run's addresses do not pass 32 bits.
-    [[nodiscard]] bool builds_long_run(std::uint32_t tile_address,
-                                       std::uint32_t chunks) const noexcept {
-        return physical_tile <= HOST_TILE_MAX && names_exchange_unit(tile_address)
-               && names_exchange_unit(tile_address + (chunks - 1) * long_max_bytes);
+    // Whether every long packet of a run whose first and last packets start at these tile
+    // addresses has a header: the tile is one that headers name, and both packets start in the
+    // window (the packets between start on its 32-byte units too).
+    [[nodiscard]] bool builds_long_run(std::uint32_t first_tile_address,
+                                       std::uint32_t last_tile_address) const noexcept {
+        return is_host_tile(physical_tile) && names_exchange_unit(first_tile_address)
+               && names_exchange_unit(last_tile_address);
     }
 
-    // The header of a long packet of long_max_bytes in a run that builds_long_run admitted; its
-    // host offset is a multiple of 64.
+    // The header of a long packet of a run that builds_long_run admitted: `bytes` is a multiple
+    // of 64 up to long_max_bytes and the host offset a multiple of 64.
     [[nodiscard]] HostPacketHeader long_header(std::uint32_t tile_address,
-                                               std::uint32_t host_offset) const noexcept {
+                                               std::uint32_t host_offset,
+                                               std::uint32_t bytes) const noexcept {
         return host_to_tile_header(physical_tile, exchange_unit(tile_address), HostPacketSize::Long,
-                                   long_address_length<long_max_bytes>(host_offset));
+                                   long_address_length(host_offset, bytes));
     }
 };
 
@@ -68,22 +68,23 @@ struct TileToHost {
     std::uint16_t physical_tile;
 
     // The tile address is not part of a tile-to-host header.
-    std::expected<HostPacketHeader, ExchangeError> operator()(std::uint32_t /*tile_address*/,
-                                                              std::uint32_t host_offset,
-                                                              std::uint32_t bytes) const noexcept {
-        return tile_to_host_packet(physical_tile, host_offset, bytes);
+    std::optional<HostPacketHeader> operator()(std::uint32_t /*tile_address*/,
+                                               std::uint32_t host_offset,
+                                               std::uint32_t bytes) const noexcept {
+        return build_tile_to_host_header(physical_tile, host_offset, bytes);
     }
 
-    // Whether every packet of a run of long packets has a header: only the tile can fail.
-    [[nodiscard]] bool builds_long_run(std::uint32_t /*tile_address*/,
-                                       std::uint32_t /*chunks*/) const noexcept {
-        return physical_tile <= HOST_TILE_MAX;
+    // Whether every long packet of a run has a header: only the tile can fail.
+    [[nodiscard]] bool builds_long_run(std::uint32_t /*first_tile_address*/,
+                                       std::uint32_t /*last_tile_address*/) const noexcept {
+        return is_host_tile(physical_tile);
     }
 
     [[nodiscard]] HostPacketHeader long_header(std::uint32_t /*tile_address*/,
-                                               std::uint32_t host_offset) const noexcept {
+                                               std::uint32_t host_offset,
+                                               std::uint32_t bytes) const noexcept {
         return tile_to_host_header(physical_tile, HostPacketSize::Long,
-                                   long_address_length<long_max_bytes>(host_offset));
+                                   long_address_length(host_offset, bytes));
     }
 };
 
@@ -98,8 +99,27 @@ bool admits_transfer(std::uint32_t tile_address, std::uint32_t host_offset,
            && host_offset % TRANSFER_ALIGNMENT == 0;
 }
 
-// Flattened so that the list's push_back is inlined into the planning loop: called out of line, it
-// costs several times what the rest of a chunk in a run of long packets costs.
+// Plans an admitted transfer into the empty list `chunks`, leaving it empty when the transfer is
+// not encodable.
+template <typename Direction>
+bool fill_plan(std::vector<HostTransferChunk>& chunks, Direction packet, std::uint32_t tile_address,
+               std::uint32_t host_offset, std::uint32_t bytes) {
+    // Room for every chunk the loop can hand on, so the list never grows again.
+    chunks.reserve(std::min(planned_chunk_bound(host_offset, bytes, Direction::long_max_bytes),
+                            Direction::max_chunks));
+    const bool planned =
+        plan_host_transfer(tile_address, host_offset, bytes, packet,
+                           [&chunks](const HostTransferChunk& chunk) { chunks.push_back(chunk); });
+    if (!planned) {
+        chunks.clear();
+    }
+    return planned;
+}
+
+// The two planners below are flattened so that the list's push_back is inlined into the planning
+// loop: called out of line, it costs several times what the rest of a chunk in a run of long
+// packets costs.
+
 template <typename Direction>
 [[gnu::flatten]] std::expected<std::vector<HostTransferChunk>, ExchangeError>
 plan_transfer(Direction packet, std::uint32_t tile_address, std::uint32_t host_offset,
@@ -108,16 +128,23 @@ plan_transfer(Direction packet, std::uint32_t tile_address, std::uint32_t host_o
         return std::unexpected(ExchangeError::host_packet());
     }
     std::vector<HostTransferChunk> chunks;
-    // Room for every chunk the loop can hand on, so the list never grows again.
-    chunks.reserve(std::min(planned_chunk_bound(host_offset, bytes, Direction::long_max_bytes),
-                            Direction::max_chunks));
-    const auto planned =
-        plan_host_transfer(tile_address, host_offset, bytes, packet,
-                           [&chunks](const HostTransferChunk& chunk) { chunks.push_back(chunk); });
-    if (!planned) {
-        return std::unexpected(planned.error());
+    if (!fill_plan(chunks, packet, tile_address, host_offset, bytes)) {
+        return std::unexpected(ExchangeError::host_packet());
     }
     return chunks;
+}
+
+// Plans into `chunks`, replacing what it held; on an error `chunks` is left empty.
+template <typename Direction>
+[[gnu::flatten]] std::expected<void, ExchangeError>
+plan_transfer_into(std::vector<HostTransferChunk>& chunks, Direction packet,
+                   std::uint32_t tile_address, std::uint32_t host_offset, std::uint32_t bytes) {
+    chunks.clear();
+    if (!admits_transfer<Direction>(tile_address, host_offset, bytes)
+        || !fill_plan(chunks, packet, tile_address, host_offset, bytes)) {
+        return std::unexpected(ExchangeError::host_packet());
+    }
+    return {};
 }
 
 template <typename Direction>
@@ -128,10 +155,10 @@ std::expected<std::size_t, ExchangeError> count_chunks(Direction packet, std::ui
         return std::unexpected(ExchangeError::host_packet());
     }
     std::size_t count = 0;
-    const auto planned = plan_host_transfer(tile_address, host_offset, bytes, packet,
+    const bool planned = plan_host_transfer(tile_address, host_offset, bytes, packet,
                                             [&count](const HostTransferChunk&) { ++count; });
     if (!planned) {
-        return std::unexpected(planned.error());
+        return std::unexpected(ExchangeError::host_packet());
     }
     return count;
 }
@@ -148,6 +175,12 @@ std::expected<std::vector<HostTransferChunk>, ExchangeError>
 plan_tile_to_host(std::uint16_t physical_tile, std::uint32_t tile_address,
                   std::uint32_t host_offset, std::uint32_t bytes) {
     return plan_transfer(TileToHost{physical_tile}, tile_address, host_offset, bytes);
+}
+
+std::expected<void, ExchangeError>
+plan_host_to_tile_into(std::vector<HostTransferChunk>& chunks, std::uint16_t physical_tile,
+                       std::uint32_t tile_address, std::uint32_t host_offset, std::uint32_t bytes) {
+    return plan_transfer_into(chunks, HostToTile{physical_tile}, tile_address, host_offset, bytes);
 }
 
 std::expected<std::size_t, ExchangeError> count_host_to_tile_chunks(std::uint16_t physical_tile,

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <limits>
 #include <utility>
 
 namespace morv_runtime {
@@ -50,62 +51,59 @@ std::expected<std::uint32_t, Error> binding_end(std::uint64_t base, std::uint64_
     return narrow<std::uint32_t>(*end);
 }
 
-// Appends the transfers that carry one slice of a side, or the planner's refusal.
-using CarrySlice = std::expected<void, Error> (*)(std::uint16_t tile, std::uint32_t tile_address,
-                                                  std::uint32_t host_offset, std::uint32_t bytes,
-                                                  std::vector<HostTransfer>& transfers);
+// Input data moves in the planned packets themselves: one ToTile transfer per chunk. Every slice
+// is planned into the one list that the side keeps, so planning allocates only when a slice needs
+// more room than any before it.
+class CarryToTile {
+public:
+    std::expected<void, Error> operator()(std::uint16_t tile, std::uint32_t tile_address,
+                                          std::uint32_t host_offset, std::uint32_t bytes,
+                                          std::vector<HostTransfer>& transfers) {
+        if (const auto planned = morv_exchange::plan_host_to_tile_into(chunks_, tile, tile_address,
+                                                                       host_offset, bytes);
+            !planned) {
+            return std::unexpected(Error::exchange(planned.error()));
+        }
+        for (const morv_exchange::HostTransferChunk& chunk : chunks_) {
+            transfers.push_back({.direction = HostDirection::ToTile,
+                                 .physical_tile = tile,
+                                 .tile_address = chunk.tile_address,
+                                 .host_offset = chunk.host_offset,
+                                 .bytes = chunk.bytes});
+        }
+        return {};
+    }
 
-// Input data moves in the planned packets themselves: one ToTile transfer per chunk.
-std::expected<void, Error> carry_to_tile(std::uint16_t tile, std::uint32_t tile_address,
-                                         std::uint32_t host_offset, std::uint32_t bytes,
-                                         std::vector<HostTransfer>& transfers) {
-    const auto chunks = morv_exchange::plan_host_to_tile(tile, tile_address, host_offset, bytes);
-    if (!chunks) {
-        return std::unexpected(Error::exchange(chunks.error()));
-    }
-    for (const morv_exchange::HostTransferChunk& chunk : *chunks) {
-        transfers.push_back({.direction = HostDirection::ToTile,
-                             .physical_tile = tile,
-                             .tile_address = chunk.tile_address,
-                             .host_offset = chunk.host_offset,
-                             .bytes = chunk.bytes});
-    }
-    return {};
-}
+private:
+    std::vector<morv_exchange::HostTransferChunk> chunks_;
+};
 
 // Output data moves as one ToHost transfer per slice; planning only confirms that the slice can
 // be carried, so its packets are counted, not listed.
-std::expected<void, Error> carry_to_host(std::uint16_t tile, std::uint32_t tile_address,
-                                         std::uint32_t host_offset, std::uint32_t bytes,
-                                         std::vector<HostTransfer>& transfers) {
-    const auto chunk_count =
-        morv_exchange::count_tile_to_host_chunks(tile, tile_address, host_offset, bytes);
-    if (!chunk_count) {
-        return std::unexpected(Error::exchange(chunk_count.error()));
+struct CarryToHost {
+    std::expected<void, Error> operator()(std::uint16_t tile, std::uint32_t tile_address,
+                                          std::uint32_t host_offset, std::uint32_t bytes,
+                                          std::vector<HostTransfer>& transfers) const {
+        const auto chunk_count =
+            morv_exchange::count_tile_to_host_chunks(tile, tile_address, host_offset, bytes);
+        if (!chunk_count) {
+            return std::unexpected(Error::exchange(chunk_count.error()));
+        }
+        transfers.push_back({.direction = HostDirection::ToHost,
+                             .physical_tile = tile,
+                             .tile_address = tile_address,
+                             .host_offset = host_offset,
+                             .bytes = bytes});
+        return {};
     }
-    transfers.push_back({.direction = HostDirection::ToHost,
-                         .physical_tile = tile,
-                         .tile_address = tile_address,
-                         .host_offset = host_offset,
-                         .bytes = bytes});
-    return {};
-}
-
-// What differs between laying out the host inputs and the host outputs.
-struct Side {
-    CarrySlice carry;
-    StaticText stream_overflow;
 };
 
-constexpr Side INPUT_SIDE{.carry = carry_to_tile, .stream_overflow = HOST_INPUT_SIZE_OVERFLOW};
-constexpr Side OUTPUT_SIDE{.carry = carry_to_host, .stream_overflow = HOST_OUTPUT_SIZE_OVERFLOW};
-
 // Cuts one slice of a binding whose area begins at `page_base` and whose image begins at stream
-// position `stream_cursor` into host slices, and appends the transfers that carry it.
-std::expected<void, Error> lay_out_slice(const RegionSlice& slice, std::uint64_t page_base,
-                                         std::uint64_t stream_cursor, const Side& side,
-                                         std::vector<HostSlice>& slices,
-                                         std::vector<HostTransfer>& transfers) {
+// position `stream_cursor` into host slices, and appends the transfers that `carry` gives it.
+template <typename Carry>
+std::expected<void, Error>
+lay_out_slice(const RegionSlice& slice, std::uint64_t page_base, std::uint64_t stream_cursor,
+              Carry& carry, std::vector<HostSlice>& slices, std::vector<HostTransfer>& transfers) {
     // A start past 64 bits is as far out of the 32-bit host range as one that does not narrow.
     const std::optional<std::uint64_t> start =
         morv_exchange::checked_add(page_base, slice.file_offset);
@@ -135,14 +133,16 @@ std::expected<void, Error> lay_out_slice(const RegionSlice& slice, std::uint64_t
     if (!bytes) {
         return std::unexpected(bytes.error());
     }
-    return side.carry(*tile, slice.tile_address, *host_offset, *bytes, transfers);
+    return carry(*tile, slice.tile_address, *host_offset, *bytes, transfers);
 }
 
 // Lays one side's bindings out from HOST_DATA_START, in list order, appending their host slices
-// and their transfers.
-std::expected<void, Error> lay_out_side(std::span<const Binding> bindings, const Side& side,
-                                        std::vector<HostSlice>& slices,
-                                        std::vector<HostTransfer>& transfers) {
+// and their transfers. `stream_overflow` names the side's stream in the error of a stream
+// position past 64 bits.
+template <typename Carry>
+[[gnu::flatten]] std::expected<void, Error>
+lay_out_side(std::span<const Binding> bindings, Carry carry, StaticText stream_overflow,
+             std::vector<HostSlice>& slices, std::vector<HostTransfer>& transfers) {
     std::uint32_t page_cursor = HOST_DATA_START;
     std::uint64_t stream_cursor = 0;
     for (const Binding& binding : bindings) {
@@ -156,7 +156,7 @@ std::expected<void, Error> lay_out_side(std::span<const Binding> bindings, const
         }
         for (const RegionSlice& slice : binding.slices) {
             if (auto laid =
-                    lay_out_slice(slice, *page_base, stream_cursor, side, slices, transfers);
+                    lay_out_slice(slice, *page_base, stream_cursor, carry, slices, transfers);
                 !laid) {
                 return laid;
             }
@@ -165,7 +165,7 @@ std::expected<void, Error> lay_out_side(std::span<const Binding> bindings, const
         if (!end) {
             return std::unexpected(end.error());
         }
-        const auto next_stream_cursor = checked_sum(stream_cursor, *size, side.stream_overflow);
+        const auto next_stream_cursor = checked_sum(stream_cursor, *size, stream_overflow);
         if (!next_stream_cursor) {
             return std::unexpected(next_stream_cursor.error());
         }
@@ -175,12 +175,76 @@ std::expected<void, Error> lay_out_side(std::span<const Binding> bindings, const
     return {};
 }
 
+// a + b, or the largest count when the sum does not fit: for sizing lists, where a count that
+// large is capped before it is used.
+std::size_t saturating_add(std::size_t a, std::size_t b) noexcept {
+    return morv_exchange::checked_add(a, b).value_or(std::numeric_limits<std::size_t>::max());
+}
+
+// The number of host slices that append_host_slices cuts the slices of a binding into when the
+// binding's area begins at `base`: one for every page that a slice touches.
+std::size_t host_slice_count(const Binding& binding, std::uint32_t base) noexcept {
+    constexpr std::uint64_t page_bytes = morv_exchange::HOST_PAGE_BYTES;
+    std::size_t count = 0;
+    for (const RegionSlice& slice : binding.slices) {
+        // The slice's offset in its first page, and the pages from there to its end, in sums that
+        // stay far below 64 bits whatever the slice holds.
+        const std::uint64_t page_offset =
+            (base % page_bytes + slice.file_offset % page_bytes) % page_bytes;
+        const std::uint64_t pages =
+            slice.size / page_bytes
+            + (page_offset + slice.size % page_bytes + page_bytes - 1) / page_bytes;
+        count = saturating_add(count, pages);
+    }
+    return count;
+}
+
+// What laying out one side needs to know before it starts: where its area ends, and how many
+// host slices its slices are cut into.
+struct SideExtent {
+    std::uint32_t end;
+    std::size_t host_slices;
+};
+
+// The extent of `bindings` when their areas are packed from `start`, each at the next multiple of
+// HOST_BINDING_ALIGNMENT.
+std::expected<SideExtent, Error> side_extent(std::span<const Binding> bindings,
+                                             std::uint32_t start) noexcept {
+    SideExtent extent{.end = start, .host_slices = 0};
+    for (const Binding& binding : bindings) {
+        const auto base = binding_base(extent.end);
+        if (!base) {
+            return std::unexpected(base.error());
+        }
+        const auto size = binding_size(binding);
+        if (!size) {
+            return std::unexpected(size.error());
+        }
+        const auto end = binding_end(*base, *size);
+        if (!end) {
+            return std::unexpected(end.error());
+        }
+        extent.end = *end;
+        extent.host_slices = saturating_add(extent.host_slices, host_slice_count(binding, *base));
+    }
+    return extent;
+}
+
 std::size_t region_slice_count(std::span<const Binding> bindings) noexcept {
     std::size_t count = 0;
     for (const Binding& binding : bindings) {
         count += binding.slices.size(); // cannot wrap: every counted slice is held in memory
     }
     return count;
+}
+
+// The room to reserve for a side's `host_slices` host slices. Slices that do not overlap cross
+// at most one page boundary per data page between them, so they are cut into at most one host
+// slice each plus one per data page; overlapping slices may be cut into far more, and a list for
+// them grows as it fills rather than reserving what a graph without overlaps could never need.
+std::size_t host_slice_room(std::size_t host_slices, std::span<const Binding> bindings,
+                            std::uint32_t data_page_count) noexcept {
+    return std::min(host_slices, saturating_add(region_slice_count(bindings), data_page_count));
 }
 
 // The host call's phase count: one more than the number of transfers.
@@ -244,23 +308,11 @@ std::expected<std::uint64_t, Error> binding_size(const Binding& binding) noexcep
 
 std::expected<std::uint32_t, Error> host_bindings_end(std::span<const Binding> bindings,
                                                       std::uint32_t start) noexcept {
-    std::uint32_t cursor = start;
-    for (const Binding& binding : bindings) {
-        const auto base = binding_base(cursor);
-        if (!base) {
-            return std::unexpected(base.error());
-        }
-        const auto size = binding_size(binding);
-        if (!size) {
-            return std::unexpected(size.error());
-        }
-        const auto end = binding_end(*base, *size);
-        if (!end) {
-            return std::unexpected(end.error());
-        }
-        cursor = *end;
+    const auto extent = side_extent(bindings, start);
+    if (!extent) {
+        return std::unexpected(extent.error());
     }
-    return cursor;
+    return extent->end;
 }
 
 std::expected<void, Error> append_host_slices(std::vector<HostSlice>& slices,
@@ -297,18 +349,18 @@ std::expected<HostLayout, Error> build_host_layout(const ExecutableGraph& graph)
     if (graph.host_inputs.empty() && graph.host_outputs.empty()) {
         return HostLayout{.inputs = {}, .outputs = {}, .protocol = {}};
     }
-    const auto input_page_end = host_bindings_end(graph.host_inputs, HOST_DATA_START);
-    if (!input_page_end) {
-        return std::unexpected(input_page_end.error());
+    const auto input_extent = side_extent(graph.host_inputs, HOST_DATA_START);
+    if (!input_extent) {
+        return std::unexpected(input_extent.error());
     }
-    const auto output_page_end = host_bindings_end(graph.host_outputs, HOST_DATA_START);
-    if (!output_page_end) {
-        return std::unexpected(output_page_end.error());
+    const auto output_extent = side_extent(graph.host_outputs, HOST_DATA_START);
+    if (!output_extent) {
+        return std::unexpected(output_extent.error());
     }
     // The input and output areas share the data pages, which cover the larger one and at least
     // one page.
     const std::optional<std::uint32_t> data_end =
-        align_up(std::max({*input_page_end, *output_page_end, morv_exchange::HOST_PAGE_BYTES}),
+        align_up(std::max({input_extent->end, output_extent->end, morv_exchange::HOST_PAGE_BYTES}),
                  morv_exchange::HOST_PAGE_BYTES);
     if (!data_end) {
         return std::unexpected(Error::fixed(HOST_AREA_END_OVERFLOW));
@@ -332,11 +384,15 @@ std::expected<HostLayout, Error> build_host_layout(const ExecutableGraph& graph)
     }
 
     std::vector<HostSlice> input_slices;
+    input_slices.reserve(
+        host_slice_room(input_extent->host_slices, graph.host_inputs, data_page_count));
     std::vector<HostTransfer> inputs;
     if (!graph.host_inputs.empty()) {
         inputs.push_back(command_read);
     }
-    if (auto laid = lay_out_side(graph.host_inputs, INPUT_SIDE, input_slices, inputs); !laid) {
+    if (auto laid = lay_out_side(graph.host_inputs, CarryToTile{}, HOST_INPUT_SIZE_OVERFLOW,
+                                 input_slices, inputs);
+        !laid) {
         return std::unexpected(laid.error());
     }
     if (!graph.schedule.phases.empty()) {
@@ -344,12 +400,16 @@ std::expected<HostLayout, Error> build_host_layout(const ExecutableGraph& graph)
     }
 
     std::vector<HostSlice> output_slices;
+    output_slices.reserve(
+        host_slice_room(output_extent->host_slices, graph.host_outputs, data_page_count));
     std::vector<HostTransfer> outputs;
     if (!graph.host_outputs.empty()) {
         outputs.reserve(1 + region_slice_count(graph.host_outputs));
         outputs.push_back(command_read);
     }
-    if (auto laid = lay_out_side(graph.host_outputs, OUTPUT_SIDE, output_slices, outputs); !laid) {
+    if (auto laid = lay_out_side(graph.host_outputs, CarryToHost{}, HOST_OUTPUT_SIZE_OVERFLOW,
+                                 output_slices, outputs);
+        !laid) {
         return std::unexpected(laid.error());
     }
 

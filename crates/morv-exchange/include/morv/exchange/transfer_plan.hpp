@@ -55,6 +55,13 @@ plan_host_to_tile(std::uint16_t physical_tile, std::uint32_t tile_address,
 plan_tile_to_host(std::uint16_t physical_tile, std::uint32_t tile_address,
                   std::uint32_t host_offset, std::uint32_t bytes);
 
+// The plan of plan_host_to_tile, written into `chunks` in place of what it held. The list keeps
+// its room, so planning many transfers through one list allocates only when a plan needs more
+// room than any before it. On an error `chunks` is left empty.
+[[nodiscard]] std::expected<void, ExchangeError>
+plan_host_to_tile_into(std::vector<HostTransferChunk>& chunks, std::uint16_t physical_tile,
+                       std::uint32_t tile_address, std::uint32_t host_offset, std::uint32_t bytes);
+
 // The number of chunks plan_host_to_tile would return for the same arguments, or its error,
 // without building the list. Both run the same planning loop, so they cannot disagree.
 [[nodiscard]] std::expected<std::size_t, ExchangeError>
