@@ -134,8 +134,9 @@ static_assert(LONG_UNIT_BYTES == 64 && LONG_MAX_BYTES == 1024);
 // and the planner's runs of long packets both compose through these, so their words agree.
 
 [[nodiscard]] constexpr std::uint32_t route_bits_word0(std::uint16_t physical_tile) noexcept {
+    namespace format = route_word0;
     const std::uint32_t tile = physical_tile;
-    return route_word0::tile_high::put(tile >> 1) | route_word0::tile_low::put(tile & 1);
+    return format::tile_high::put(tile >> 1) | format::tile_low::put(tile & 1);
 }
 
 [[nodiscard]] constexpr std::uint32_t route_bits_word1(std::uint16_t physical_tile) noexcept {
@@ -149,7 +150,7 @@ static_assert(LONG_UNIT_BYTES == 64 && LONG_MAX_BYTES == 1024);
 [[nodiscard]] constexpr std::uint64_t
 address_length_bits(std::uint32_t host_offset, std::uint32_t bytes, HostPacketSize size) noexcept {
     const unsigned shift = unit_shift(size);
-    // Sixteen long units do not fit the 4-bit length; the hardware reads 0 as 1024 bytes.
+    // Sixteen long units do not fit the 4-bit length: 1024 bytes are written as 0.
     const std::uint32_t length =
         size == HostPacketSize::Long && bytes == LONG_MAX_BYTES ? 0 : bytes >> shift;
     return header_word1::host_units::put(std::uint64_t{host_offset >> shift}) | length;

@@ -46,7 +46,7 @@ std::ostream& operator<<(std::ostream& out, HostPacketSize size) {
     case HostPacketSize::Long:
         return out << "Long";
     }
-    return out << "HostPacketSize(" << static_cast<unsigned>(size) << ')';
+    return out << "HostPacketSize(" << static_cast<unsigned>(size) << ')'; // widening
 }
 
 std::ostream& operator<<(std::ostream& out, const HostPacketHeader& header) {
