@@ -406,6 +406,39 @@ TEST(PlanHostTransfer, CutsChunksAndCountsThemAlike) {
     }
 }
 
+// Planning a read into a kept list gives what plan_host_to_tile returns, in place of what the list
+// held, and allocates nothing once the list has room for any read.
+TEST(PlanHostTransfer, PlansReadsIntoAKeptList) {
+    constexpr HostTransferChunk stale{
+        .tile_address = 1, .host_offset = 2, .bytes = 3, .header = {.word0 = 4, .word1 = 5}};
+    // More than the 512 chunks that a read can be cut into.
+    std::vector<HostTransferChunk> chunks(600, stale);
+    for (const PlanRow& row : plan_rows) {
+        if (row.direction != Direction::HostToTile) {
+            continue;
+        }
+        SCOPED_TRACE(row.name);
+        chunks.assign(3, stale);
+        std::expected<void, ExchangeError> planned;
+        std::size_t allocations = 0;
+        {
+            const AllocationCount count;
+            planned = plan_host_to_tile_into(chunks, row.tile, row.tile_address, row.host_offset,
+                                             row.bytes);
+            allocations = count.allocations();
+        }
+        EXPECT_EQ(allocations, 0U);
+        const auto plan = plan_host_to_tile(row.tile, row.tile_address, row.host_offset, row.bytes);
+        if (!plan) {
+            EXPECT_TRUE(FailsWith(planned, plan.error()));
+            EXPECT_TRUE(chunks.empty());
+            continue;
+        }
+        EXPECT_TRUE(planned.has_value());
+        EXPECT_EQ(chunks, *plan);
+    }
+}
+
 // A read can name at most the window's 512 units, so a huge request reserves no more than that.
 TEST(PlanHostTransfer, HugeReadReservesAtMostTheWindow) {
     const AllocationCount count;

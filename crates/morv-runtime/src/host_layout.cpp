@@ -138,7 +138,9 @@ lay_out_slice(const RegionSlice& slice, std::uint64_t page_base, std::uint64_t s
 
 // Lays one side's bindings out from HOST_DATA_START, in list order, appending their host slices
 // and their transfers. `stream_overflow` names the side's stream in the error of a stream
-// position past 64 bits.
+// position past 64 bits. Flattened so that the work on each slice, cutting it at page boundaries
+// (by a constant page size) and appending to the lists included, is inlined into this loop: a
+// tenth of the layout's time otherwise.
 template <typename Carry>
 [[gnu::flatten]] std::expected<void, Error>
 lay_out_side(std::span<const Binding> bindings, Carry carry, StaticText stream_overflow,
