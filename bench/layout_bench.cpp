@@ -237,27 +237,29 @@ void write_layout(benchmark::State& state, Sides sides) {
 const std::vector<std::vector<std::int64_t>> GRAPH_SHAPES{
     {1, 1}, {10, 1'000}, {100, 10'000}, {1'000, 100'000}, {10'000, 1'000'000}, {10'000, 10'000}};
 
-template <typename Run>
-void register_sides(const std::string& prefix, Run run) {
+// Each graph laid out and then its bound, one after the other, so that the two run under the same
+// conditions on a busy machine and share the cached graph.
+[[maybe_unused]] const bool registered = [] {
     for (const auto& [name, sides] :
          {std::pair{"inputs", Sides::Inputs}, std::pair{"outputs", Sides::Outputs},
           std::pair{"both", Sides::Both}}) {
-        auto* benchmark =
-            benchmark::RegisterBenchmark((prefix + "build_host_layout/" + name).c_str(), run, sides)
-                ->ArgNames({"bindings", "slices"})
-                ->Unit(benchmark::kMicrosecond);
         for (const std::vector<std::int64_t>& shape : GRAPH_SHAPES) {
             // A graph with both sides needs a binding on each.
-            if (sides != Sides::Both || shape[0] > 1) {
-                benchmark->Args(shape);
+            if (sides == Sides::Both && shape[0] < 2) {
+                continue;
+            }
+            const std::string benchmark_name = std::string("build_host_layout/") + name;
+            using Run = void (*)(benchmark::State&, Sides);
+            for (const auto& [prefix, run] :
+                 {std::pair<std::string, Run>{"", lay_out},
+                  std::pair<std::string, Run>{"bound/", write_layout}}) {
+                benchmark::RegisterBenchmark((prefix + benchmark_name).c_str(), run, sides)
+                    ->ArgNames({"bindings", "slices"})
+                    ->Args(shape)
+                    ->Unit(benchmark::kMicrosecond);
             }
         }
     }
-}
-
-[[maybe_unused]] const bool registered = [] {
-    register_sides("", lay_out);
-    register_sides("bound/", write_layout);
     return true;
 }();
 

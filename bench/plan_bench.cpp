@@ -163,19 +163,25 @@ void write_plan_records(benchmark::State& state, const PlannerCase& planner) {
     report_transfer(state, probe->size(), bytes);
 }
 
-template <typename Run>
-void register_cases(const std::string& prefix, const std::vector<PlannerCase>& cases, Run run) {
-    for (const PlannerCase& planner : cases) {
-        benchmark::RegisterBenchmark((prefix + planner.name).c_str(), run, planner)
+// Each size of a planner and then its bound, one after the other, so that the two run under the
+// same conditions on a busy machine.
+[[maybe_unused]] const bool registered = [] {
+    for (const PlannerCase& planner : planner_cases()) {
+        for (const std::int64_t bytes : planner.bytes) {
+            benchmark::RegisterBenchmark(planner.name, plan_transfer, planner)
+                ->ArgName("bytes")
+                ->Arg(bytes);
+            benchmark::RegisterBenchmark((std::string("bound/") + planner.name).c_str(),
+                                         write_plan_records, planner)
+                ->ArgName("bytes")
+                ->Arg(bytes);
+        }
+    }
+    for (const PlannerCase& planner : refused_cases()) {
+        benchmark::RegisterBenchmark(planner.name, plan_refused_transfer, planner)
             ->ArgName("bytes")
             ->ArgsProduct({planner.bytes});
     }
-}
-
-[[maybe_unused]] const bool registered = [] {
-    register_cases("", planner_cases(), plan_transfer);
-    register_cases("bound/", planner_cases(), write_plan_records);
-    register_cases("", refused_cases(), plan_refused_transfer);
     return true;
 }();
 
