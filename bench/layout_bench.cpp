@@ -40,18 +40,18 @@ constexpr std::uint32_t TILE_COUNT = 1472;
 // must stay below 512 MiB, the highest host offset that a command read's short packet can name.
 constexpr std::array<std::uint32_t, 10> SLICE_SIZES{64, 96, 256, 512, 160, 320, 64, 2048, 128, 256};
 
-enum class Sides { Inputs, Outputs, Both };
+enum class Sides : std::uint8_t { Inputs, Outputs, Both };
 
 // Where slice `index` of a side lies in tile memory. An input slice must lie in the exchange
 // window, which host-to-tile headers name; an output slice may lie anywhere, at a multiple of 4.
 std::uint32_t tile_address(bool input, std::size_t index, std::uint32_t size) {
     if (input) {
         const std::size_t units =
-            (HOST_EXCHANGE_WINDOW_END - HOST_EXCHANGE_WINDOW_BASE - size) / HOST_PACKET_ALIGNMENT
+            ((HOST_EXCHANGE_WINDOW_END - HOST_EXCHANGE_WINDOW_BASE - size) / HOST_PACKET_ALIGNMENT)
             + 1;
         // below the window's 512 units, so it narrows
         return HOST_EXCHANGE_WINDOW_BASE
-               + HOST_PACKET_ALIGNMENT * static_cast<std::uint32_t>(index * 97 % units);
+               + (HOST_PACKET_ALIGNMENT * static_cast<std::uint32_t>(index * 97 % units));
     }
     return 4 * static_cast<std::uint32_t>(index * 7919 % 0x4'0000); // below 2^18, so it narrows
 }
@@ -63,7 +63,7 @@ std::vector<Binding> bindings(std::size_t binding_count, std::size_t slice_count
     std::size_t index = 0;
     for (std::size_t binding = 0; binding < binding_count; ++binding) {
         const std::size_t count =
-            slice_count / binding_count + (binding < slice_count % binding_count ? 1 : 0);
+            (slice_count / binding_count) + (binding < slice_count % binding_count ? 1 : 0);
         std::vector<RegionSlice>& slices = list[binding].slices;
         slices.reserve(count);
         std::uint64_t file_offset = 0;
@@ -92,7 +92,7 @@ ExecutableGraph graph(Sides sides, std::size_t binding_count, std::size_t slice_
     case Sides::Both:
         graph.host_inputs = bindings(binding_count / 2, slice_count / 2, true);
         graph.host_outputs =
-            bindings(binding_count - binding_count / 2, slice_count - slice_count / 2, false);
+            bindings(binding_count - (binding_count / 2), slice_count - (slice_count / 2), false);
         break;
     }
     return graph;

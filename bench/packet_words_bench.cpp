@@ -25,9 +25,9 @@ void host_to_tile_packet(benchmark::State& state) {
     Operands operands;
     for (auto _ : state) {
         const std::uint32_t unit = operands.next(1, 0x1FF);
-        auto header = morv_exchange::host_to_tile_packet(static_cast<std::uint16_t>(unit),
-                                                         0x5'0000 + 32 * unit, 0x1000 + 64 * unit,
-                                                         unit % 2 == 0 ? 1024 : 60);
+        auto header = morv_exchange::host_to_tile_packet(
+            static_cast<std::uint16_t>(unit), 0x5'0000 + (32 * unit), 0x1000 + (64 * unit),
+            unit % 2 == 0 ? 1024 : 60);
         benchmark::DoNotOptimize(header);
     }
 }
@@ -51,7 +51,7 @@ void zero_byte_read_packet(benchmark::State& state) {
     for (auto _ : state) {
         const std::uint32_t unit = operands.next(1, 0x1FF);
         auto header = morv_exchange::zero_byte_read_packet(static_cast<std::uint16_t>(unit),
-                                                           0x5'0000 + 32 * unit);
+                                                           0x5'0000 + (32 * unit));
         benchmark::DoNotOptimize(header);
     }
 }

@@ -24,7 +24,7 @@ using morv_runtime::MEASURE_COMMAND_ADDRESS;
 using morv_runtime::MEASURE_PACKET_ADDRESS;
 using morv_runtime::MEASURE_ZERO_READ_ADDRESS;
 
-constexpr std::uint16_t TILE = 5;
+constexpr std::uint16_t PHYSICAL_TILE = 5;
 // A read of one packet lands in the exchange window from this address.
 constexpr std::uint32_t READ_TILE_ADDRESS = 0x5'0400;
 // Tile-to-host data lies from here up to 0x100000, where the data sends' word addresses end:
@@ -36,7 +36,7 @@ constexpr std::uint32_t COMMAND_HOST_OFFSET = 0x2000;
 // One packet: a short one and long ones up to the largest.
 const std::vector<std::int64_t> READ_BYTES{4, 256, 1024};
 // 4 bytes up to the 640 KiB a tile-to-host program can send.
-const std::vector<std::int64_t> WRITE_BYTES{4, 256, 4096, 64 * 1024, 640 * 1024};
+const std::vector<std::int64_t> WRITE_BYTES{4, 256, 4096, 65536, 655360};
 
 std::uint32_t bytes_argument(const benchmark::State& state) {
     return static_cast<std::uint32_t>(state.range(0)); // every registered size is below 4 GiB
@@ -62,8 +62,8 @@ void run_assembly(benchmark::State& state, std::uint32_t bytes, Assemble assembl
 void assemble_host_to_tile_program(benchmark::State& state) {
     const std::uint32_t bytes = bytes_argument(state);
     run_assembly(state, bytes, [bytes] {
-        return morv_exchange::assemble_host_to_tile_program(TILE, READ_TILE_ADDRESS, HOST_OFFSET,
-                                                            bytes, MEASURE_PACKET_ADDRESS);
+        return morv_exchange::assemble_host_to_tile_program(
+            PHYSICAL_TILE, READ_TILE_ADDRESS, HOST_OFFSET, bytes, MEASURE_PACKET_ADDRESS);
     });
 }
 
@@ -81,9 +81,9 @@ BENCHMARK(assemble_host_command_read_program);
 void assemble_tile_to_host_program(benchmark::State& state) {
     const std::uint32_t bytes = bytes_argument(state);
     run_assembly(state, bytes, [bytes] {
-        return morv_exchange::assemble_tile_to_host_program(TILE, WRITE_TILE_ADDRESS, HOST_OFFSET,
-                                                            bytes, MEASURE_PACKET_ADDRESS,
-                                                            MEASURE_ZERO_READ_ADDRESS);
+        return morv_exchange::assemble_tile_to_host_program(
+            PHYSICAL_TILE, WRITE_TILE_ADDRESS, HOST_OFFSET, bytes, MEASURE_PACKET_ADDRESS,
+            MEASURE_ZERO_READ_ADDRESS);
     });
 }
 
@@ -93,7 +93,7 @@ void assemble_tile_to_host_source_program(benchmark::State& state) {
     const std::uint32_t bytes = bytes_argument(state);
     run_assembly(state, bytes, [bytes] {
         return morv_exchange::assemble_tile_to_host_source_program(
-            TILE, WRITE_TILE_ADDRESS, HOST_OFFSET, bytes, MEASURE_PACKET_ADDRESS,
+            PHYSICAL_TILE, WRITE_TILE_ADDRESS, HOST_OFFSET, bytes, MEASURE_PACKET_ADDRESS,
             MEASURE_ZERO_READ_ADDRESS);
     });
 }
@@ -118,7 +118,7 @@ HostTransfer transfer(HostDirection direction, std::uint32_t bytes) {
         return morv_runtime::command_read_transfer(COMMAND_HOST_OFFSET);
     case HostDirection::ToTile:
         return {.direction = direction,
-                .physical_tile = TILE,
+                .physical_tile = PHYSICAL_TILE,
                 .tile_address = READ_TILE_ADDRESS,
                 .host_offset = HOST_OFFSET,
                 .bytes = bytes};
@@ -126,7 +126,7 @@ HostTransfer transfer(HostDirection direction, std::uint32_t bytes) {
         break;
     }
     return {.direction = HostDirection::ToHost,
-            .physical_tile = TILE,
+            .physical_tile = PHYSICAL_TILE,
             .tile_address = WRITE_TILE_ADDRESS,
             .host_offset = HOST_OFFSET,
             .bytes = bytes};

@@ -56,14 +56,14 @@ template <typename Direction, typename TakeChunk>
     constexpr std::uint32_t long_max_bytes = Direction::long_max_bytes;
     static_assert(long_max_bytes % LONG_UNIT_BYTES == 0 && HOST_PAGE_BYTES % long_max_bytes == 0);
     while (bytes != 0) {
-        const std::uint32_t page_bytes = HOST_PAGE_BYTES - host_offset % HOST_PAGE_BYTES;
+        const std::uint32_t page_bytes = HOST_PAGE_BYTES - (host_offset % HOST_PAGE_BYTES);
         const std::uint32_t available = std::min(bytes, page_bytes);
         if (host_offset % LONG_UNIT_BYTES == 0 && available >= LONG_UNIT_BYTES) {
             const std::uint32_t whole = available / long_max_bytes;
             const std::uint32_t rest =
-                available % long_max_bytes / LONG_UNIT_BYTES * LONG_UNIT_BYTES;
+                (available % long_max_bytes) / LONG_UNIT_BYTES * LONG_UNIT_BYTES;
             // At most the page's 4096 bytes, and at least one packet of 64.
-            const std::uint32_t run_bytes = whole * long_max_bytes + rest;
+            const std::uint32_t run_bytes = (whole * long_max_bytes) + rest;
             const std::uint32_t last_bytes = rest != 0 ? rest : long_max_bytes;
             if (checked_add(tile_address, run_bytes) && checked_add(host_offset, run_bytes)
                 && packet.builds_long_run(tile_address, tile_address + (run_bytes - last_bytes))) {

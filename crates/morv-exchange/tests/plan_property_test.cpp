@@ -229,23 +229,27 @@ plan_chunk_by_chunk(Direction direction, std::uint16_t tile, std::uint32_t tile_
     std::uint64_t next_tile = tile_address;
     std::uint64_t next_host = host_offset;
     while (bytes != 0) {
-        const auto tile_at = static_cast<std::uint32_t>(next_tile); // below 2^32, tested below
-        const auto host_at = static_cast<std::uint32_t>(next_host);
+        const auto chunk_tile_address =
+            static_cast<std::uint32_t>(next_tile); // below 2^32, tested below
+        const auto chunk_host_offset = static_cast<std::uint32_t>(next_host);
         const std::uint32_t available =
-            std::min(bytes, HOST_PAGE_BYTES - host_at % HOST_PAGE_BYTES);
+            std::min(bytes, HOST_PAGE_BYTES - (chunk_host_offset % HOST_PAGE_BYTES));
         std::uint32_t count = 32;
-        if (host_at % 64 == 0 && available >= 64) {
+        if (chunk_host_offset % 64 == 0 && available >= 64) {
             count = std::min(available, direction.long_max_bytes) / 64 * 64;
         } else if (available <= 60) {
             count = available;
         }
-        const auto header = direction.to_tile ? host_to_tile_packet(tile, tile_at, host_at, count)
-                                              : tile_to_host_packet(tile, host_at, count);
+        const auto header = direction.to_tile ? host_to_tile_packet(tile, chunk_tile_address,
+                                                                    chunk_host_offset, count)
+                                              : tile_to_host_packet(tile, chunk_host_offset, count);
         if (!header) {
             return std::unexpected(header.error());
         }
-        chunks.push_back(
-            {.tile_address = tile_at, .host_offset = host_at, .bytes = count, .header = *header});
+        chunks.push_back({.tile_address = chunk_tile_address,
+                          .host_offset = chunk_host_offset,
+                          .bytes = count,
+                          .header = *header});
         next_tile += count;
         next_host += count;
         if (next_tile > 0xFFFF'FFFF || next_host > 0xFFFF'FFFF) {

@@ -192,10 +192,10 @@ std::size_t host_slice_count(const Binding& binding, std::uint32_t base) noexcep
         // The slice's offset in its first page, and the pages from there to its end, in sums that
         // stay far below 64 bits whatever the slice holds.
         const std::uint64_t page_offset =
-            (base % page_bytes + slice.file_offset % page_bytes) % page_bytes;
+            ((base % page_bytes) + (slice.file_offset % page_bytes)) % page_bytes;
         const std::uint64_t pages =
-            slice.size / page_bytes
-            + (page_offset + slice.size % page_bytes + page_bytes - 1) / page_bytes;
+            (slice.size / page_bytes)
+            + ((page_offset + (slice.size % page_bytes) + page_bytes - 1) / page_bytes);
         count = saturating_add(count, pages);
     }
     return count;
