@@ -25,6 +25,7 @@ inline void write_hex(std::ostream& out, std::uint32_t value, int min_digits = 1
         out << '0';
     }
     for (const char* digit = digits.data(); digit != end; ++digit) {
+        // A hexadecimal letter moved to upper case is still a character.
         out << static_cast<char>(*digit >= 'a' ? *digit - 'a' + 'A' : *digit);
     }
 }

@@ -22,24 +22,25 @@ std::expected<HostPacketSize, ExchangeError> host_packet_size(std::uint32_t host
 
 std::expected<std::uint32_t, ExchangeError>
 host_address_length(std::uint32_t host_offset, std::uint32_t bytes, HostPacketSize size) noexcept {
-    using namespace header_word1;
+    namespace format = header_word1;
     const unsigned shift = unit_shift(size);
     const std::uint32_t units = bytes >> shift;
-    // Sixteen long units do not fit the 4-bit length; the hardware reads 0 as 1024 bytes.
+    // Sixteen long units do not fit the 4-bit length: 1024 bytes are written as 0.
     const std::uint32_t length =
         size == HostPacketSize::Long && bytes == LONG_MAX_BYTES ? 0 : units;
     // Placed in 64 bits, so that a host offset too large for the field is seen, not cut off.
-    const std::uint64_t field = host_units::put(std::uint64_t{host_offset >> shift}) | length;
-    if (!address_length::fits(field)) {
+    const std::uint64_t field =
+        format::host_units::put(std::uint64_t{host_offset >> shift}) | length;
+    if (!format::address_length::fits(field)) {
         return std::unexpected(ExchangeError::host_packet());
     }
     return static_cast<std::uint32_t>(field); // at most 31 bits, tested just above
 }
 
 std::uint32_t host_route_word0(std::uint16_t physical_tile) noexcept {
-    using namespace route_word0;
+    namespace format = route_word0;
     const std::uint32_t tile = physical_tile;
-    return tile_high::put(tile >> 1) | tile_low::put(tile & 1);
+    return format::tile_high::put(tile >> 1) | format::tile_low::put(tile & 1);
 }
 
 std::uint32_t host_route_word1(std::uint16_t physical_tile) noexcept {
@@ -61,7 +62,7 @@ std::ostream& operator<<(std::ostream& out, HostPacketSize size) {
     case HostPacketSize::Long:
         return out << "Long";
     }
-    return out << "HostPacketSize(" << static_cast<unsigned>(size) << ')';
+    return out << "HostPacketSize(" << static_cast<unsigned>(size) << ')'; // widening
 }
 
 std::ostream& operator<<(std::ostream& out, const HostPacketHeader& header) {

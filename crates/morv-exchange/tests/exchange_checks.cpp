@@ -45,6 +45,7 @@ std::ostream& operator<<(std::ostream& out, Hex hex) {
     auto failure = ::testing::AssertionFailure();
     failure << actual_text << " has " << actual.size() << " words, " << expected_text << " has "
             << expected.size();
+    // A position within `actual`: never negative.
     const auto index = static_cast<std::size_t>(got - actual.begin());
     if (got != actual.end() && want != expected.end()) {
         failure << "; first difference at word " << index << ": " << Hex{*got} << ", expected "

@@ -31,7 +31,7 @@ public:
         if (one_in(3)) {
             return edges[pick(0, std::size(edges) - 1)];
         }
-        return static_cast<std::uint16_t>(pick(0, 4095));
+        return static_cast<std::uint16_t>(pick(0, 4095)); // picked below 2^16
     }
 
     std::uint32_t host_offset() {

@@ -1,0 +1,54 @@
+#pragma once
+
+// What every host exchange program shares: the send direction, the special registers it sets, the
+// fixed words it emits as they stand, and the layout of two-word packets in its packet area.
+
+#include <morv/exchange/instruction_words.hpp>
+
+#include <cstdint>
+#include <expected>
+#include <vector>
+
+namespace morv_exchange {
+
+// Every send of a host exchange program goes out in this direction.
+inline constexpr std::uint32_t HOST_SEND_DIRECTION = 3;
+
+// A packet area starts on a multiple of this; every two-word packet in it then does too.
+inline constexpr std::uint32_t PACKET_AREA_ALIGNMENT = 8;
+// Bytes of one two-word packet (a header, the closing packet, a request or xreq pair).
+inline constexpr std::uint32_t PACKET_PAIR_BYTES = 8;
+
+// One send moves at most this many words.
+inline constexpr std::uint32_t MAX_SEND_WORDS = 64;
+
+// Special registers are set through m register 8.
+inline constexpr std::uint8_t M8 = 8;
+inline constexpr std::uint8_t SPECIAL_A0 = 0xA0;
+inline constexpr std::uint8_t SPECIAL_A6 = 0xA6;
+inline constexpr std::uint32_t A0_AT_START = 0x600;
+inline constexpr std::uint32_t A0_AT_END = 0x640;
+
+// Fixed instruction words that no encoder builds.
+inline constexpr std::uint32_t FIXED_4180000F = 0x4180'000F;
+inline constexpr std::uint32_t FIXED_41800000 = 0x4180'0000;
+inline constexpr std::uint32_t FIXED_41800001 = 0x4180'0001;
+inline constexpr std::uint32_t FIXED_41800003 = 0x4180'0003;
+inline constexpr std::uint32_t FIXED_41800007 = 0x4180'0007;
+// Ends every program.
+inline constexpr std::uint32_t PROGRAM_END = 0x43A0'0000;
+
+// Two words: m8 = value, then special register = m8.
+inline void append_set_special(std::vector<std::uint32_t>& words, std::uint8_t special_register,
+                               std::uint32_t value) {
+    words.push_back(setzi_m(M8, value));
+    words.push_back(put_special_from_m8(special_register));
+}
+
+// The send of the two-word packet at byte address `address`, a multiple of 4.
+[[nodiscard]] inline std::expected<std::uint32_t, ExchangeError>
+send_pair(std::uint32_t address) noexcept {
+    return encode_send(1, HOST_SEND_DIRECTION, address / 4);
+}
+
+} // namespace morv_exchange

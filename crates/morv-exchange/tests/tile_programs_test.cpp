@@ -1,0 +1,416 @@
+#include "allocation_count.hpp"
+#include "exchange_checks.hpp"
+#include "tile_to_host_blocks.hpp"
+
+#include <morv/exchange/tile_programs.hpp>
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <limits>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace morv_exchange {
+namespace {
+
+constexpr ExchangeError HOST_PACKET = ExchangeError::host_packet();
+constexpr ExchangeError SEND_OPERAND = ExchangeError::schedule("send instruction operand");
+
+using Program = std::expected<TileToHostProgram, ExchangeError>;
+
+void expect_program(const Program& program, std::span<const std::uint32_t> instructions,
+                    std::span<const std::uint32_t> packet_words) {
+    ASSERT_TRUE(program.has_value()) << program.error();
+    EXPECT_PRED_FORMAT2(SameWords, program->instructions, instructions);
+    EXPECT_PRED_FORMAT2(SameWords, program->packet_words, packet_words);
+}
+
+// Bits 26..21 of a send: the number of words it sends, minus one.
+constexpr std::uint32_t send_count_minus_one(std::uint32_t send) {
+    return (send >> 21) & 0x3F;
+}
+
+TEST(HostReadPrograms, FetchOnePacketOfData) {
+    expect_program(assemble_host_to_tile_program(5, 0x5'0400, 0x1040, 256, 0x5'0160),
+                   std::vector<std::uint32_t>{0x1980'0600, 0x4380'80A0, 0x4180'000F, 0x1980'0040,
+                                              0x4380'80A6, 0x782A'02C3, 0x782A'02E3, 0x4180'0000,
+                                              0x1980'0640, 0x4380'80A0, 0x43A0'0000},
+                   std::vector<std::uint32_t>{0x1, 0x0, 0x0, 0x0, 0xEC02'8220, 0x8000'0414});
+}
+
+TEST(HostReadPrograms, FetchTheCommandWord) {
+    expect_program(assemble_host_command_read_program(0x5'0160, 0x5'0000, 0x2000),
+                   std::vector<std::uint32_t>{0x1980'0600, 0x4380'80A0, 0x4180'000F, 0x1980'0001,
+                                              0x4380'80A6, 0x782A'02C3, 0x782A'02E3, 0x4180'0000,
+                                              0x1980'0640, 0x4380'80A0, 0x4180'0003, 0x40A0'0048,
+                                              0x780A'0003, 0x43A0'0000},
+                   std::vector<std::uint32_t>{0x1, 0x0, 0x0, 0x0, 0xCC00'0200, 0x0000'8001});
+}
+
+// Selected words of a program that assembles: instruction `index` is `word`.
+struct WordAt {
+    std::size_t index;
+    std::uint32_t word;
+};
+
+struct AcceptedRow {
+    std::string_view name;
+    Program (*assemble)();
+    std::size_t instruction_count;
+    WordAt instruction;
+    WordAt packet_word;
+};
+
+constexpr AcceptedRow host_read_accepted_rows[] = {
+    {.name = "1024 bytes: 256 words, length field 0",
+     .assemble = [] { return assemble_host_to_tile_program(5, 0x5'0400, 0x1000, 1024, 0x5'0160); },
+     .instruction_count = 11,
+     .instruction = {3, 0x1980'0100},
+     .packet_word = {5, 0x8000'0400}},
+    {.name = "60 bytes: one short packet",
+     .assemble = [] { return assemble_host_to_tile_program(5, 0x5'0400, 0x1000, 60, 0x5'0160); },
+     .instruction_count = 11,
+     .instruction = {3, 0x1980'000F},
+     .packet_word = {4, 0xCC02'8220}},
+    {.name = "highest packet area: header send",
+     .assemble = [] { return assemble_host_to_tile_program(5, 0x5'0400, 0x1040, 256, 0xF'FFE8); },
+     .instruction_count = 11,
+     .instruction = {6, 0x783F'FFF3},
+     .packet_word = {4, 0xEC02'8220}},
+    {.name = "highest packet area: request send",
+     .assemble = [] { return assemble_host_to_tile_program(5, 0x5'0400, 0x1040, 256, 0xF'FFE8); },
+     .instruction_count = 11,
+     .instruction = {5, 0x783F'FFD3},
+     .packet_word = {0, 0x1}},
+    {.name = "highest short host offset of a command",
+     .assemble = [] { return assemble_host_command_read_program(0x5'0160, 0x5'0000, 0x1FFF'FFFC); },
+     .instruction_count = 14,
+     .instruction = {12, 0x780A'0003},
+     .packet_word = {5, 0x7FFF'FFF1}},
+    {.name = "command to the last window unit",
+     .assemble = [] { return assemble_host_command_read_program(0x5'0160, 0x5'3FE0, 0x2000); },
+     .instruction_count = 14,
+     .instruction = {12, 0x780A'7FC3},
+     .packet_word = {4, 0xCC00'03FF}},
+};
+
+TEST(HostReadPrograms, AcceptTheEdgesOfTheirRanges) {
+    for (const AcceptedRow& row : host_read_accepted_rows) {
+        SCOPED_TRACE(row.name);
+        const Program program = row.assemble();
+        ASSERT_TRUE(program.has_value()) << program.error();
+        EXPECT_EQ(program->instructions.size(), row.instruction_count);
+        EXPECT_EQ(program->packet_words.size(), 6U);
+        EXPECT_EQ(program->instructions.at(row.instruction.index), row.instruction.word);
+        EXPECT_EQ(program->packet_words.at(row.packet_word.index), row.packet_word.word);
+    }
+}
+
+TEST(TileToHostPrograms, CompleteFormSendsXreqThenHeadersAndData) {
+    expect_program(assemble_tile_to_host_program(5, 0x5'0400, 0x1040, 320, 0x5'0160, 0x5'0020),
+                   std::vector<std::uint32_t>{
+                       0x1980'0600, 0x4380'80A0, 0x4180'000F, 0x782A'02F3, 0x4180'0007, 0x43A0'0000,
+                       0x40C0'0001, 0x4180'0001, 0x1980'0600, 0x4380'80A0, 0x1980'0001, 0x4380'80A6,
+                       0x782A'02C3, 0x7FEA'0803, 0x782A'02D3, 0x79EA'0A03, 0x40A0'0001, 0x782A'02E3,
+                       0x4180'0000, 0x4180'0007, 0x1980'0640, 0x4380'80A0, 0x43A0'0000},
+                   std::vector<std::uint32_t>{0xA002'8000, 0x8000'0414, 0xA002'8000, 0x8000'0451,
+                                              0xCC02'8201, 0x8000'0000, 0x0000'0002, 0x0000'0000});
+}
+
+TEST(TileToHostPrograms, SourceFormLeavesOutTheCoordinator) {
+    expect_program(
+        assemble_tile_to_host_source_program(5, 0x5'0400, 0x1040, 320, 0x5'0160, 0x5'0020),
+        std::vector<std::uint32_t>{0x40C0'0001, 0x4180'0001, 0x1980'0600, 0x4380'80A0, 0x1980'0001,
+                                   0x4380'80A6, 0x782A'02C3, 0x7FEA'0803, 0x782A'02D3, 0x79EA'0A03,
+                                   0x40A0'0001, 0x782A'02E3, 0x4180'0000, 0x4180'0007, 0x1980'0640,
+                                   0x4380'80A0, 0x43A0'0000},
+        std::vector<std::uint32_t>{0xA002'8000, 0x8000'0414, 0xA002'8000, 0x8000'0451, 0xCC02'8201,
+                                   0x8000'0000});
+}
+
+TEST(TileToHostPrograms, CoordinatorFormPutsItsXreqPairWhereTheCompleteFormHasIt) {
+    expect_program(assemble_tile_to_host_coordinator_program(0x5'0160, 2),
+                   std::vector<std::uint32_t>{0x1980'0600, 0x4380'80A0, 0x4180'000F, 0x782A'02F3,
+                                              0x4180'0007, 0x43A0'0000},
+                   std::vector<std::uint32_t>{0, 0, 0, 0, 0, 0, 0x2, 0x0});
+    expect_program(assemble_tile_to_host_coordinator_program(0x5'0160, 0),
+                   std::vector<std::uint32_t>{0x1980'0600, 0x4380'80A0, 0x4180'000F, 0x782A'02D3,
+                                              0x4180'0007, 0x43A0'0000},
+                   std::vector<std::uint32_t>{0, 0, 0x2, 0x0});
+}
+
+TEST(TileToHostPrograms, OneShortChunkTakesOneDataSendOfOneWord) {
+    const Program program =
+        assemble_tile_to_host_program(0, 0x5'0400, 0x1000, 4, 0x5'0160, 0x5'0020);
+    ASSERT_TRUE(program.has_value()) << program.error();
+    EXPECT_EQ(program->instructions.size(), 21U);
+    EXPECT_EQ(program->instructions.at(13), 0x780A'0803U);
+    EXPECT_PRED_FORMAT2(
+        SameWords, program->packet_words,
+        (std::vector<std::uint32_t>{0x8000'0000, 0x0000'4001, 0xCC00'0201, 0x0, 0x2, 0x0}));
+}
+
+struct DataSendRow {
+    std::string_view name;
+    std::uint32_t host_offset;
+    std::uint32_t bytes;
+    std::size_t instruction_count;
+    std::uint32_t data_sends[4]; // the data send of each chunk, in chunk order
+};
+
+constexpr DataSendRow data_send_rows[] = {
+    {.name = "steps of 8 words, then 9 words",
+     .host_offset = 0x1004,
+     .bytes = 100,
+     .instruction_count = 25,
+     .data_sends = {0x78EA'0803, 0x78EA'0843, 0x790A'0883}},
+    {.name = "four chunks of 64 words",
+     .host_offset = 0x1000,
+     .bytes = 1024,
+     .instruction_count = 27,
+     .data_sends = {0x7FEA'0803, 0x7FEA'0A03, 0x7FEA'0C03, 0x7FEA'0E03}},
+};
+
+// Each chunk takes a header send and one data send; the source form is the complete form without
+// the six coordinator words and without the xreq pair, and the coordinator form for the same count
+// of headers is exactly those six words and an area of the same length.
+TEST(TileToHostPrograms, TheThreeFormsAgree) {
+    for (const DataSendRow& row : data_send_rows) {
+        SCOPED_TRACE(row.name);
+        const Program complete = assemble_tile_to_host_program(0, 0x5'0400, row.host_offset,
+                                                               row.bytes, 0x5'0160, 0x5'0020);
+        ASSERT_TRUE(complete.has_value()) << complete.error();
+        EXPECT_EQ(complete->instructions.size(), row.instruction_count);
+        const std::size_t chunks = (complete->instructions.size() - 19) / 2;
+        EXPECT_EQ(complete->packet_words.size(), 2 * chunks + 4);
+        for (std::size_t i = 0; i < chunks; ++i) {
+            const std::uint32_t data_send = complete->instructions.at(13 + 2 * i);
+            EXPECT_EQ(data_send, row.data_sends[i]) << "chunk " << i;
+        }
+
+        const Program source = assemble_tile_to_host_source_program(0, 0x5'0400, row.host_offset,
+                                                                    row.bytes, 0x5'0160, 0x5'0020);
+        ASSERT_TRUE(source.has_value()) << source.error();
+        const auto complete_instructions = std::span(complete->instructions);
+        const auto complete_words = std::span(complete->packet_words);
+        EXPECT_PRED_FORMAT2(SameWords, source->instructions, complete_instructions.subspan(6));
+        EXPECT_PRED_FORMAT2(SameWords, source->packet_words,
+                            complete_words.first(complete_words.size() - 2));
+
+        const Program coordinator = assemble_tile_to_host_coordinator_program(0x5'0160, chunks);
+        ASSERT_TRUE(coordinator.has_value()) << coordinator.error();
+        EXPECT_PRED_FORMAT2(SameWords, coordinator->instructions, complete_instructions.first(6));
+        EXPECT_EQ(coordinator->packet_words.size(), complete->packet_words.size());
+        EXPECT_PRED_FORMAT2(SameWords, std::span(coordinator->packet_words).last(2),
+                            complete_words.last(2));
+    }
+}
+
+TEST(TileToHostPrograms, HighestPacketAreaKeepsTheXreqPairBelow0x100000) {
+    const Program program =
+        assemble_tile_to_host_program(5, 0x5'0400, 0x1040, 320, 0xF'FFE0, 0x5'0020);
+    ASSERT_TRUE(program.has_value()) << program.error();
+    EXPECT_EQ(program->instructions.at(3), 0x783F'FFF3U);
+}
+
+// A chunk of more than 64 words, which no plan produces, takes one data send per 64 words.
+TEST(TileToHostSourceInstructions, SplitsLargeChunksIntoSendsOf64Words) {
+    const HostTransferChunk chunk{.tile_address = 0x5'0400,
+                                  .host_offset = 0x1000,
+                                  .bytes = 4 * 65,
+                                  .header = {.word0 = 0xA000'0000, .word1 = 0x0}};
+    const auto words = tile_to_host_source_instructions(std::span(&chunk, 1), 0x5'0160);
+    ASSERT_TRUE(words.has_value()) << words.error();
+    EXPECT_PRED_FORMAT2(SameWords, std::span(*words).subspan(6, 3),
+                        (std::vector<std::uint32_t>{0x782A'02C3, 0x7FEA'0803, 0x780A'0A03}));
+    EXPECT_EQ(send_count_minus_one(words->at(7)), 63U);
+    EXPECT_TRUE(FailsWith(tile_to_host_source_instructions({}, 0x5'0160), HOST_PACKET));
+}
+
+struct ErrorRow {
+    std::string_view name;
+    Program (*assemble)();
+    ExchangeError want;
+};
+
+constexpr std::size_t SIZE_MAX_COUNT = std::numeric_limits<std::size_t>::max();
+
+// Each row is the smallest input that reaches its error; where several faults are present the
+// row shows which one is reported first.
+constexpr ErrorRow error_rows[] = {
+    {.name = "read: plan fails",
+     .assemble = [] { return assemble_host_to_tile_program(5, 0x5'0400, 0x1040, 0, 0x5'0160); },
+     .want = HOST_PACKET},
+    {.name = "read: plan fails before the packet area is looked at",
+     .assemble = [] { return assemble_host_to_tile_program(5, 0x5'0400, 0x1040, 6, 0x10'0000); },
+     .want = HOST_PACKET},
+    {.name = "read: two 32-byte packets",
+     .assemble = [] { return assemble_host_to_tile_program(5, 0x5'0400, 0x1020, 64, 0x5'0160); },
+     .want = HOST_PACKET},
+    {.name = "read: two packets either side of a page",
+     .assemble = [] { return assemble_host_to_tile_program(5, 0x5'0400, 0xFC0, 128, 0x5'0160); },
+     .want = HOST_PACKET},
+    {.name = "read: two packets reported before a packet area the send rejects",
+     .assemble = [] { return assemble_host_to_tile_program(5, 0x5'0400, 0x1020, 64, 0x10'0000); },
+     .want = HOST_PACKET},
+    {.name = "read: packet area off the 8-byte grid",
+     .assemble = [] { return assemble_host_to_tile_program(5, 0x5'0400, 0x1040, 256, 0x5'0164); },
+     .want = HOST_PACKET},
+    {.name = "read: header send at 0x100000",
+     .assemble = [] { return assemble_host_to_tile_program(5, 0x5'0400, 0x1040, 256, 0xF'FFF0); },
+     .want = SEND_OPERAND},
+    {.name = "read: header send past 0x100000",
+     .assemble = [] { return assemble_host_to_tile_program(5, 0x5'0400, 0x1040, 256, 0xF'FFF8); },
+     .want = SEND_OPERAND},
+    {.name = "read: request send at 0x100000",
+     .assemble = [] { return assemble_host_to_tile_program(5, 0x5'0400, 0x1040, 256, 0x10'0000); },
+     .want = SEND_OPERAND},
+    {.name = "read: packet area at the top of the address range",
+     .assemble =
+         [] { return assemble_host_to_tile_program(5, 0x5'0400, 0x1040, 256, 0xFFFF'FFF8); },
+     .want = SEND_OPERAND},
+    {.name = "command: packet area off the 8-byte grid before a bad destination",
+     .assemble = [] { return assemble_host_command_read_program(0x5'0164, 0x5'4000, 0x2000); },
+     .want = HOST_PACKET},
+    {.name = "command: bad destination before a packet area the send rejects",
+     .assemble = [] { return assemble_host_command_read_program(0xF'FFF0, 0x5'4000, 0x2000); },
+     .want = HOST_PACKET},
+    {.name = "command: destination off the 32-byte grid",
+     .assemble = [] { return assemble_host_command_read_program(0x5'0160, 0x5'0010, 0x2000); },
+     .want = HOST_PACKET},
+    {.name = "command: host offset off the 4-byte grid",
+     .assemble = [] { return assemble_host_command_read_program(0x5'0160, 0x5'0000, 0x2002); },
+     .want = HOST_PACKET},
+    {.name = "command: host offset beyond 512 MiB",
+     .assemble = [] { return assemble_host_command_read_program(0x5'0160, 0x5'0000, 0x2000'0000); },
+     .want = HOST_PACKET},
+    {.name = "command: header send at 0x100000",
+     .assemble = [] { return assemble_host_command_read_program(0xF'FFF0, 0x5'0000, 0x2000); },
+     .want = SEND_OPERAND},
+    {.name = "write: plan fails before the packet area is looked at",
+     .assemble =
+         [] { return assemble_tile_to_host_program(5, 0x5'0400, 0x1040, 6, 0x5'0164, 0x5'0020); },
+     .want = HOST_PACKET},
+    {.name = "write: packet area off the 8-byte grid",
+     .assemble =
+         [] { return assemble_tile_to_host_program(5, 0x5'0400, 0x1040, 320, 0x5'0164, 0x5'0020); },
+     .want = HOST_PACKET},
+    {.name = "write: packet area off the grid before an xreq address beyond 32 bits",
+     .assemble =
+         [] {
+             return assemble_tile_to_host_program(5, 0x5'0400, 0x1040, 320, 0xFFFF'FFFC, 0x5'0020);
+         },
+     .want = HOST_PACKET},
+    {.name = "write: xreq pair at 0x100000",
+     .assemble =
+         [] { return assemble_tile_to_host_program(5, 0x5'0400, 0x1040, 320, 0xF'FFE8, 0x5'0020); },
+     .want = SEND_OPERAND},
+    {.name = "write: xreq address beyond 32 bits",
+     .assemble =
+         [] {
+             return assemble_tile_to_host_program(5, 0x5'0400, 0x1040, 320, 0xFFFF'FFF0, 0x5'0020);
+         },
+     .want = SEND_OPERAND},
+    {.name = "write: data send from 0x100000 before a bad closing packet",
+     .assemble =
+         [] {
+             return assemble_tile_to_host_program(5, 0x10'0000, 0x1040, 320, 0x5'0160, 0x5'0010);
+         },
+     .want = SEND_OPERAND},
+    {.name = "write: closing packet off the 32-byte grid",
+     .assemble =
+         [] { return assemble_tile_to_host_program(5, 0x5'0400, 0x1040, 320, 0x5'0160, 0x5'0010); },
+     .want = HOST_PACKET},
+    {.name = "write: closing packet outside the window",
+     .assemble =
+         [] { return assemble_tile_to_host_program(5, 0x5'0400, 0x1040, 320, 0x5'0160, 0x5'4000); },
+     .want = HOST_PACKET},
+    {.name = "source: plan fails",
+     .assemble =
+         [] {
+             return assemble_tile_to_host_source_program(4096, 0x5'0400, 0x1040, 320, 0x5'0164,
+                                                         0x5'0020);
+         },
+     .want = HOST_PACKET},
+    {.name = "source: packet area off the 8-byte grid",
+     .assemble =
+         [] {
+             return assemble_tile_to_host_source_program(5, 0x5'0400, 0x1040, 320, 0x5'0164,
+                                                         0x5'0020);
+         },
+     .want = HOST_PACKET},
+    {.name = "source: header send at 0x100000",
+     .assemble =
+         [] {
+             return assemble_tile_to_host_source_program(5, 0x5'0400, 0x1040, 320, 0x10'0000,
+                                                         0x5'0020);
+         },
+     .want = SEND_OPERAND},
+    {.name = "source: data send from 0x100000 before a bad closing packet",
+     .assemble =
+         [] {
+             return assemble_tile_to_host_source_program(5, 0x10'0000, 0x1040, 320, 0x5'0160,
+                                                         0x5'0010);
+         },
+     .want = SEND_OPERAND},
+    {.name = "source: closing packet send at 0x100000",
+     .assemble =
+         [] {
+             return assemble_tile_to_host_source_program(5, 0x5'0400, 0x1040, 320, 0xF'FFF0,
+                                                         0x5'0020);
+         },
+     .want = SEND_OPERAND},
+    {.name = "source: closing packet off the 32-byte grid",
+     .assemble =
+         [] {
+             return assemble_tile_to_host_source_program(5, 0x5'0400, 0x1040, 320, 0x5'0160,
+                                                         0x5'0010);
+         },
+     .want = HOST_PACKET},
+    {.name = "coordinator: packet area off the 8-byte grid",
+     .assemble = [] { return assemble_tile_to_host_coordinator_program(0x5'0164, 2); },
+     .want = HOST_PACKET},
+    {.name = "coordinator: off the grid before a header count that overflows",
+     .assemble = [] { return assemble_tile_to_host_coordinator_program(0x5'0164, SIZE_MAX_COUNT); },
+     .want = HOST_PACKET},
+    {.name = "coordinator: xreq pair at 0x100000",
+     .assemble = [] { return assemble_tile_to_host_coordinator_program(0xF'FFE8, 2); },
+     .want = SEND_OPERAND},
+    {.name = "coordinator: xreq address that 32-bit arithmetic would wrap to 0x10",
+     .assemble = [] { return assemble_tile_to_host_coordinator_program(0xFFFF'FFF8, 2); },
+     .want = SEND_OPERAND},
+    {.name = "coordinator: header count + 1 overflows",
+     .assemble = [] { return assemble_tile_to_host_coordinator_program(0, SIZE_MAX_COUNT); },
+     .want = SEND_OPERAND},
+    {.name = "coordinator: 8 x (header count + 1) overflows",
+     .assemble = [] { return assemble_tile_to_host_coordinator_program(0, SIZE_MAX_COUNT / 8); },
+     .want = SEND_OPERAND},
+};
+
+TEST(TilePrograms, ReportTheFirstFaultInOrder) {
+    for (const ErrorRow& row : error_rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_TRUE(FailsWith(row.assemble(), row.want));
+    }
+}
+
+// A header count near 2^29 puts the xreq pair at or past the top of the 32-bit range, where the
+// send fails. The packet words (2 x header_count of them) must not be built first: that would be
+// gigabytes allocated only to report the error.
+TEST(TileToHostCoordinator, RejectsAHugeHeaderCountWithoutAllocating) {
+    for (const std::size_t header_count :
+         {(std::size_t{1} << 29) - 2, (std::size_t{1} << 29) - 1}) {
+        SCOPED_TRACE(header_count);
+        const AllocationCount count;
+        EXPECT_TRUE(
+            FailsWith(assemble_tile_to_host_coordinator_program(0, header_count), SEND_OPERAND));
+        EXPECT_EQ(count.allocations(), 0U);
+    }
+}
+
+} // namespace
+} // namespace morv_exchange
