@@ -95,7 +95,7 @@ std::ostream& operator<<(std::ostream& out, const Compute& phase) {
     return out << '}';
 }
 
-std::ostream& operator<<(std::ostream& out, Home) {
+std::ostream& operator<<(std::ostream& out, Home /*home*/) {
     return out << "Home";
 }
 

@@ -1,7 +1,7 @@
+#include "number_text.hpp"
+
 #include <morv/exchange/error.hpp>
 
-#include <array>
-#include <charconv>
 #include <ostream>
 #include <sstream>
 
@@ -27,13 +27,6 @@ std::string_view variant_name(ExchangeError::Variant variant) noexcept {
         return "HostPacket";
     }
     return "ExchangeError"; // unreachable for a value made by the makers
-}
-
-// Writes `value` in the given base, lower-case and without prefix, whatever flags `out` carries.
-void write_number(std::ostream& out, std::uint32_t value, int base) {
-    std::array<char, 32> digits{};
-    auto* const end = std::to_chars(digits.data(), digits.data() + digits.size(), value, base).ptr;
-    out.write(digits.data(), end - digits.data());
 }
 
 // The text in double quotes, with backslash escapes for quotes, backslashes and control bytes.
@@ -76,15 +69,15 @@ std::ostream& operator<<(std::ostream& out, const ExchangeError& error) {
     switch (error.variant()) {
     case Tile:
         out << "logical tile ";
-        write_number(out, error.value(), 10);
+        write_decimal(out, error.value());
         return out << " is out of range";
     case DuplicateTile:
         return out << "exchange endpoints must be distinct";
     case Count:
         out << "exchange count ";
-        write_number(out, error.value(), 10);
+        write_decimal(out, error.value());
         out << " is outside 1..=";
-        write_number(out, ExchangeError::COUNT_MAX, 10);
+        write_decimal(out, ExchangeError::COUNT_MAX);
         return out;
     case ReceiverSet:
         return out << "invalid multicast receiver set";
@@ -92,7 +85,7 @@ std::ostream& operator<<(std::ostream& out, const ExchangeError& error) {
         return out << "exchange schedule is not encodable: " << error.text();
     case Address:
         out << "tile address 0x";
-        write_number(out, error.value(), 16);
+        write_digits(out, error.value(), 16);
         return out << " is not encodable";
     case HostPacket:
         return out << "host exchange address or length is not encodable";
@@ -114,7 +107,7 @@ std::string ExchangeError::debug() const {
     case Variant::Count:
     case Variant::Address:
         out << '(';
-        write_number(out, value_, 10);
+        write_decimal(out, value_);
         out << ')';
         break;
     case Variant::Schedule:

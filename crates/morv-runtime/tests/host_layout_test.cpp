@@ -142,12 +142,12 @@ TEST(BuildHostLayout, InputsOnly) {
     EXPECT_EQ(layout->inputs,
               (std::vector<HostTransfer>{command_read(4096), to_tile(0, 0x5'0000, 64, 8)}));
     EXPECT_TRUE(layout->outputs.empty());
-    EXPECT_EQ(layout->protocol.command_page, 1u);
+    EXPECT_EQ(layout->protocol.command_page, 1U);
     EXPECT_EQ(layout->protocol.pages,
               (std::vector<HostPage>{{.index = 0, .size = 4096}, {.index = 1, .size = 4096}}));
     EXPECT_EQ(layout->protocol.attach_order, (std::vector<std::uint32_t>{1, 0}));
-    ASSERT_EQ(layout->protocol.calls.size(), 1u);
-    EXPECT_EQ(layout->protocol.calls[0].phases, 3u);
+    ASSERT_EQ(layout->protocol.calls.size(), 1U);
+    EXPECT_EQ(layout->protocol.calls[0].phases, 3U);
     EXPECT_EQ(
         layout->protocol.calls[0].inputs,
         (std::vector<HostSlice>{{.page = 0, .page_offset = 64, .file_offset = 0, .size = 8}}));
@@ -160,7 +160,7 @@ TEST(BuildHostLayout, OutputsOnlyWithPhases) {
     EXPECT_EQ(layout->inputs, (std::vector<HostTransfer>{command_read(4096)}));
     EXPECT_EQ(layout->outputs,
               (std::vector<HostTransfer>{command_read(4096), to_host(0, 0x5'0000, 64, 8)}));
-    EXPECT_EQ(layout->protocol.calls[0].phases, 4u);
+    EXPECT_EQ(layout->protocol.calls[0].phases, 4U);
     EXPECT_TRUE(layout->protocol.calls[0].inputs.empty());
 }
 
@@ -261,7 +261,7 @@ TEST(BuildHostLayout, CutsSlicesAtPageBoundaries) {
 TEST(BuildHostLayout, LastCommandPageThatCanBeRead) {
     const auto layout = build_host_layout(graph({binding({slice_at(0x1FFF'EF80, 64)})}, {}));
     ASSERT_TRUE(layout) << layout.error();
-    EXPECT_EQ(layout->protocol.command_page, 0x1'FFFFu);
+    EXPECT_EQ(layout->protocol.command_page, 0x1'FFFFU);
     EXPECT_EQ(layout->inputs, (std::vector<HostTransfer>{command_read(0x1FFF'F000),
                                                          to_tile(0, 0x5'0000, 0x1FFF'EFC0, 64)}));
 }
@@ -325,7 +325,7 @@ TEST(AppendHostSlices, CutsAtEveryPageBoundary) {
                       }));
 
     ASSERT_TRUE(append_host_slices(slices, 4000, 0, 0, 4096));
-    EXPECT_EQ(slices.size(), 5u);
+    EXPECT_EQ(slices.size(), 5U);
 }
 
 // The offsets just past every piece must fit, the last piece's included; pieces appended before
