@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <sstream>
 #include <string_view>
 
@@ -21,6 +22,7 @@ struct ErrorRow {
     Error error;
     Error::Kind kind;
     std::string_view message;
+    std::optional<ExchangeError> exchange_error = std::nullopt;
 };
 
 constexpr ErrorRow error_rows[] = {
@@ -35,11 +37,13 @@ constexpr ErrorRow error_rows[] = {
     {.name = "exchange error",
      .error = Error::exchange(ExchangeError::host_packet()),
      .kind = Error::Kind::Exchange,
-     .message = "host exchange address or length is not encodable"},
+     .message = "host exchange address or length is not encodable",
+     .exchange_error = ExchangeError::host_packet()},
     {.name = "exchange error with a value",
      .error = Error::exchange(ExchangeError::address(0x5'0010)),
      .kind = Error::Kind::Exchange,
-     .message = "tile address 0x50010 is not encodable"},
+     .message = "tile address 0x50010 is not encodable",
+     .exchange_error = ExchangeError::address(0x5'0010)},
     {.name = "integer conversion",
      .error = Error::integer_conversion(),
      .kind = Error::Kind::IntegerConversion,
@@ -51,6 +55,7 @@ TEST(RuntimeError, PrintsExactMessage) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(row.error.kind(), row.kind);
         EXPECT_EQ(row.error.message(), row.message);
+        EXPECT_EQ(row.error.exchange_error(), row.exchange_error);
         std::ostringstream out;
         out << row.error;
         EXPECT_EQ(out.str(), row.message);

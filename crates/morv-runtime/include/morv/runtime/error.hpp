@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <variant>
 
@@ -35,6 +36,15 @@ public:
 
     [[nodiscard]] constexpr Kind kind() const noexcept {
         return static_cast<Kind>(value_.index()); // the alternatives are declared in Kind's order
+    }
+
+    // The exchange layer error that this error passes on, when it is one.
+    [[nodiscard]] constexpr std::optional<morv_exchange::ExchangeError>
+    exchange_error() const noexcept {
+        if (const auto* error = std::get_if<morv_exchange::ExchangeError>(&value_)) {
+            return *error;
+        }
+        return std::nullopt;
     }
 
     // The exact message, e.g. "out of range integral type conversion attempted".

@@ -1,0 +1,101 @@
+#include "host_program.hpp"
+
+#include "host_layout.hpp"
+
+#include <morv/exchange/error.hpp>
+#include <morv/exchange/tile_programs.hpp>
+#include <morv/exchange/transfer_plan.hpp>
+#include <morv/runtime/error.hpp>
+#include <morv/runtime/host_transfer_kinds.hpp>
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <utility>
+
+namespace morv_runtime {
+namespace {
+
+using morv_exchange::ExchangeError;
+using morv_exchange::TileToHostProgram;
+
+constexpr morv_exchange::StaticText ROLE_MISMATCH =
+    "host program role does not match transfer direction";
+
+[[nodiscard]] std::expected<TileToHostProgram, Error>
+passed_on(std::expected<TileToHostProgram, ExchangeError> program) {
+    if (!program) {
+        return std::unexpected(Error::exchange(program.error()));
+    }
+    return std::move(*program);
+}
+
+[[nodiscard]] std::expected<TileToHostProgram, Error>
+assemble_tile_to_host(const HostTransfer& transfer, HostProgramRole role,
+                      std::uint32_t packet_address, std::uint32_t zero_read_address) {
+    switch (role) {
+    case HostProgramRole::Complete:
+        return passed_on(morv_exchange::assemble_tile_to_host_program(
+            transfer.physical_tile, transfer.tile_address, transfer.host_offset, transfer.bytes,
+            packet_address, zero_read_address));
+    case HostProgramRole::Coordinator: {
+        // The coordinator knows the transfer only by its number of packet headers. Counting runs
+        // the planner's own loop, so it fails exactly when planning would.
+        const std::expected<std::size_t, ExchangeError> header_count =
+            morv_exchange::count_tile_to_host_chunks(transfer.physical_tile, transfer.tile_address,
+                                                     transfer.host_offset, transfer.bytes);
+        if (!header_count) {
+            return std::unexpected(Error::exchange(header_count.error()));
+        }
+        return passed_on(morv_exchange::assemble_tile_to_host_coordinator_program(packet_address,
+                                                                                  *header_count));
+    }
+    case HostProgramRole::Source:
+        return passed_on(morv_exchange::assemble_tile_to_host_source_program(
+            transfer.physical_tile, transfer.tile_address, transfer.host_offset, transfer.bytes,
+            packet_address, zero_read_address));
+    }
+    // A byte that names no role: no program fits it.
+    return std::unexpected(Error::fixed(ROLE_MISMATCH));
+}
+
+} // namespace
+
+std::expected<TileToHostProgram, Error>
+assemble_host_program(HostTransfer transfer, HostProgramRole role, std::uint32_t packet_address,
+                      std::uint32_t command_address, std::uint32_t zero_read_address) {
+    switch (transfer.direction) {
+    case HostDirection::CommandRead:
+        if (role != HostProgramRole::Complete) {
+            return std::unexpected(Error::fixed(ROLE_MISMATCH));
+        }
+        // The command word lands at command_address; the transfer's own tile address and byte
+        // count play no part.
+        return passed_on(morv_exchange::assemble_host_command_read_program(
+            packet_address, command_address, transfer.host_offset));
+    case HostDirection::ToTile:
+        if (role != HostProgramRole::Complete) {
+            return std::unexpected(Error::fixed(ROLE_MISMATCH));
+        }
+        return passed_on(morv_exchange::assemble_host_to_tile_program(
+            transfer.physical_tile, transfer.tile_address, transfer.host_offset, transfer.bytes,
+            packet_address));
+    case HostDirection::ToHost:
+        return assemble_tile_to_host(transfer, role, packet_address, zero_read_address);
+    }
+    // A byte that names no direction: no role fits it.
+    return std::unexpected(Error::fixed(ROLE_MISMATCH));
+}
+
+std::expected<std::size_t, Error> host_packet_size(const HostTransfer& transfer) {
+    const std::expected<TileToHostProgram, Error> program =
+        assemble_host_program(transfer, HostProgramRole::Complete, MEASURE_PACKET_ADDRESS,
+                              MEASURE_COMMAND_ADDRESS, MEASURE_ZERO_READ_ADDRESS);
+    if (!program) {
+        return std::unexpected(program.error());
+    }
+    // Cannot overflow: a vector of 4-byte words never holds more than SIZE_MAX / 4 of them.
+    return program->packet_words.size() * sizeof(std::uint32_t);
+}
+
+} // namespace morv_runtime

@@ -1,0 +1,253 @@
+#include "host_layout.hpp"
+#include "host_program.hpp"
+#include "print_results.hpp"
+
+#include <morv/exchange/error.hpp>
+#include <morv/exchange/tile_programs.hpp>
+#include <morv/exchange/transfer_plan.hpp>
+#include <morv/runtime/error.hpp>
+#include <morv/runtime/host_transfer_kinds.hpp>
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <ios>
+#include <ostream>
+#include <string_view>
+#include <vector>
+
+namespace morv_exchange {
+
+// A program in a failed check: its words in hexadecimal.
+void PrintTo(const TileToHostProgram& program, std::ostream* out) {
+    const auto words = [out](const std::vector<std::uint32_t>& list) {
+        *out << std::hex << '{';
+        for (const std::uint32_t word : list) {
+            *out << " 0x" << word;
+        }
+        *out << " }" << std::dec;
+    };
+    *out << "instructions ";
+    words(program.instructions);
+    *out << ", packet_words ";
+    words(program.packet_words);
+}
+
+} // namespace morv_exchange
+
+namespace morv_runtime {
+namespace {
+
+using morv_exchange::ExchangeError;
+using morv_exchange::TileToHostProgram;
+using ExchangeProgram = std::expected<TileToHostProgram, ExchangeError>;
+
+// Addresses that differ from the ones host_packet_size measures with, so that a program shows
+// which argument went where.
+constexpr std::uint32_t PACKET_ADDRESS = 0x5'0180;
+constexpr std::uint32_t COMMAND_ADDRESS = 0x5'3FE0;
+constexpr std::uint32_t ZERO_READ_ADDRESS = 0x5'0040;
+
+constexpr Error ROLE_MISMATCH = Error::fixed("host program role does not match transfer direction");
+
+constexpr HostTransfer transfer(HostDirection direction, std::uint32_t tile_address,
+                                std::uint32_t host_offset, std::uint32_t bytes) {
+    return {.direction = direction,
+            .physical_tile = 5,
+            .tile_address = tile_address,
+            .host_offset = host_offset,
+            .bytes = bytes};
+}
+
+// A command read whose own tile address and byte count must play no part.
+constexpr HostTransfer COMMAND_READ = transfer(HostDirection::CommandRead, 0x5'0400, 0x2000, 8);
+constexpr HostTransfer TO_TILE = transfer(HostDirection::ToTile, 0x5'0400, 0x1040, 256);
+// Two tile-to-host packets: 256 bytes, then 64.
+constexpr HostTransfer TO_HOST = transfer(HostDirection::ToHost, 0x5'0400, 0x1040, 320);
+
+// The exchange layer's program for each cell of the direction and role table, called directly.
+
+ExchangeProgram command_read_program(const HostTransfer& t, std::uint32_t packet_address) {
+    return morv_exchange::assemble_host_command_read_program(packet_address, COMMAND_ADDRESS,
+                                                             t.host_offset);
+}
+
+ExchangeProgram to_tile_program(const HostTransfer& t, std::uint32_t packet_address) {
+    return morv_exchange::assemble_host_to_tile_program(t.physical_tile, t.tile_address,
+                                                        t.host_offset, t.bytes, packet_address);
+}
+
+ExchangeProgram complete_program(const HostTransfer& t, std::uint32_t packet_address) {
+    return morv_exchange::assemble_tile_to_host_program(
+        t.physical_tile, t.tile_address, t.host_offset, t.bytes, packet_address, ZERO_READ_ADDRESS);
+}
+
+// The coordinator program for as many headers as the plan has chunks, or the plan's error.
+ExchangeProgram coordinator_program(const HostTransfer& t, std::uint32_t packet_address) {
+    const auto chunks =
+        morv_exchange::plan_tile_to_host(t.physical_tile, t.tile_address, t.host_offset, t.bytes);
+    if (!chunks) {
+        return std::unexpected(chunks.error());
+    }
+    return morv_exchange::assemble_tile_to_host_coordinator_program(packet_address, chunks->size());
+}
+
+ExchangeProgram source_program(const HostTransfer& t, std::uint32_t packet_address) {
+    return morv_exchange::assemble_tile_to_host_source_program(
+        t.physical_tile, t.tile_address, t.host_offset, t.bytes, packet_address, ZERO_READ_ADDRESS);
+}
+
+struct AssembleRow {
+    std::string_view name;
+    HostTransfer transfer;
+    HostProgramRole role;
+    std::uint32_t packet_address = PACKET_ADDRESS;
+    // The exchange layer call whose program, or error, must come back; none when the role does
+    // not fit the direction.
+    ExchangeProgram (*direct)(const HostTransfer&, std::uint32_t) = nullptr;
+    // Whether that call fails.
+    bool fails = false;
+};
+
+constexpr AssembleRow assemble_rows[] = {
+    {.name = "command read, complete: lands the word at command_address",
+     .transfer = COMMAND_READ,
+     .role = HostProgramRole::Complete,
+     .direct = command_read_program},
+    {.name = "command read, coordinator",
+     .transfer = COMMAND_READ,
+     .role = HostProgramRole::Coordinator},
+    {.name = "command read, source", .transfer = COMMAND_READ, .role = HostProgramRole::Source},
+    {.name = "to tile, complete",
+     .transfer = TO_TILE,
+     .role = HostProgramRole::Complete,
+     .direct = to_tile_program},
+    {.name = "to tile, coordinator", .transfer = TO_TILE, .role = HostProgramRole::Coordinator},
+    {.name = "to tile, source", .transfer = TO_TILE, .role = HostProgramRole::Source},
+    {.name = "to host, complete",
+     .transfer = TO_HOST,
+     .role = HostProgramRole::Complete,
+     .direct = complete_program},
+    {.name = "to host, coordinator: one header per planned packet",
+     .transfer = TO_HOST,
+     .role = HostProgramRole::Coordinator,
+     .direct = coordinator_program},
+    {.name = "to host, source",
+     .transfer = TO_HOST,
+     .role = HostProgramRole::Source,
+     .direct = source_program},
+
+    // The mismatch comes before anything is planned or assembled.
+    {.name = "command read that cannot be assembled, source",
+     .transfer = transfer(HostDirection::CommandRead, 0x5'0400, 0x2002, 4),
+     .role = HostProgramRole::Source,
+     .packet_address = 0x5'0184},
+    {.name = "to tile of no bytes, coordinator",
+     .transfer = transfer(HostDirection::ToTile, 0x5'0400, 0x1040, 0),
+     .role = HostProgramRole::Coordinator},
+    {.name = "a byte that names no direction",
+     .transfer = transfer(static_cast<HostDirection>(3), 0x5'0400, 0x1040, 256),
+     .role = HostProgramRole::Complete},
+    {.name = "to host, a byte that names no role",
+     .transfer = TO_HOST,
+     .role = static_cast<HostProgramRole>(3)},
+
+    // The exchange layer's errors come back unchanged.
+    {.name = "command read from an unencodable host offset",
+     .transfer = transfer(HostDirection::CommandRead, 0x5'0000, 0x2000'0000, 4),
+     .role = HostProgramRole::Complete,
+     .direct = command_read_program,
+     .fails = true},
+    {.name = "to tile across a host page: two packets",
+     .transfer = transfer(HostDirection::ToTile, 0x5'0400, 0xFC0, 128),
+     .role = HostProgramRole::Complete,
+     .direct = to_tile_program,
+     .fails = true},
+    {.name = "to host, complete, xreq pair at 0x100000",
+     .transfer = TO_HOST,
+     .role = HostProgramRole::Complete,
+     .packet_address = 0xF'FFE8,
+     .direct = complete_program,
+     .fails = true},
+    {.name = "to host, coordinator, plan fails",
+     .transfer = transfer(HostDirection::ToHost, 0x5'0400, 0x1040, 6),
+     .role = HostProgramRole::Coordinator,
+     .direct = coordinator_program,
+     .fails = true},
+    {.name = "to host, source, data send past the tile memory",
+     .transfer = transfer(HostDirection::ToHost, 0x10'0000, 0x1000, 4),
+     .role = HostProgramRole::Source,
+     .direct = source_program,
+     .fails = true},
+};
+
+TEST(AssembleHostProgram, ChoosesTheAssemblerByDirectionAndRole) {
+    for (const AssembleRow& row : assemble_rows) {
+        SCOPED_TRACE(row.name);
+        const std::expected<TileToHostProgram, Error> program = assemble_host_program(
+            row.transfer, row.role, row.packet_address, COMMAND_ADDRESS, ZERO_READ_ADDRESS);
+        if (row.direct == nullptr) {
+            EXPECT_EQ(program, std::unexpected(ROLE_MISMATCH));
+            continue;
+        }
+        const ExchangeProgram direct = row.direct(row.transfer, row.packet_address);
+        ASSERT_EQ(direct.has_value(), !row.fails)
+            << (direct ? "the direct call succeeds" : direct.error().debug());
+        if (direct) {
+            EXPECT_EQ(program, *direct);
+        } else {
+            EXPECT_EQ(program, std::unexpected(Error::exchange(direct.error())));
+        }
+    }
+}
+
+struct SizeRow {
+    std::string_view name;
+    HostTransfer transfer;
+    std::expected<std::size_t, Error> size;
+};
+
+constexpr SizeRow size_rows[] = {
+    {.name = "command read", .transfer = command_read_transfer(0x2000), .size = 24},
+    {.name = "to tile, one long packet",
+     .transfer = transfer(HostDirection::ToTile, 0x5'3000, 64, 1024),
+     .size = 24},
+    {.name = "to tile, one short packet",
+     .transfer = transfer(HostDirection::ToTile, 0x5'3000, 4, 60),
+     .size = 24},
+    {.name = "to host, 1 packet",
+     .transfer = transfer(HostDirection::ToHost, 0x5'0400, 0x1000, 4),
+     .size = 24},
+    {.name = "to host, 2 packets", .transfer = TO_HOST, .size = 32},
+    {.name = "to host, 4 packets",
+     .transfer = transfer(HostDirection::ToHost, 0x5'0400, 0x1000, 1024),
+     .size = 48},
+    {.name = "the self-test's output, 17 packets",
+     .transfer = {.direction = HostDirection::ToHost,
+                  .physical_tile = 0,
+                  .tile_address = 0x5'3000,
+                  .host_offset = 64,
+                  .bytes = 4096},
+     .size = 152},
+    {.name = "to host of 6 bytes",
+     .transfer = transfer(HostDirection::ToHost, 0x5'0400, 0x1000, 6),
+     .size = std::unexpected(Error::exchange(ExchangeError::host_packet()))},
+    {.name = "to tile across a host page",
+     .transfer = transfer(HostDirection::ToTile, 0x5'0400, 0xFC0, 128),
+     .size = std::unexpected(Error::exchange(ExchangeError::host_packet()))},
+    {.name = "to host, data send past the tile memory",
+     .transfer = transfer(HostDirection::ToHost, 0x10'0000, 0x1000, 4),
+     .size = std::unexpected(Error::exchange(ExchangeError::schedule("send instruction operand")))},
+};
+
+TEST(HostPacketSize, CountsTheCompleteProgramsPacketBytes) {
+    for (const SizeRow& row : size_rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(host_packet_size(row.transfer), row.size);
+    }
+}
+
+} // namespace
+} // namespace morv_runtime
