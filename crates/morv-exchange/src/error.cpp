@@ -8,25 +8,31 @@
 namespace morv_exchange {
 namespace {
 
-std::string_view variant_name(ExchangeError::Variant variant) noexcept {
+void write_variant_name(std::ostream& out, ExchangeError::Variant variant) {
     using enum ExchangeError::Variant;
     switch (variant) {
     case Tile:
-        return "Tile";
+        out << "Tile";
+        break;
     case DuplicateTile:
-        return "DuplicateTile";
+        out << "DuplicateTile";
+        break;
     case Count:
-        return "Count";
+        out << "Count";
+        break;
     case ReceiverSet:
-        return "ReceiverSet";
+        out << "ReceiverSet";
+        break;
     case Schedule:
-        return "Schedule";
+        out << "Schedule";
+        break;
     case Address:
-        return "Address";
+        out << "Address";
+        break;
     case HostPacket:
-        return "HostPacket";
+        out << "HostPacket";
+        break;
     }
-    return "ExchangeError"; // unreachable for a value made by the makers
 }
 
 // The text in double quotes, with backslash escapes for quotes, backslashes and control bytes.
@@ -70,25 +76,31 @@ std::ostream& operator<<(std::ostream& out, const ExchangeError& error) {
     case Tile:
         out << "logical tile ";
         write_decimal(out, error.value());
-        return out << " is out of range";
+        out << " is out of range";
+        break;
     case DuplicateTile:
-        return out << "exchange endpoints must be distinct";
+        out << "exchange endpoints must be distinct";
+        break;
     case Count:
         out << "exchange count ";
         write_decimal(out, error.value());
         out << " is outside 1..=";
         write_decimal(out, ExchangeError::COUNT_MAX);
-        return out;
+        break;
     case ReceiverSet:
-        return out << "invalid multicast receiver set";
+        out << "invalid multicast receiver set";
+        break;
     case Schedule:
-        return out << "exchange schedule is not encodable: " << error.text();
+        out << "exchange schedule is not encodable: " << error.text();
+        break;
     case Address:
         out << "tile address 0x";
         write_digits(out, error.value(), 16);
-        return out << " is not encodable";
+        out << " is not encodable";
+        break;
     case HostPacket:
-        return out << "host exchange address or length is not encodable";
+        out << "host exchange address or length is not encodable";
+        break;
     }
     return out;
 }
@@ -101,7 +113,7 @@ std::string ExchangeError::message() const {
 
 std::string ExchangeError::debug() const {
     std::ostringstream out;
-    out << variant_name(variant_);
+    write_variant_name(out, variant_);
     switch (variant_) {
     case Variant::Tile:
     case Variant::Count:
