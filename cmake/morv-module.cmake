@@ -2,7 +2,8 @@
 #
 # Declares the library morv_<name> with the alias morv::<name>, the same spelling in-tree and once
 # installed. The crate's include/ folder is public; its src/ folder is visible to the crate's own
-# sources, tests and tools only.
+# sources, tests and tools only. Every module's printers use the internal morv::printing helpers,
+# linked in the build tree only, so the installed package neither needs nor names them.
 function(morv_add_module name)
     cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "SOURCES;DEPENDS")
     set(target morv_${name})
@@ -15,6 +16,7 @@ function(morv_add_module name)
         PUBLIC "$<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}/include>"
                "$<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>"
         PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/src")
+    target_link_libraries(${target} PRIVATE "$<BUILD_INTERFACE:morv::printing>")
     if(arg_DEPENDS)
         target_link_libraries(${target} PUBLIC ${arg_DEPENDS})
     endif()

@@ -1,13 +1,8 @@
 #!/usr/bin/env bash
 # Line and branch coverage of the library sources (crates/*/src) from the whole test suite.
-# Prints a per-file table of uncovered lines, then the branch table and the totals.
+# Needs scripts/setup.sh (gcovr). Prints a per-file table of uncovered lines, then the branch table and the totals.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-
-if ! command -v gcovr >/dev/null; then
-    if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi
-    "${sudo[@]}" apt-get install -y --no-install-recommends gcovr
-fi
 
 find build/coverage -name '*.gcda' -delete 2>/dev/null || true
 cmake --workflow --preset coverage

@@ -2,7 +2,10 @@
 # Installs what building and testing morv needs on Debian 12. Safe to run again.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev)
+# The default build and tests need the first line; the quality presets (asan, tidy, fuzz,
+# coverage) the second.
+packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev
+    clang-19 clang-tidy-19 libclang-rt-19-dev gcovr)
 
 if [ "$(id -u)" -eq 0 ]; then
     sudo=()

@@ -1,46 +1,33 @@
+#include "printing.hpp"
+
 #include <morv/compiler/ids.hpp>
 #include <morv/compiler/schedule.hpp>
 
-#include <ios>
 #include <ostream>
+#include <utility>
 #include <variant>
-#include <vector>
 
 namespace morv_compiler {
-namespace {
 
-// Writes `[a, b, ...]` with each element's own printer.
-template <typename T>
-void write_list(std::ostream& out, const std::vector<T>& items) {
-    out << '[';
-    const char* separator = "";
-    for (const T& item : items) {
-        out << separator << item;
-        separator = ", ";
-    }
-    out << ']';
-}
+using morv_printing::as_decimal;
+using morv_printing::as_hex;
+using morv_printing::write_list;
+
+namespace {
 
 template <typename... Alternatives>
 void write_variant(std::ostream& out, const std::variant<Alternatives...>& value) {
     std::visit([&out](const auto& alternative) { out << alternative; }, value);
 }
 
-// Writes an address in hexadecimal, leaving the stream's flags as they were.
-void write_address(std::ostream& out, std::uint32_t address) {
-    const std::ios_base::fmtflags flags = out.flags();
-    out << "0x" << std::hex << address;
-    out.flags(flags);
-}
-
 } // namespace
 
 std::ostream& operator<<(std::ostream& out, TensorId id) {
-    return out << "TensorId(" << id.value << ')';
+    return out << "TensorId(" << as_decimal(id.value) << ')';
 }
 
 std::ostream& operator<<(std::ostream& out, OpId id) {
-    return out << "OpId(" << id.value << ')';
+    return out << "OpId(" << as_decimal(id.value) << ')';
 }
 
 std::ostream& operator<<(std::ostream& out, Sharding sharding) {
@@ -55,30 +42,32 @@ std::ostream& operator<<(std::ostream& out, Sharding sharding) {
         return out << "Heads";
     }
     // A byte that names no enumerator: show the byte.
-    return out << "Sharding(" << static_cast<unsigned>(sharding) << ')';
+    return out << "Sharding(" << as_decimal(std::to_underlying(sharding)) << ')';
 }
 
 std::ostream& operator<<(std::ostream& out, const Layout& layout) {
     out << "Layout{tensor " << layout.tensor << ", tiles ";
     write_list(out, layout.tiles);
-    return out << ", sharding " << layout.sharding << ", alignment " << layout.alignment << '}';
+    return out << ", sharding " << layout.sharding << ", alignment " << as_decimal(layout.alignment)
+               << '}';
 }
 
 std::ostream& operator<<(std::ostream& out, const Transfer& transfer) {
-    return out << "Transfer{source_tile " << transfer.source_tile << ", destination_tile "
-               << transfer.destination_tile << ", tensor " << transfer.tensor << ", bytes "
-               << transfer.bytes << '}';
+    return out << "Transfer{source_tile " << as_decimal(transfer.source_tile)
+               << ", destination_tile " << as_decimal(transfer.destination_tile) << ", tensor "
+               << transfer.tensor << ", bytes " << as_decimal(transfer.bytes) << '}';
 }
 
 std::ostream& operator<<(std::ostream& out, const SpecializationKey& key) {
     out << "SpecializationKey{operation \"" << key.operation << "\", shape ";
     write_list(out, key.shape);
-    return out << ", worker_count " << static_cast<unsigned>(key.worker_count) << ", role \""
-               << key.role << "\", alignment " << key.alignment << '}';
+    return out << ", worker_count " << as_decimal(key.worker_count) << ", role \"" << key.role
+               << "\", alignment " << as_decimal(key.alignment) << '}';
 }
 
 std::ostream& operator<<(std::ostream& out, const KernelCommand& command) {
-    out << "KernelCommand{tile " << command.tile << ", output " << command.output << ", inputs ";
+    out << "KernelCommand{tile " << as_decimal(command.tile) << ", output " << command.output
+        << ", inputs ";
     write_list(out, command.inputs);
     return out << ", specialization " << command.specialization << '}';
 }
@@ -95,20 +84,19 @@ std::ostream& operator<<(std::ostream& out, const Compute& phase) {
     return out << '}';
 }
 
-std::ostream& operator<<(std::ostream& out, Home) {
+std::ostream& operator<<(std::ostream& out, Home /*kind*/) {
     return out << "Home";
 }
 
 std::ostream& operator<<(std::ostream& out, ExchangeStaging kind) {
-    return out << "ExchangeStaging{phase " << kind.phase << '}';
+    return out << "ExchangeStaging{phase " << as_decimal(kind.phase) << '}';
 }
 
 std::ostream& operator<<(std::ostream& out, const Allocation& allocation) {
-    out << "Allocation{tensor " << allocation.tensor << ", tile " << allocation.tile
-        << ", address ";
-    write_address(out, allocation.address);
-    out << ", size " << allocation.size << ", live_from " << allocation.live_from << ", live_until "
-        << allocation.live_until << ", kind ";
+    out << "Allocation{tensor " << allocation.tensor << ", tile " << as_decimal(allocation.tile)
+        << ", address " << as_hex(allocation.address) << ", size " << as_decimal(allocation.size)
+        << ", live_from " << as_decimal(allocation.live_from) << ", live_until "
+        << as_decimal(allocation.live_until) << ", kind ";
     write_variant(out, allocation.kind);
     return out << '}';
 }
@@ -125,10 +113,10 @@ std::ostream& operator<<(std::ostream& out, const Schedule& schedule) {
     }
     out << "], allocations ";
     write_list(out, schedule.allocations);
-    out << ", tile_count " << schedule.tile_count << ", peak_sram {";
+    out << ", tile_count " << as_decimal(schedule.tile_count) << ", peak_sram {";
     separator = "";
     for (const auto& [tile, bytes] : schedule.peak_sram) {
-        out << separator << tile << ": " << bytes;
+        out << separator << as_decimal(tile) << ": " << as_decimal(bytes);
         separator = ", ";
     }
     return out << "}}";

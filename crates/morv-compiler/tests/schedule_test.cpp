@@ -67,7 +67,7 @@ TEST(AllocationKind, EqualByVariantAndPhase) {
 
 TEST(TensorId, HashesByValue) {
     const std::unordered_set<TensorId> ids{{1}, {2}, {1}};
-    EXPECT_EQ(ids.size(), 2u);
+    EXPECT_EQ(ids.size(), 2U);
     EXPECT_TRUE(ids.contains(TensorId{2}));
     EXPECT_EQ(std::hash<TensorId>{}(TensorId{7}), std::hash<TensorId>{}(TensorId{7}));
 }

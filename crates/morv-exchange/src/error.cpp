@@ -1,39 +1,38 @@
+#include "number_text.hpp"
+
 #include <morv/exchange/error.hpp>
 
-#include <array>
-#include <charconv>
 #include <ostream>
 #include <sstream>
 
 namespace morv_exchange {
 namespace {
 
-std::string_view variant_name(ExchangeError::Variant variant) noexcept {
+void write_variant_name(std::ostream& out, ExchangeError::Variant variant) {
     using enum ExchangeError::Variant;
     switch (variant) {
     case Tile:
-        return "Tile";
+        out << "Tile";
+        break;
     case DuplicateTile:
-        return "DuplicateTile";
+        out << "DuplicateTile";
+        break;
     case Count:
-        return "Count";
+        out << "Count";
+        break;
     case ReceiverSet:
-        return "ReceiverSet";
+        out << "ReceiverSet";
+        break;
     case Schedule:
-        return "Schedule";
+        out << "Schedule";
+        break;
     case Address:
-        return "Address";
+        out << "Address";
+        break;
     case HostPacket:
-        return "HostPacket";
+        out << "HostPacket";
+        break;
     }
-    return "ExchangeError"; // unreachable for a value made by the makers
-}
-
-// Writes `value` in the given base, lower-case and without prefix, whatever flags `out` carries.
-void write_number(std::ostream& out, std::uint32_t value, int base) {
-    std::array<char, 32> digits{};
-    auto* const end = std::to_chars(digits.data(), digits.data() + digits.size(), value, base).ptr;
-    out.write(digits.data(), end - digits.data());
 }
 
 // The text in double quotes, with backslash escapes for quotes, backslashes and control bytes.
@@ -76,26 +75,32 @@ std::ostream& operator<<(std::ostream& out, const ExchangeError& error) {
     switch (error.variant()) {
     case Tile:
         out << "logical tile ";
-        write_number(out, error.value(), 10);
-        return out << " is out of range";
+        write_decimal(out, error.value());
+        out << " is out of range";
+        break;
     case DuplicateTile:
-        return out << "exchange endpoints must be distinct";
+        out << "exchange endpoints must be distinct";
+        break;
     case Count:
         out << "exchange count ";
-        write_number(out, error.value(), 10);
+        write_decimal(out, error.value());
         out << " is outside 1..=";
-        write_number(out, ExchangeError::COUNT_MAX, 10);
-        return out;
+        write_decimal(out, ExchangeError::COUNT_MAX);
+        break;
     case ReceiverSet:
-        return out << "invalid multicast receiver set";
+        out << "invalid multicast receiver set";
+        break;
     case Schedule:
-        return out << "exchange schedule is not encodable: " << error.text();
+        out << "exchange schedule is not encodable: " << error.text();
+        break;
     case Address:
         out << "tile address 0x";
-        write_number(out, error.value(), 16);
-        return out << " is not encodable";
+        write_digits(out, error.value(), 16);
+        out << " is not encodable";
+        break;
     case HostPacket:
-        return out << "host exchange address or length is not encodable";
+        out << "host exchange address or length is not encodable";
+        break;
     }
     return out;
 }
@@ -108,13 +113,13 @@ std::string ExchangeError::message() const {
 
 std::string ExchangeError::debug() const {
     std::ostringstream out;
-    out << variant_name(variant_);
+    write_variant_name(out, variant_);
     switch (variant_) {
     case Variant::Tile:
     case Variant::Count:
     case Variant::Address:
         out << '(';
-        write_number(out, value_, 10);
+        write_decimal(out, value_);
         out << ')';
         break;
     case Variant::Schedule:

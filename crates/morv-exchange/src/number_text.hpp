@@ -1,33 +1,13 @@
 #pragma once
 
-// Numbers for the printers of device words, addresses and sizes, written with to_chars so that
-// the stream's own number flags never change what a value looks like.
+// The number writers of the exchange layer's printers: those that every module's printers share.
 
-#include <array>
-#include <charconv>
-#include <cstdint>
-#include <ostream>
+#include "printing.hpp"
 
 namespace morv_exchange {
 
-inline void write_decimal(std::ostream& out, std::uint32_t value) {
-    std::array<char, 10> digits{};
-    const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;
-    out.write(digits.data(), end - digits.data());
-}
-
-// "0x" and `value` in upper-case hexadecimal, zero-padded to at least `min_digits` digits.
-inline void write_hex(std::ostream& out, std::uint32_t value, int min_digits = 1) {
-    std::array<char, 8> digits{};
-    const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), value, 16).ptr;
-    out << "0x";
-    for (auto pad = min_digits - (end - digits.data()); pad > 0; --pad) {
-        out << '0';
-    }
-    for (const char* digit = digits.data(); digit != end; ++digit) {
-        // A hexadecimal letter moved to upper case is still a character.
-        out << static_cast<char>(*digit >= 'a' ? *digit - 'a' + 'A' : *digit);
-    }
-}
+using morv_printing::write_decimal;
+using morv_printing::write_digits;
+using morv_printing::write_hex;
 
 } // namespace morv_exchange

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <ostream>
+#include <utility>
 
 namespace morv_exchange {
 
@@ -46,7 +47,10 @@ std::ostream& operator<<(std::ostream& out, HostPacketSize size) {
     case HostPacketSize::Long:
         return out << "Long";
     }
-    return out << "HostPacketSize(" << static_cast<unsigned>(size) << ')'; // widening
+    // A byte that names no enumerator: show the byte.
+    out << "HostPacketSize(";
+    write_decimal(out, std::to_underlying(size));
+    return out << ')';
 }
 
 std::ostream& operator<<(std::ostream& out, const HostPacketHeader& header) {

@@ -6,28 +6,20 @@
 namespace morv_exchange {
 namespace {
 
-bool counting = false;
 std::size_t allocation_total = 0;
 std::size_t byte_total = 0;
 
 } // namespace
 
-AllocationCount::AllocationCount() noexcept {
-    counting = true;
-    allocation_total = 0;
-    byte_total = 0;
-}
-
-AllocationCount::~AllocationCount() {
-    counting = false;
-}
+AllocationCount::AllocationCount() noexcept
+    : first_allocation_(allocation_total), first_byte_(byte_total) {}
 
 std::size_t AllocationCount::allocations() const noexcept {
-    return allocation_total;
+    return allocation_total - first_allocation_;
 }
 
 std::size_t AllocationCount::bytes() const noexcept {
-    return byte_total;
+    return byte_total - first_byte_;
 }
 
 } // namespace morv_exchange
@@ -35,10 +27,8 @@ std::size_t AllocationCount::bytes() const noexcept {
 // The library's one container, std::vector, allocates through these; the array and nothrow forms
 // of the standard library forward to them.
 void* operator new(std::size_t size) {
-    if (morv_exchange::counting) {
-        ++morv_exchange::allocation_total;
-        morv_exchange::byte_total += size;
-    }
+    ++morv_exchange::allocation_total;
+    morv_exchange::byte_total += size;
     if (void* memory = std::malloc(size == 0 ? 1 : size)) {
         return memory;
     }
@@ -49,6 +39,6 @@ void operator delete(void* memory) noexcept {
     std::free(memory);
 }
 
-void operator delete(void* memory, std::size_t) noexcept {
+void operator delete(void* memory, std::size_t /*size*/) noexcept {
     std::free(memory);
 }

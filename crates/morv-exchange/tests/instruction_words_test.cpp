@@ -12,7 +12,7 @@ namespace {
 constexpr std::unexpected<ExchangeError> SEND_OPERAND{
     ExchangeError::schedule("send instruction operand")};
 
-enum class Encoder { Send, PutSpecialFromM8, SetziM, Sans, Delay };
+enum class Encoder : std::uint8_t { Send, PutSpecialFromM8, SetziM, Sans, Delay };
 
 struct EncoderRow {
     std::string_view name;

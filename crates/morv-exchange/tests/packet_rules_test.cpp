@@ -32,7 +32,12 @@ constexpr SizeRow size_rows[] = {
     {.name = "smallest long", .host_offset = 0, .bytes = 64, .want = HostPacketSize::Long},
     {.name = "largest long", .host_offset = 0, .bytes = 1024, .want = HostPacketSize::Long},
     {.name = "no bytes", .host_offset = 0, .bytes = 0, .want = HOST_PACKET},
+    {.name = "short count off the 4-byte grid", .host_offset = 0, .bytes = 6, .want = HOST_PACKET},
     {.name = "count off the 4-byte grid", .host_offset = 0, .bytes = 62, .want = HOST_PACKET},
+    {.name = "long count off the 64-byte grid at a long offset",
+     .host_offset = 64,
+     .bytes = 100,
+     .want = HOST_PACKET},
     {.name = "long count off the 64-byte grid",
      .host_offset = 0,
      .bytes = 1028,
@@ -169,6 +174,12 @@ TEST(HostPacketPrinting, ShowsWordsInHexWhateverTheStreamFlags) {
     std::ostringstream hex_out;
     hex_out << std::hex << std::showbase << HostPacketHeader{.word0 = 0x1, .word1 = 0x0};
     EXPECT_EQ(hex_out.str(), "{word0 0x00000001, word1 0x00000000}");
+}
+
+TEST(HostPacketPrinting, ShowsAByteThatNamesNoSizeInDecimal) {
+    std::ostringstream out;
+    out << std::hex << std::showbase << static_cast<HostPacketSize>(26);
+    EXPECT_EQ(out.str(), "HostPacketSize(26)");
 }
 
 } // namespace

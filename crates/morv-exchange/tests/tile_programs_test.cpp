@@ -231,6 +231,17 @@ TEST(TileToHostSourceInstructions, SplitsLargeChunksIntoSendsOf64Words) {
     EXPECT_TRUE(FailsWith(tile_to_host_source_instructions({}, 0x5'0160), HOST_PACKET));
 }
 
+// The other two blocks check their own arguments too, although their assemblers have checked the
+// same before calling them.
+TEST(TileToHostBlocks, RefuseAFailingPlanAndAnXreqPairOffTheGrid) {
+    EXPECT_TRUE(
+        FailsWith(tile_to_host_packet_words(5, 0x5'0400, 0x1040, 6, 0x5'0020, true), HOST_PACKET));
+    EXPECT_TRUE(FailsWith(tile_to_host_coordinator_instructions(0x5'017C), HOST_PACKET));
+    const auto coordinator = tile_to_host_coordinator_instructions(0x5'0178);
+    ASSERT_TRUE(coordinator.has_value()) << coordinator.error();
+    EXPECT_EQ(coordinator->at(3), 0x782A'02F3U);
+}
+
 struct ErrorRow {
     std::string_view name;
     Program (*assemble)();

@@ -17,7 +17,7 @@ namespace {
 
 constexpr std::unexpected<ExchangeError> HOST_PACKET{ExchangeError::host_packet()};
 
-enum class Builder { HostToTile, TileToHost, ZeroByteRead };
+enum class Builder : std::uint8_t { HostToTile, TileToHost, ZeroByteRead };
 
 struct HeaderRow {
     std::string_view name;
@@ -220,7 +220,7 @@ TEST(PlanHostTransfer, LongPacketsAreAsLargeAsTheDirectionAllows) {
     }
 }
 
-enum class Direction { HostToTile, TileToHost };
+enum class Direction : std::uint8_t { HostToTile, TileToHost };
 
 // Chunk sizes in plan order; the first 0 ends the list.
 using ChunkSizes = std::array<std::uint32_t, 8>;
@@ -399,7 +399,7 @@ TEST(PlanHostTransfer, CutsChunksAndCountsThemAlike) {
         for (const HostTransferChunk& chunk : *plan) {
             sizes.push_back(chunk.bytes);
         }
-        const auto end = std::ranges::find(*row.want, 0U);
+        const auto* const end = std::ranges::find(*row.want, 0U);
         EXPECT_EQ(sizes, std::vector<std::uint32_t>(row.want->begin(), end));
         EXPECT_EQ(counted, plan->size());
         EXPECT_EQ(allocations, 1U) << "the list is sized once";

@@ -1,38 +1,20 @@
+#include "printing.hpp"
+
 #include <morv/package/binding.hpp>
 #include <morv/package/host_exchange.hpp>
 
-#include <ios>
 #include <ostream>
-#include <vector>
 
 namespace morv_package {
-namespace {
 
-// Writes `[a, b, ...]` with each element's own printer.
-template <typename T>
-void write_list(std::ostream& out, const std::vector<T>& items) {
-    out << '[';
-    const char* separator = "";
-    for (const T& item : items) {
-        out << separator << item;
-        separator = ", ";
-    }
-    out << ']';
-}
-
-// Writes a tile address in hexadecimal, leaving the stream's flags as they were.
-void write_address(std::ostream& out, std::uint32_t address) {
-    const std::ios_base::fmtflags flags = out.flags();
-    out << "0x" << std::hex << address;
-    out.flags(flags);
-}
-
-} // namespace
+using morv_printing::as_decimal;
+using morv_printing::as_hex;
+using morv_printing::write_list;
 
 std::ostream& operator<<(std::ostream& out, const RegionSlice& slice) {
-    out << "RegionSlice{tile " << slice.tile << ", tile_address ";
-    write_address(out, slice.tile_address);
-    return out << ", file_offset " << slice.file_offset << ", size " << slice.size << '}';
+    return out << "RegionSlice{tile " << as_decimal(slice.tile) << ", tile_address "
+               << as_hex(slice.tile_address) << ", file_offset " << as_decimal(slice.file_offset)
+               << ", size " << as_decimal(slice.size) << '}';
 }
 
 std::ostream& operator<<(std::ostream& out, const Binding& binding) {
@@ -44,17 +26,19 @@ std::ostream& operator<<(std::ostream& out, const Binding& binding) {
 }
 
 std::ostream& operator<<(std::ostream& out, const HostPage& page) {
-    return out << "HostPage{index " << page.index << ", size " << page.size << '}';
+    return out << "HostPage{index " << as_decimal(page.index) << ", size " << as_decimal(page.size)
+               << '}';
 }
 
 std::ostream& operator<<(std::ostream& out, const HostSlice& slice) {
-    return out << "HostSlice{page " << slice.page << ", page_offset " << slice.page_offset
-               << ", file_offset " << slice.file_offset << ", size " << slice.size << '}';
+    return out << "HostSlice{page " << as_decimal(slice.page) << ", page_offset "
+               << as_decimal(slice.page_offset) << ", file_offset " << as_decimal(slice.file_offset)
+               << ", size " << as_decimal(slice.size) << '}';
 }
 
 std::ostream& operator<<(std::ostream& out, const HostCall& call) {
-    out << "HostCall{name \"" << call.name << "\", command " << call.command << ", phases "
-        << call.phases << ", inputs ";
+    out << "HostCall{name \"" << call.name << "\", command " << as_decimal(call.command)
+        << ", phases " << as_decimal(call.phases) << ", inputs ";
     write_list(out, call.inputs);
     out << ", outputs ";
     write_list(out, call.outputs);
@@ -62,8 +46,9 @@ std::ostream& operator<<(std::ostream& out, const HostCall& call) {
 }
 
 std::ostream& operator<<(std::ostream& out, const HostExchange& exchange) {
-    out << "HostExchange{startup_mark " << exchange.startup_mark << ", command_page "
-        << exchange.command_page << ", command_offset " << exchange.command_offset << ", pages ";
+    out << "HostExchange{startup_mark " << as_decimal(exchange.startup_mark) << ", command_page "
+        << as_decimal(exchange.command_page) << ", command_offset "
+        << as_decimal(exchange.command_offset) << ", pages ";
     write_list(out, exchange.pages);
     out << ", attach_order ";
     write_list(out, exchange.attach_order);

@@ -9,9 +9,9 @@ namespace {
 
 TEST(HostExchange, DefaultValueHoldsZerosAndEmptyLists) {
     const HostExchange exchange;
-    EXPECT_EQ(exchange.startup_mark, 0u);
-    EXPECT_EQ(exchange.command_page, 0u);
-    EXPECT_EQ(exchange.command_offset, 0u);
+    EXPECT_EQ(exchange.startup_mark, 0U);
+    EXPECT_EQ(exchange.command_page, 0U);
+    EXPECT_EQ(exchange.command_offset, 0U);
     EXPECT_TRUE(exchange.pages.empty());
     EXPECT_TRUE(exchange.attach_order.empty());
     EXPECT_TRUE(exchange.calls.empty());
@@ -30,9 +30,9 @@ TEST(Binding, CopyIsDeep) {
     copy.shape.front() = 1;
     copy.name.front() = 'P';
 
-    ASSERT_EQ(original.slices.size(), 1u);
-    EXPECT_EQ(original.slices.front().size, 4096u);
-    EXPECT_EQ(original.shape.front(), 4096u);
+    ASSERT_EQ(original.slices.size(), 1U);
+    EXPECT_EQ(original.slices.front().size, 4096U);
+    EXPECT_EQ(original.shape.front(), 4096U);
     EXPECT_EQ(original.name, "payload");
     EXPECT_NE(copy, original);
 }

@@ -8,11 +8,14 @@ namespace morv_runtime {
 std::ostream& operator<<(std::ostream& out, const Error& error) {
     switch (error.kind()) {
     case Error::Kind::Fixed:
-        return out << std::get<morv_exchange::StaticText>(error.value_).view();
+        out << std::get<morv_exchange::StaticText>(error.value_).view();
+        break;
     case Error::Kind::Exchange:
-        return out << std::get<morv_exchange::ExchangeError>(error.value_);
+        out << std::get<morv_exchange::ExchangeError>(error.value_);
+        break;
     case Error::Kind::IntegerConversion:
-        return out << "out of range integral type conversion attempted";
+        out << "out of range integral type conversion attempted";
+        break;
     }
     return out;
 }

@@ -18,7 +18,6 @@ using morv_package::HostSlice;
 using morv_package::RegionSlice;
 
 constexpr StaticText BINDING_SIZE_OVERFLOW = "binding size overflow";
-constexpr StaticText COMMAND_PAGE_OFFSET_OVERFLOW = "command page offset overflow";
 constexpr StaticText HOST_INPUT_SIZE_OVERFLOW = "host input size overflow";
 constexpr StaticText HOST_OUTPUT_SIZE_OVERFLOW = "host output size overflow";
 constexpr StaticText HOST_PHASE_COUNT_OVERFLOW = "host phase count overflow";
@@ -34,21 +33,33 @@ constexpr StaticText HOST_AREA_END_OVERFLOW = "host area end overflow";
 constexpr char HOST_CALL_NAME[] = "graph";
 constexpr std::uint32_t HOST_CALL_COMMAND = 0;
 
-// Where a binding's area begins when the previous area ended at `cursor`.
-std::expected<std::uint32_t, Error> binding_base(std::uint32_t cursor) noexcept {
-    if (const std::optional<std::uint32_t> base = align_up(cursor, HOST_BINDING_ALIGNMENT)) {
-        return *base;
-    }
-    return std::unexpected(Error::fixed(HOST_BINDING_START_OVERFLOW));
-}
+// A binding's area in host memory: `size` bytes (its binding size) from `base` up to `end`.
+struct BindingArea {
+    std::uint32_t base;
+    std::uint64_t size;
+    std::uint32_t end;
+};
 
-// The host offset just past a binding area of `size` bytes that begins at `base`.
-std::expected<std::uint32_t, Error> binding_end(std::uint64_t base, std::uint64_t size) noexcept {
-    const auto end = checked_sum(base, size, HOST_BINDING_END_OVERFLOW);
+// The area of `binding` when the previous area ended at `cursor`.
+std::expected<BindingArea, Error> binding_area(std::uint32_t cursor,
+                                               const Binding& binding) noexcept {
+    const std::optional<std::uint32_t> base = align_up(cursor, HOST_BINDING_ALIGNMENT);
+    if (!base) {
+        return std::unexpected(Error::fixed(HOST_BINDING_START_OVERFLOW));
+    }
+    const auto size = binding_size(binding);
+    if (!size) {
+        return std::unexpected(size.error());
+    }
+    const auto end = checked_sum(std::uint64_t{*base}, *size, HOST_BINDING_END_OVERFLOW);
     if (!end) {
         return std::unexpected(end.error());
     }
-    return narrow<std::uint32_t>(*end);
+    const auto narrowed_end = narrow<std::uint32_t>(*end);
+    if (!narrowed_end) {
+        return std::unexpected(narrowed_end.error());
+    }
+    return BindingArea{.base = *base, .size = *size, .end = *narrowed_end};
 }
 
 // Input data moves in the planned packets themselves: one ToTile transfer per chunk. Every slice
@@ -148,30 +159,22 @@ lay_out_side(std::span<const Binding> bindings, Carry carry, StaticText stream_o
     std::uint32_t page_cursor = HOST_DATA_START;
     std::uint64_t stream_cursor = 0;
     for (const Binding& binding : bindings) {
-        const auto size = binding_size(binding);
-        if (!size) {
-            return std::unexpected(size.error());
-        }
-        const auto page_base = binding_base(page_cursor);
-        if (!page_base) {
-            return std::unexpected(page_base.error());
+        const auto area = binding_area(page_cursor, binding);
+        if (!area) {
+            return std::unexpected(area.error());
         }
         for (const RegionSlice& slice : binding.slices) {
             if (auto laid =
-                    lay_out_slice(slice, *page_base, stream_cursor, carry, slices, transfers);
+                    lay_out_slice(slice, area->base, stream_cursor, carry, slices, transfers);
                 !laid) {
                 return laid;
             }
         }
-        const auto end = binding_end(*page_base, *size);
-        if (!end) {
-            return std::unexpected(end.error());
-        }
-        const auto next_stream_cursor = checked_sum(stream_cursor, *size, stream_overflow);
+        const auto next_stream_cursor = checked_sum(stream_cursor, area->size, stream_overflow);
         if (!next_stream_cursor) {
             return std::unexpected(next_stream_cursor.error());
         }
-        page_cursor = *end;
+        page_cursor = area->end;
         stream_cursor = *next_stream_cursor;
     }
     return {};
@@ -214,20 +217,13 @@ std::expected<SideExtent, Error> side_extent(std::span<const Binding> bindings,
                                              std::uint32_t start) noexcept {
     SideExtent extent{.end = start, .host_slices = 0};
     for (const Binding& binding : bindings) {
-        const auto base = binding_base(extent.end);
-        if (!base) {
-            return std::unexpected(base.error());
+        const auto area = binding_area(extent.end, binding);
+        if (!area) {
+            return std::unexpected(area.error());
         }
-        const auto size = binding_size(binding);
-        if (!size) {
-            return std::unexpected(size.error());
-        }
-        const auto end = binding_end(*base, *size);
-        if (!end) {
-            return std::unexpected(end.error());
-        }
-        extent.end = *end;
-        extent.host_slices = saturating_add(extent.host_slices, host_slice_count(binding, *base));
+        extent.end = area->end;
+        extent.host_slices =
+            saturating_add(extent.host_slices, host_slice_count(binding, area->base));
     }
     return extent;
 }
@@ -247,20 +243,6 @@ std::size_t region_slice_count(std::span<const Binding> bindings) noexcept {
 std::size_t host_slice_room(std::size_t host_slices, std::span<const Binding> bindings,
                             std::uint32_t data_page_count) noexcept {
     return std::min(host_slices, saturating_add(region_slice_count(bindings), data_page_count));
-}
-
-// The host call's phase count: one more than the number of transfers.
-std::expected<std::uint32_t, Error> host_phase_count(std::uint64_t inputs,
-                                                     std::uint64_t outputs) noexcept {
-    const auto with_inputs = checked_sum(std::uint64_t{1}, inputs, HOST_PHASE_COUNT_OVERFLOW);
-    if (!with_inputs) {
-        return std::unexpected(with_inputs.error());
-    }
-    const auto host_phases = checked_sum(*with_inputs, outputs, HOST_PHASE_COUNT_OVERFLOW);
-    if (!host_phases) {
-        return std::unexpected(host_phases.error());
-    }
-    return narrow<std::uint32_t>(*host_phases);
 }
 
 // The protocol record of a non-empty layout: data pages 0 to command_page - 1, then the command
@@ -317,26 +299,39 @@ std::expected<std::uint32_t, Error> host_bindings_end(std::span<const Binding> b
     return extent->end;
 }
 
+std::expected<std::uint32_t, Error> host_phase_count(std::size_t inputs,
+                                                     std::size_t outputs) noexcept {
+    const auto with_inputs = checked_sum(std::size_t{1}, inputs, HOST_PHASE_COUNT_OVERFLOW);
+    if (!with_inputs) {
+        return std::unexpected(with_inputs.error());
+    }
+    const auto host_phases = checked_sum(*with_inputs, outputs, HOST_PHASE_COUNT_OVERFLOW);
+    if (!host_phases) {
+        return std::unexpected(host_phases.error());
+    }
+    return narrow<std::uint32_t>(*host_phases);
+}
+
 std::expected<void, Error> append_host_slices(std::vector<HostSlice>& slices,
                                               std::uint32_t host_offset, std::uint64_t file_offset,
                                               std::uint64_t size, std::uint32_t page_bytes) {
     while (size != 0) {
         const std::uint32_t page = host_offset / page_bytes;
         const std::uint32_t page_offset = host_offset % page_bytes;
-        const std::uint64_t count = std::min<std::uint64_t>(size, page_bytes - page_offset);
-        slices.push_back(
-            {.page = page, .page_offset = page_offset, .file_offset = file_offset, .size = count});
+        const std::uint32_t page_rest = page_bytes - page_offset;
+        // The rest of the run when it ends in this page (and is then below page_rest, so it fits
+        // in 32 bits), else the rest of the page.
+        const std::uint32_t count = size < page_rest ? static_cast<std::uint32_t>(size) : page_rest;
+        const HostSlice piece{
+            .page = page, .page_offset = page_offset, .file_offset = file_offset, .size = count};
+        slices.push_back(piece);
         // Offsets just past every piece, the last one included, must fit.
-        // count is at most page_bytes, so it always narrows.
-        const auto piece = narrow<std::uint32_t>(count);
-        if (!piece) {
-            return std::unexpected(piece.error());
-        }
-        const auto next_host_offset = checked_sum(host_offset, *piece, HOST_SLICE_OFFSET_OVERFLOW);
+        const auto next_host_offset = checked_sum(host_offset, count, HOST_SLICE_OFFSET_OVERFLOW);
         if (!next_host_offset) {
             return std::unexpected(next_host_offset.error());
         }
-        const auto next_file_offset = checked_sum(file_offset, count, HOST_FILE_OFFSET_OVERFLOW);
+        const auto next_file_offset =
+            checked_sum(file_offset, std::uint64_t{count}, HOST_FILE_OFFSET_OVERFLOW);
         if (!next_file_offset) {
             return std::unexpected(next_file_offset.error());
         }
@@ -367,17 +362,13 @@ std::expected<HostLayout, Error> build_host_layout(const ExecutableGraph& graph)
     if (!data_end) {
         return std::unexpected(Error::fixed(HOST_AREA_END_OVERFLOW));
     }
-    const std::uint32_t data_page_count = *data_end / morv_exchange::HOST_PAGE_BYTES;
-    // The command page follows the last data page.
-    const std::uint32_t command_page = data_page_count;
-    const std::optional<std::uint32_t> command_host_offset =
-        morv_exchange::checked_mul(command_page, morv_exchange::HOST_PAGE_BYTES);
-    if (!command_host_offset) {
-        return std::unexpected(Error::fixed(COMMAND_PAGE_OFFSET_OVERFLOW));
-    }
+    // The command page follows the last data page, so its host offset is the end of the data
+    // pages, a whole number of pages that fits in 32 bits.
+    const std::uint32_t command_page = *data_end / morv_exchange::HOST_PAGE_BYTES;
+    const std::uint32_t command_host_offset = *data_end;
     // The command word travels in one short packet, which cannot name a host offset from
     // 0x20000000 up: a layout whose command page lies that high could never be run.
-    const HostTransfer command_read = command_read_transfer(*command_host_offset);
+    const HostTransfer command_read = command_read_transfer(command_host_offset);
     if (const auto confirmed = morv_exchange::count_host_to_tile_chunks(
             command_read.physical_tile, command_read.tile_address, command_read.host_offset,
             command_read.bytes);
@@ -385,6 +376,8 @@ std::expected<HostLayout, Error> build_host_layout(const ExecutableGraph& graph)
         return std::unexpected(Error::exchange(confirmed.error()));
     }
 
+    // The data pages are the pages before the command page.
+    const std::uint32_t data_page_count = command_page;
     std::vector<HostSlice> input_slices;
     input_slices.reserve(
         host_slice_room(input_extent->host_slices, graph.host_inputs, data_page_count));

@@ -12,6 +12,7 @@
 #include <morv/runtime/graph.hpp>
 #include <morv/runtime/host_transfer_kinds.hpp>
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <iosfwd>
@@ -78,6 +79,12 @@ binding_size(const morv_package::Binding& binding) noexcept;
 // each at the next multiple of HOST_BINDING_ALIGNMENT.
 [[nodiscard]] std::expected<std::uint32_t, Error>
 host_bindings_end(std::span<const morv_package::Binding> bindings, std::uint32_t start) noexcept;
+
+// The host call's phase count: one more than the number of transfers, `inputs` of them on the
+// input side and `outputs` on the output side. "host phase count overflow" when a sum passes the
+// size type, the integer-conversion error when the count does not fit in 32 bits.
+[[nodiscard]] std::expected<std::uint32_t, Error> host_phase_count(std::size_t inputs,
+                                                                   std::size_t outputs) noexcept;
 
 // Appends the run of `size` bytes at `host_offset` (stream position `file_offset`) to `slices`,
 // cut at every multiple of `page_bytes`, which is not 0. On an error the pieces appended so far

@@ -1,11 +1,15 @@
 #include "host_layout.hpp"
+#include "printing.hpp"
 
 #include <morv/runtime/host_transfer_kinds.hpp>
 
-#include <ios>
 #include <ostream>
+#include <utility>
 
 namespace morv_runtime {
+
+using morv_printing::as_decimal;
+using morv_printing::as_hex;
 
 std::ostream& operator<<(std::ostream& out, HostDirection direction) {
     switch (direction) {
@@ -17,7 +21,7 @@ std::ostream& operator<<(std::ostream& out, HostDirection direction) {
         return out << "ToHost";
     }
     // A byte that names no enumerator: show the byte.
-    return out << "HostDirection(" << static_cast<unsigned>(direction) << ')';
+    return out << "HostDirection(" << as_decimal(std::to_underlying(direction)) << ')';
 }
 
 std::ostream& operator<<(std::ostream& out, HostProgramRole role) {
@@ -29,16 +33,16 @@ std::ostream& operator<<(std::ostream& out, HostProgramRole role) {
     case HostProgramRole::Source:
         return out << "Source";
     }
-    return out << "HostProgramRole(" << static_cast<unsigned>(role) << ')';
+    // A byte that names no enumerator: show the byte.
+    return out << "HostProgramRole(" << as_decimal(std::to_underlying(role)) << ')';
 }
 
 std::ostream& operator<<(std::ostream& out, const HostTransfer& transfer) {
-    const std::ios_base::fmtflags flags = out.flags();
-    out << "HostTransfer{" << transfer.direction << ", tile " << std::dec << transfer.physical_tile
-        << ", tile_address 0x" << std::hex << transfer.tile_address << std::dec << ", host_offset "
-        << transfer.host_offset << ", bytes " << transfer.bytes << '}';
-    out.flags(flags);
-    return out;
+    return out << "HostTransfer{" << transfer.direction << ", tile "
+               << as_decimal(transfer.physical_tile) << ", tile_address "
+               << as_hex(transfer.tile_address) << ", host_offset "
+               << as_decimal(transfer.host_offset) << ", bytes " << as_decimal(transfer.bytes)
+               << '}';
 }
 
 } // namespace morv_runtime

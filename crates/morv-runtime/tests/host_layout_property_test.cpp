@@ -69,15 +69,15 @@ private:
         return {.tile = below(4096),
                 .tile_address =
                     morv_exchange::HOST_EXCHANGE_WINDOW_BASE + 32 * below((window - size) / 32 + 1),
-                .file_offset = 32 * below(300),
+                .file_offset = std::uint64_t{32} * below(300),
                 .size = size};
     }
 
     RegionSlice output_slice() {
         return {.tile = below(4096),
                 .tile_address = 4 * below(0x4'0000),
-                .file_offset = 4 * below(3000),
-                .size = 4 * (1 + below(3000))};
+                .file_offset = std::uint64_t{4} * below(3000),
+                .size = std::uint64_t{4} * (1 + below(3000))};
     }
 
     std::mt19937_64 random_;
@@ -142,7 +142,7 @@ void expect_pages(const morv_package::HostExchange& protocol) {
 void expect_slices_in_data_pages(const std::vector<HostSlice>& slices, std::uint32_t command_page) {
     for (const HostSlice& slice : slices) {
         EXPECT_LT(slice.page, command_page) << slice;
-        EXPECT_NE(slice.size, 0u) << slice;
+        EXPECT_NE(slice.size, 0U) << slice;
         EXPECT_LE(slice.page_offset + slice.size, HOST_PAGE_BYTES) << slice;
     }
 }
@@ -160,7 +160,7 @@ void expect_replanned(const HostTransfer& transfer, std::uint32_t command_host_o
         const auto chunks = morv_exchange::plan_host_to_tile(
             transfer.physical_tile, transfer.tile_address, transfer.host_offset, transfer.bytes);
         ASSERT_TRUE(chunks) << chunks.error();
-        ASSERT_EQ(chunks->size(), 1u);
+        ASSERT_EQ(chunks->size(), 1U);
         EXPECT_EQ(chunks->front().tile_address, transfer.tile_address);
         EXPECT_EQ(chunks->front().host_offset, transfer.host_offset);
         EXPECT_EQ(chunks->front().bytes, transfer.bytes);
@@ -179,7 +179,7 @@ void expect_replanned(const HostTransfer& transfer, std::uint32_t command_host_o
 
 void expect_layout_invariants(const ExecutableGraph& graph, const HostLayout& layout) {
     const auto& protocol = layout.protocol;
-    ASSERT_EQ(protocol.calls.size(), 1u);
+    ASSERT_EQ(protocol.calls.size(), 1U);
     const HostCall& call = protocol.calls.front();
     expect_pages(protocol);
     expect_slices_in_data_pages(call.inputs, protocol.command_page);
@@ -206,8 +206,8 @@ void expect_layout_invariants(const ExecutableGraph& graph, const HostLayout& la
     }
     EXPECT_EQ(transfer_count(layout.inputs, HostDirection::CommandRead)
                   + transfer_count(layout.outputs, HostDirection::CommandRead),
-              (graph.host_inputs.empty() ? 0u : 1u) + (graph.schedule.phases.empty() ? 0u : 1u)
-                  + (graph.host_outputs.empty() ? 0u : 1u));
+              (graph.host_inputs.empty() ? 0U : 1U) + (graph.schedule.phases.empty() ? 0U : 1U)
+                  + (graph.host_outputs.empty() ? 0U : 1U));
     EXPECT_EQ(layout.outputs.size(),
               graph.host_outputs.empty() ? 0 : 1 + region_slice_count(graph.host_outputs));
 

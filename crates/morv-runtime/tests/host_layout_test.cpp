@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <expected>
 #include <limits>
 #include <string_view>
 #include <utility>
@@ -25,6 +27,7 @@ using morv_package::HostSlice;
 using morv_package::RegionSlice;
 
 constexpr std::uint64_t U64_MAX = std::numeric_limits<std::uint64_t>::max();
+constexpr std::size_t SIZE_MAX_COUNT = std::numeric_limits<std::size_t>::max();
 
 static_assert(align_up(64, 64) == 64);
 static_assert(align_up(65, 64) == 128);
@@ -142,12 +145,12 @@ TEST(BuildHostLayout, InputsOnly) {
     EXPECT_EQ(layout->inputs,
               (std::vector<HostTransfer>{command_read(4096), to_tile(0, 0x5'0000, 64, 8)}));
     EXPECT_TRUE(layout->outputs.empty());
-    EXPECT_EQ(layout->protocol.command_page, 1u);
+    EXPECT_EQ(layout->protocol.command_page, 1U);
     EXPECT_EQ(layout->protocol.pages,
               (std::vector<HostPage>{{.index = 0, .size = 4096}, {.index = 1, .size = 4096}}));
     EXPECT_EQ(layout->protocol.attach_order, (std::vector<std::uint32_t>{1, 0}));
-    ASSERT_EQ(layout->protocol.calls.size(), 1u);
-    EXPECT_EQ(layout->protocol.calls[0].phases, 3u);
+    ASSERT_EQ(layout->protocol.calls.size(), 1U);
+    EXPECT_EQ(layout->protocol.calls[0].phases, 3U);
     EXPECT_EQ(
         layout->protocol.calls[0].inputs,
         (std::vector<HostSlice>{{.page = 0, .page_offset = 64, .file_offset = 0, .size = 8}}));
@@ -160,7 +163,7 @@ TEST(BuildHostLayout, OutputsOnlyWithPhases) {
     EXPECT_EQ(layout->inputs, (std::vector<HostTransfer>{command_read(4096)}));
     EXPECT_EQ(layout->outputs,
               (std::vector<HostTransfer>{command_read(4096), to_host(0, 0x5'0000, 64, 8)}));
-    EXPECT_EQ(layout->protocol.calls[0].phases, 4u);
+    EXPECT_EQ(layout->protocol.calls[0].phases, 4U);
     EXPECT_TRUE(layout->protocol.calls[0].inputs.empty());
 }
 
@@ -261,7 +264,7 @@ TEST(BuildHostLayout, CutsSlicesAtPageBoundaries) {
 TEST(BuildHostLayout, LastCommandPageThatCanBeRead) {
     const auto layout = build_host_layout(graph({binding({slice_at(0x1FFF'EF80, 64)})}, {}));
     ASSERT_TRUE(layout) << layout.error();
-    EXPECT_EQ(layout->protocol.command_page, 0x1'FFFFu);
+    EXPECT_EQ(layout->protocol.command_page, 0x1'FFFFU);
     EXPECT_EQ(layout->inputs, (std::vector<HostTransfer>{command_read(0x1FFF'F000),
                                                          to_tile(0, 0x5'0000, 0x1FFF'EFC0, 64)}));
 }
@@ -325,7 +328,7 @@ TEST(AppendHostSlices, CutsAtEveryPageBoundary) {
                       }));
 
     ASSERT_TRUE(append_host_slices(slices, 4000, 0, 0, 4096));
-    EXPECT_EQ(slices.size(), 5u);
+    EXPECT_EQ(slices.size(), 5U);
 }
 
 // The offsets just past every piece must fit, the last piece's included; pieces appended before
@@ -360,6 +363,39 @@ TEST(AppendHostSlices, OffsetsPastAPieceMustFit) {
         EXPECT_EQ(append_host_slices(slices, row.host_offset, row.file_offset, row.size, 4096),
                   std::unexpected(row.error));
         EXPECT_EQ(slices, row.pieces);
+    }
+}
+
+// No graph has enough transfers to reach either failure, so the count is checked by itself.
+TEST(HostPhaseCount, IsOneMoreThanTheTransfersAndFitsIn32Bits) {
+    struct Row {
+        std::string_view name;
+        std::size_t inputs;
+        std::size_t outputs;
+        std::expected<std::uint32_t, Error> phases;
+    };
+
+    const Error overflow = Error::fixed("host phase count overflow");
+    const Row rows[] = {
+        {.name = "the self-test's layout", .inputs = 6, .outputs = 2, .phases = 9},
+        {.name = "no transfers", .inputs = 0, .outputs = 0, .phases = 1},
+        {.name = "largest count", .inputs = 0xFFFF'FFFD, .outputs = 1, .phases = 0xFFFF'FFFF},
+        {.name = "count past 32 bits",
+         .inputs = 0xFFFF'FFFE,
+         .outputs = 1,
+         .phases = std::unexpected(Error::integer_conversion())},
+        {.name = "1 + inputs passes the size type",
+         .inputs = SIZE_MAX_COUNT,
+         .outputs = 0,
+         .phases = std::unexpected(overflow)},
+        {.name = "adding the outputs passes the size type",
+         .inputs = 1,
+         .outputs = SIZE_MAX_COUNT - 1,
+         .phases = std::unexpected(overflow)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(host_phase_count(row.inputs, row.outputs), row.phases);
     }
 }
 

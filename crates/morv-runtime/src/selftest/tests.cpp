@@ -2,6 +2,7 @@
 
 #include "host_layout.hpp"
 #include "host_program.hpp"
+#include "selftest/paging_measures.hpp"
 #include "selftest/registered_tests.hpp"
 
 #include <morv/compiler/schedule.hpp>
@@ -22,14 +23,12 @@
 #include <cstdint>
 #include <expected>
 #include <optional>
-#include <string>
 #include <utility>
 #include <vector>
 
 namespace morv_runtime::tests {
 namespace {
 
-using morv_exchange::ExchangeError;
 using morv_exchange::HOST_PACKET_ALIGNMENT;
 using morv_exchange::HOST_PAGE_BYTES;
 using morv_exchange::HostTransferChunk;
@@ -37,72 +36,6 @@ using morv_package::Binding;
 using morv_package::HostCall;
 using morv_package::HostPage;
 using morv_package::HostSlice;
-
-// An error as a failure report shows it: an exchange layer error in its debug form, any other by
-// its message.
-std::string shown(const Error& error) {
-    if (const std::optional<ExchangeError> exchange = error.exchange_error()) {
-        return exchange->debug();
-    }
-    return error.message();
-}
-
-// The sum of the slices' sizes, or no value when it passes 64 bits.
-std::optional<std::uint64_t> total_size(const std::vector<HostSlice>& slices) {
-    std::uint64_t total = 0;
-    for (const HostSlice& slice : slices) {
-        const std::optional<std::uint64_t> sum = morv_exchange::checked_add(total, slice.size);
-        if (!sum) {
-            return std::nullopt;
-        }
-        total = *sum;
-    }
-    return total;
-}
-
-// The transfer planned again as the exchange layer plans its direction.
-std::expected<std::vector<HostTransferChunk>, ExchangeError> plan(const HostTransfer& transfer) {
-    switch (transfer.direction) {
-    case HostDirection::CommandRead:
-    case HostDirection::ToTile:
-        return morv_exchange::plan_host_to_tile(transfer.physical_tile, transfer.tile_address,
-                                                transfer.host_offset, transfer.bytes);
-    case HostDirection::ToHost:
-        return morv_exchange::plan_tile_to_host(transfer.physical_tile, transfer.tile_address,
-                                                transfer.host_offset, transfer.bytes);
-    }
-    // A byte that names no direction cannot be planned.
-    return std::unexpected(ExchangeError::host_packet());
-}
-
-// The host page of a chunk's last byte, or no value when the chunk is empty or its last byte lies
-// past 32 bits.
-std::optional<std::uint32_t> last_page(const HostTransferChunk& chunk) {
-    if (chunk.bytes == 0) {
-        return std::nullopt;
-    }
-    const std::optional<std::uint32_t> last =
-        morv_exchange::checked_add(chunk.host_offset, chunk.bytes - 1);
-    if (!last) {
-        return std::nullopt;
-    }
-    return *last / HOST_PAGE_BYTES;
-}
-
-// 1 plus the number of the layout's transfers, or no value when that does not fit in 32 bits.
-std::optional<std::uint32_t> phase_count(const HostLayout& layout) {
-    const std::optional<std::size_t> with_inputs =
-        morv_exchange::checked_add(std::size_t{1}, layout.inputs.size());
-    if (!with_inputs) {
-        return std::nullopt;
-    }
-    const std::optional<std::size_t> with_outputs =
-        morv_exchange::checked_add(*with_inputs, layout.outputs.size());
-    if (!with_outputs) {
-        return std::nullopt;
-    }
-    return morv_exchange::checked_narrow<std::uint32_t>(*with_outputs);
-}
 
 constexpr std::uint64_t PAGE_BYTES = HOST_PAGE_BYTES;
 constexpr std::uint64_t BINDING_BYTES = 4096;
@@ -160,7 +93,7 @@ void host_layout_pages_large_bindings_without_crossing_packets() {
 
     for (const std::vector<HostTransfer>* transfers : {&layout->inputs, &layout->outputs}) {
         for (const HostTransfer& transfer : *transfers) {
-            const auto chunks = plan(transfer);
+            const auto chunks = plan_again(transfer);
             ASSERT_TRUE(chunks) << "check 5: planning " << transfer
                                 << " failed: " << chunks.error().debug();
             for (const HostTransferChunk& chunk : *chunks) {
@@ -172,7 +105,8 @@ void host_layout_pages_large_bindings_without_crossing_packets() {
     }
 
     // No value when the count does not fit in 32 bits.
-    ASSERT_EQ(std::optional{call.phases}, phase_count(*layout))
+    ASSERT_EQ(std::optional{call.phases},
+              phase_count(layout->inputs.size(), layout->outputs.size()))
         << "check 6: the host call's phases against 1 + " << layout->inputs.size() << " + "
         << layout->outputs.size() << " transfers";
 

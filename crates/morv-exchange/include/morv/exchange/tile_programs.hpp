@@ -29,8 +29,8 @@ assemble_host_to_tile_program(std::uint16_t physical_tile, std::uint32_t tile_ad
 
 // Fetches the host's 4-byte command word at `host_offset` into `destination_address`.
 [[nodiscard]] std::expected<TileToHostProgram, ExchangeError>
-assemble_host_command_read_program(std::uint32_t packet_address,
-                                   std::uint32_t destination_address, std::uint32_t host_offset);
+assemble_host_command_read_program(std::uint32_t packet_address, std::uint32_t destination_address,
+                                   std::uint32_t host_offset);
 
 // Both sides of a tile-to-host transfer in one program: the coordinator's xreq pair, then every
 // packet's header and data, then the closing zero-byte read.
@@ -40,11 +40,9 @@ assemble_tile_to_host_program(std::uint16_t physical_tile, std::uint32_t tile_ad
                               std::uint32_t packet_address, std::uint32_t dummy_tile_address);
 
 // The source side alone: headers, data and the closing packet, without the xreq pair.
-[[nodiscard]] std::expected<TileToHostProgram, ExchangeError>
-assemble_tile_to_host_source_program(std::uint16_t physical_tile, std::uint32_t tile_address,
-                                     std::uint32_t host_offset, std::uint32_t bytes,
-                                     std::uint32_t packet_address,
-                                     std::uint32_t dummy_tile_address);
+[[nodiscard]] std::expected<TileToHostProgram, ExchangeError> assemble_tile_to_host_source_program(
+    std::uint16_t physical_tile, std::uint32_t tile_address, std::uint32_t host_offset,
+    std::uint32_t bytes, std::uint32_t packet_address, std::uint32_t dummy_tile_address);
 
 // The coordinator side alone, for a transfer of `header_count` packets: its xreq pair lies where
 // the complete program has it.

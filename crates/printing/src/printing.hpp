@@ -1,0 +1,87 @@
+#pragma once
+
+// The numbers and lists of the records' printers. Numbers are written with to_chars, so a record
+// reads the same whatever number flags (hex, showbase, showpos, uppercase) its stream carries, and
+// the stream's flags are never touched.
+
+#include <array>
+#include <charconv>
+#include <concepts>
+#include <cstdint>
+#include <ostream>
+#include <vector>
+
+namespace morv_printing {
+
+// `value` in `base` (2 to 36), lower-case and without prefix.
+inline void write_digits(std::ostream& out, std::uint64_t value, int base) {
+    std::array<char, 64> digits{};
+    const char* const end =
+        std::to_chars(digits.data(), digits.data() + digits.size(), value, base).ptr;
+    out.write(digits.data(), end - digits.data());
+}
+
+inline void write_decimal(std::ostream& out, std::uint64_t value) {
+    write_digits(out, value, 10);
+}
+
+// "0x" and `value` in upper-case hexadecimal, zero-padded to at least `min_digits` digits.
+inline void write_hex(std::ostream& out, std::uint64_t value, int min_digits = 1) {
+    std::array<char, 16> digits{};
+    const char* const end =
+        std::to_chars(digits.data(), digits.data() + digits.size(), value, 16).ptr;
+    out << "0x";
+    for (auto pad = min_digits - (end - digits.data()); pad > 0; --pad) {
+        out << '0';
+    }
+    for (const char* digit = digits.data(); digit != end; ++digit) {
+        // A hexadecimal letter moved to upper case is still a character.
+        out << static_cast<char>(*digit >= 'a' ? *digit - 'a' + 'A' : *digit);
+    }
+}
+
+// `out << as_decimal(n)` and `out << as_hex(n)`: the writers above in a chain of insertions.
+struct Decimal {
+    std::uint64_t value;
+
+    friend std::ostream& operator<<(std::ostream& out, Decimal number) {
+        write_decimal(out, number.value);
+        return out;
+    }
+};
+
+struct Hex {
+    std::uint64_t value;
+
+    friend std::ostream& operator<<(std::ostream& out, Hex number) {
+        write_hex(out, number.value);
+        return out;
+    }
+};
+
+[[nodiscard]] constexpr Decimal as_decimal(std::uint64_t value) noexcept {
+    return {value};
+}
+
+[[nodiscard]] constexpr Hex as_hex(std::uint64_t value) noexcept {
+    return {value};
+}
+
+// `[a, b, ...]`: numbers in decimal, any other element by its own printer.
+template <typename T>
+void write_list(std::ostream& out, const std::vector<T>& items) {
+    out << '[';
+    const char* separator = "";
+    for (const T& item : items) {
+        out << separator;
+        if constexpr (std::unsigned_integral<T>) {
+            write_decimal(out, item);
+        } else {
+            out << item;
+        }
+        separator = ", ";
+    }
+    out << ']';
+}
+
+} // namespace morv_printing
