@@ -218,7 +218,7 @@ TEST(PlanProperties, HoldForRandomTransfers) {
 // The planning rule applied one chunk at a time through the public header builders, with the
 // addresses carried in 64 bits: what every plan must equal, value or error.
 std::expected<std::vector<HostTransferChunk>, ExchangeError>
-plan_chunk_by_chunk(Direction direction, std::uint16_t tile, std::uint32_t tile_address,
+plan_chunk_by_chunk(Direction direction, std::uint16_t physical_tile, std::uint32_t tile_address,
                     std::uint32_t host_offset, std::uint32_t bytes) {
     const std::uint32_t tile_alignment = direction.to_tile ? 32 : 4;
     if (bytes == 0 || bytes % 4 != 0 || tile_address % tile_alignment != 0
@@ -240,9 +240,10 @@ plan_chunk_by_chunk(Direction direction, std::uint16_t tile, std::uint32_t tile_
         } else if (available <= 60) {
             count = available;
         }
-        const auto header = direction.to_tile ? host_to_tile_packet(tile, chunk_tile_address,
-                                                                    chunk_host_offset, count)
-                                              : tile_to_host_packet(tile, chunk_host_offset, count);
+        const auto header =
+            direction.to_tile
+                ? host_to_tile_packet(physical_tile, chunk_tile_address, chunk_host_offset, count)
+                : tile_to_host_packet(physical_tile, chunk_host_offset, count);
         if (!header) {
             return std::unexpected(header.error());
         }
