@@ -10,4 +10,8 @@ cmake --workflow --preset coverage
 filters=(--root . --filter 'crates/[^/]+/src/' --exclude-throw-branches --exclude-unreachable-branches)
 gcovr "${filters[@]}" build/coverage
 gcovr "${filters[@]}" --branches build/coverage
-gcovr "${filters[@]}" --print-summary --output /dev/null build/coverage
+# The summary comes with a report that nobody reads; it goes to a scratch file (gcovr replaces its
+# output file, so it must never be a device).
+report="$(mktemp)"
+gcovr "${filters[@]}" --print-summary --output "$report" build/coverage
+rm -f "$report"
