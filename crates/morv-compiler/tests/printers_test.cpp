@@ -1,10 +1,10 @@
+#include "print_check.hpp"
+
 #include <morv/compiler.hpp>
 
 #include <gtest/gtest.h>
 
-#include <ios>
 #include <ostream>
-#include <sstream>
 #include <string_view>
 
 namespace morv_compiler {
@@ -19,11 +19,7 @@ Transfer transfer() {
     return {.source_tile = 3, .destination_tile = 1000, .tensor = {5}, .bytes = 4096};
 }
 
-struct PrintRow {
-    std::string_view name;
-    void (*print)(std::ostream&);
-    std::string_view text;
-};
+using morv_printing::PrintRow;
 
 // Every field holds a value of its own, so a printer that shows one field's value under another's
 // name fails its row.
@@ -129,21 +125,9 @@ constexpr PrintRow print_rows[] = {
          "1, kind Home}], tile_count 2, peak_sram {10: 64, 17: 128}}"},
 };
 
-// A stream set to hexadecimal with a base, upper case and a plus sign shows the same text, and
-// keeps its flags.
 TEST(CompilerPrinters, PrintEveryFieldWhateverTheStreamsNumberFlags) {
     for (const PrintRow& row : print_rows) {
-        SCOPED_TRACE(row.name);
-        std::ostringstream plain;
-        row.print(plain);
-        EXPECT_EQ(plain.str(), row.text);
-
-        std::ostringstream flagged;
-        flagged << std::hex << std::showbase << std::uppercase << std::showpos;
-        const std::ios_base::fmtflags flags = flagged.flags();
-        row.print(flagged);
-        EXPECT_EQ(flagged.str(), row.text);
-        EXPECT_EQ(flagged.flags(), flags);
+        morv_printing::expect_prints(row);
     }
 }
 

@@ -1,22 +1,18 @@
+#include "print_check.hpp"
+
 #include <morv/package.hpp>
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <ios>
 #include <limits>
 #include <ostream>
-#include <sstream>
 #include <string_view>
 
 namespace morv_package {
 namespace {
 
-struct PrintRow {
-    std::string_view name;
-    void (*print)(std::ostream&);
-    std::string_view text;
-};
+using morv_printing::PrintRow;
 
 // Every field holds a value of its own, so a printer that shows one field's value under another's
 // name fails its row.
@@ -100,21 +96,9 @@ constexpr PrintRow print_rows[] = {
          "page_offset 64, file_offset 0, size 4}]}]}"},
 };
 
-// A stream set to hexadecimal with a base, upper case and a plus sign shows the same text, and
-// keeps its flags.
 TEST(PackagePrinters, PrintEveryFieldWhateverTheStreamsNumberFlags) {
     for (const PrintRow& row : print_rows) {
-        SCOPED_TRACE(row.name);
-        std::ostringstream plain;
-        row.print(plain);
-        EXPECT_EQ(plain.str(), row.text);
-
-        std::ostringstream flagged;
-        flagged << std::hex << std::showbase << std::uppercase << std::showpos;
-        const std::ios_base::fmtflags flags = flagged.flags();
-        row.print(flagged);
-        EXPECT_EQ(flagged.str(), row.text);
-        EXPECT_EQ(flagged.flags(), flags);
+        morv_printing::expect_prints(row);
     }
 }
 

@@ -1,22 +1,17 @@
 #include "host_layout.hpp"
+#include "print_check.hpp"
 
 #include <morv/runtime/host_transfer_kinds.hpp>
 
 #include <gtest/gtest.h>
 
-#include <ios>
 #include <ostream>
-#include <sstream>
 #include <string_view>
 
 namespace morv_runtime {
 namespace {
 
-struct PrintRow {
-    std::string_view name;
-    void (*print)(std::ostream&);
-    std::string_view text;
-};
+using morv_printing::PrintRow;
 
 constexpr PrintRow print_rows[] = {
     {.name = "command read",
@@ -56,21 +51,9 @@ constexpr PrintRow print_rows[] = {
      .text = "HostTransfer{ToTile, tile 4095, tile_address 0x53FC0, host_offset 4032, bytes 64}"},
 };
 
-// A stream set to hexadecimal with a base, upper case and a plus sign shows the same text, and
-// keeps its flags.
 TEST(RuntimePrinters, PrintEveryFieldWhateverTheStreamsNumberFlags) {
     for (const PrintRow& row : print_rows) {
-        SCOPED_TRACE(row.name);
-        std::ostringstream plain;
-        row.print(plain);
-        EXPECT_EQ(plain.str(), row.text);
-
-        std::ostringstream flagged;
-        flagged << std::hex << std::showbase << std::uppercase << std::showpos;
-        const std::ios_base::fmtflags flags = flagged.flags();
-        row.print(flagged);
-        EXPECT_EQ(flagged.str(), row.text);
-        EXPECT_EQ(flagged.flags(), flags);
+        morv_printing::expect_prints(row);
     }
 }
 
