@@ -1,4 +1,4 @@
-#include "number_text.hpp"
+#include "printing.hpp"
 
 #include <morv/exchange/error.hpp>
 
@@ -75,7 +75,7 @@ std::ostream& operator<<(std::ostream& out, const ExchangeError& error) {
     switch (error.variant()) {
     case Tile:
         out << "logical tile ";
-        write_decimal(out, error.value());
+        morv_printing::write_decimal(out, error.value());
         out << " is out of range";
         break;
     case DuplicateTile:
@@ -83,9 +83,9 @@ std::ostream& operator<<(std::ostream& out, const ExchangeError& error) {
         break;
     case Count:
         out << "exchange count ";
-        write_decimal(out, error.value());
+        morv_printing::write_decimal(out, error.value());
         out << " is outside 1..=";
-        write_decimal(out, ExchangeError::COUNT_MAX);
+        morv_printing::write_decimal(out, ExchangeError::COUNT_MAX);
         break;
     case ReceiverSet:
         out << "invalid multicast receiver set";
@@ -95,7 +95,7 @@ std::ostream& operator<<(std::ostream& out, const ExchangeError& error) {
         break;
     case Address:
         out << "tile address 0x";
-        write_digits(out, error.value(), 16);
+        morv_printing::write_digits(out, error.value(), 16);
         out << " is not encodable";
         break;
     case HostPacket:
@@ -119,7 +119,7 @@ std::string ExchangeError::debug() const {
     case Variant::Count:
     case Variant::Address:
         out << '(';
-        write_decimal(out, value_);
+        morv_printing::write_decimal(out, value_);
         out << ')';
         break;
     case Variant::Schedule:

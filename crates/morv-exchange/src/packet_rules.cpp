@@ -1,5 +1,5 @@
 #include "host_packet_format.hpp"
-#include "number_text.hpp"
+#include "printing.hpp"
 
 #include <morv/exchange/packet_rules.hpp>
 
@@ -49,15 +49,15 @@ std::ostream& operator<<(std::ostream& out, HostPacketSize size) {
     }
     // A byte that names no enumerator: show the byte.
     out << "HostPacketSize(";
-    write_decimal(out, std::to_underlying(size));
+    morv_printing::write_decimal(out, std::to_underlying(size));
     return out << ')';
 }
 
 std::ostream& operator<<(std::ostream& out, const HostPacketHeader& header) {
     out << "{word0 ";
-    write_hex(out, header.word0, 8);
+    morv_printing::write_hex(out, header.word0, 8);
     out << ", word1 ";
-    write_hex(out, header.word1, 8);
+    morv_printing::write_hex(out, header.word1, 8);
     return out << '}';
 }
 

@@ -1,5 +1,5 @@
-#include "number_text.hpp"
 #include "plan_host_transfer.hpp"
+#include "printing.hpp"
 
 #include <morv/exchange/transfer_plan.hpp>
 
@@ -199,11 +199,11 @@ std::expected<std::size_t, ExchangeError> count_tile_to_host_chunks(std::uint16_
 
 std::ostream& operator<<(std::ostream& out, const HostTransferChunk& chunk) {
     out << "{tile_address ";
-    write_hex(out, chunk.tile_address);
+    morv_printing::write_hex(out, chunk.tile_address);
     out << ", host_offset ";
-    write_hex(out, chunk.host_offset);
+    morv_printing::write_hex(out, chunk.host_offset);
     out << ", bytes ";
-    write_decimal(out, chunk.bytes);
+    morv_printing::write_decimal(out, chunk.bytes);
     return out << ", header " << chunk.header << '}';
 }
 
