@@ -297,7 +297,8 @@ TEST(HostBindingsEnd, PacksAreasFromStart) {
     struct Row {
         std::string_view name;
         std::vector<Binding> bindings;
-        std::uint32_t end;
+        std::uint32_t start = 64;
+        std::expected<std::uint32_t, Error> end;
     };
 
     const Row rows[] = {
@@ -309,10 +310,20 @@ TEST(HostBindingsEnd, PacksAreasFromStart) {
         {.name = "36 bytes and an empty binding",
          .bindings = {binding({slice_at(0, 36)}), binding({})},
          .end = 128},
+        {.name = "a binding whose size overflows",
+         .bindings = {binding({slice_at(U64_MAX - 3, 4)})},
+         .end = std::unexpected(Error::fixed("binding size overflow"))},
+        {.name = "an area ending past 32 bits",
+         .bindings = {binding({slice_at(0, 0xFFFF'FFC0)})},
+         .end = std::unexpected(Error::integer_conversion())},
+        {.name = "a start too close to the top to align",
+         .bindings = {binding({})},
+         .start = 0xFFFF'FFC1,
+         .end = std::unexpected(Error::fixed("host binding start overflow"))},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(host_bindings_end(row.bindings, 64), row.end);
+        EXPECT_EQ(host_bindings_end(row.bindings, row.start), row.end);
     }
 }
 
