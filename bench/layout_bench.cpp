@@ -15,6 +15,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <expected>
 #include <string>
 #include <utility>
 #include <vector>
@@ -139,13 +140,28 @@ std::size_t slice_count_argument(const benchmark::State& state) {
     return static_cast<std::size_t>(state.range(1));
 }
 
-void lay_out(benchmark::State& state, Sides sides) {
-    const std::size_t slice_count = slice_count_argument(state);
-    const ExecutableGraph& graph =
-        cached_graph(sides, static_cast<std::size_t>(state.range(0)), slice_count);
-    const auto probe = morv_runtime::build_host_layout(graph);
+// The graph of the benchmark's arguments: bindings, then slices.
+const ExecutableGraph& benchmark_graph(const benchmark::State& state, Sides sides) {
+    return cached_graph(sides, static_cast<std::size_t>(state.range(0)),
+                        slice_count_argument(state));
+}
+
+// The layout of the graph, built once before the timing; the benchmark is skipped when the graph
+// has none.
+std::expected<HostLayout, morv_runtime::Error> probe_layout(benchmark::State& state,
+                                                            const ExecutableGraph& graph) {
+    auto probe = morv_runtime::build_host_layout(graph);
     if (!probe) {
         state.SkipWithError(probe.error().message().c_str());
+    }
+    return probe;
+}
+
+void lay_out(benchmark::State& state, Sides sides) {
+    const std::size_t slice_count = slice_count_argument(state);
+    const ExecutableGraph& graph = benchmark_graph(state, sides);
+    const auto probe = probe_layout(state, graph);
+    if (!probe) {
         return;
     }
     const AllocationCount allocations;
@@ -216,11 +232,9 @@ void lay_out(benchmark::State& state, Sides sides) {
 
 void write_layout(benchmark::State& state, Sides sides) {
     const std::size_t slice_count = slice_count_argument(state);
-    const ExecutableGraph& graph =
-        cached_graph(sides, static_cast<std::size_t>(state.range(0)), slice_count);
-    const auto probe = morv_runtime::build_host_layout(graph);
+    const ExecutableGraph& graph = benchmark_graph(state, sides);
+    const auto probe = probe_layout(state, graph);
     if (!probe) {
-        state.SkipWithError(probe.error().message().c_str());
         return;
     }
     const AllocationCount allocations;

@@ -90,13 +90,24 @@ void report_transfer(benchmark::State& state, std::size_t chunks, std::uint32_t 
     state.counters["chunks"] = static_cast<double>(chunks);
 }
 
+// The plan of the benchmark's transfer, measured once before the timing; the benchmark is skipped
+// when there is none.
+std::expected<std::vector<HostTransferChunk>, ExchangeError>
+probe_plan(benchmark::State& state, const PlannerCase& planner) {
+    const Transfer& start = planner.start;
+    auto probe = planner.plan(start.physical_tile, start.tile_address, start.host_offset,
+                              bytes_argument(state));
+    if (!probe) {
+        state.SkipWithError("the transfer does not plan");
+    }
+    return probe;
+}
+
 void plan_transfer(benchmark::State& state, const PlannerCase& planner) {
     const Transfer& start = planner.start;
     const std::uint32_t bytes = bytes_argument(state);
-    const auto probe =
-        planner.plan(start.physical_tile, start.tile_address, start.host_offset, bytes);
+    const auto probe = probe_plan(state, planner);
     if (!probe) {
-        state.SkipWithError("the transfer does not plan");
         return;
     }
     const AllocationCount allocations;
@@ -148,10 +159,8 @@ write_chunk_records(std::size_t count, std::size_t capacity, Transfer start) {
 void write_plan_records(benchmark::State& state, const PlannerCase& planner) {
     const Transfer& start = planner.start;
     const std::uint32_t bytes = bytes_argument(state);
-    const auto probe =
-        planner.plan(start.physical_tile, start.tile_address, start.host_offset, bytes);
+    const auto probe = probe_plan(state, planner);
     if (!probe) {
-        state.SkipWithError("the transfer does not plan");
         return;
     }
     const AllocationCount allocations;
