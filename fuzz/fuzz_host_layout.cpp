@@ -3,7 +3,6 @@
 // and a refusal carries a message; nothing crashes, even for sizes near 2^64.
 
 #include "fuzz_check.hpp"
-
 #include "host_layout.hpp"
 
 #include <morv/compiler.hpp>
@@ -11,10 +10,9 @@
 #include <morv/package.hpp>
 #include <morv/runtime.hpp>
 
-#include <fuzzer/FuzzedDataProvider.h>
-
 #include <cstddef>
 #include <cstdint>
+#include <fuzzer/FuzzedDataProvider.h>
 #include <span>
 #include <vector>
 
@@ -39,9 +37,8 @@ T pick(FuzzedDataProvider& input, T small_limit, T step) {
 
 RegionSlice decode_slice(FuzzedDataProvider& input) {
     return {.tile = pick<std::uint32_t>(input, 4100, 1),
-            .tile_address = input.ConsumeBool()
-                                ? 0x5'0000U + pick<std::uint32_t>(input, 0x220, 32)
-                                : pick<std::uint32_t>(input, 0x4'0000, 4),
+            .tile_address = input.ConsumeBool() ? 0x5'0000U + pick<std::uint32_t>(input, 0x220, 32)
+                                                : pick<std::uint32_t>(input, 0x4'0000, 4),
             .file_offset = pick<std::uint64_t>(input, 0x1000, 4),
             .size = pick<std::uint64_t>(input, 0x800, 4)};
 }
@@ -92,7 +89,8 @@ void check_transfer(const HostTransfer& transfer, std::uint32_t command_host_off
         const auto plan = morv_exchange::plan_host_to_tile(
             transfer.physical_tile, transfer.tile_address, transfer.host_offset, transfer.bytes);
         MORV_FUZZ_CHECK(plan && plan->size() == 1);
-        MORV_FUZZ_CHECK(transfer.host_offset + std::uint64_t{transfer.bytes} <= command_host_offset);
+        MORV_FUZZ_CHECK(transfer.host_offset + std::uint64_t{transfer.bytes}
+                        <= command_host_offset);
         return;
     }
     case HostDirection::ToHost:
@@ -100,7 +98,8 @@ void check_transfer(const HostTransfer& transfer, std::uint32_t command_host_off
                                                          transfer.tile_address,
                                                          transfer.host_offset, transfer.bytes)
                             .has_value());
-        MORV_FUZZ_CHECK(transfer.host_offset + std::uint64_t{transfer.bytes} <= command_host_offset);
+        MORV_FUZZ_CHECK(transfer.host_offset + std::uint64_t{transfer.bytes}
+                        <= command_host_offset);
         return;
     }
     MORV_FUZZ_CHECK(false);
@@ -115,7 +114,8 @@ void check_layout(const morv_runtime::ExecutableGraph& graph,
     }
     const std::uint32_t command_page = protocol.command_page;
     const std::uint32_t command_host_offset = command_page * HOST_PAGE_BYTES;
-    MORV_FUZZ_CHECK(command_page >= 1 && protocol.startup_mark == 23 && protocol.command_offset == 0);
+    MORV_FUZZ_CHECK(command_page >= 1 && protocol.startup_mark == 23
+                    && protocol.command_offset == 0);
     MORV_FUZZ_CHECK(protocol.pages.size() == std::size_t{command_page} + 1);
     for (std::size_t index = 0; index < protocol.pages.size(); ++index) {
         MORV_FUZZ_CHECK(protocol.pages[index].index == index);

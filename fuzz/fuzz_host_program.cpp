@@ -4,17 +4,15 @@
 // size is four bytes per packet word of the complete program.
 
 #include "fuzz_check.hpp"
-
 #include "host_program.hpp"
 
 #include <morv/exchange.hpp>
 #include <morv/runtime.hpp>
 
-#include <fuzzer/FuzzedDataProvider.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <fuzzer/FuzzedDataProvider.h>
 
 namespace {
 
@@ -28,11 +26,9 @@ using morv_runtime::HostTransfer;
 const Error ROLE_MISMATCH = Error::fixed("host program role does not match transfer direction");
 
 // What the exchange layer alone gives for the transfer in `role`, as the runtime passes it on.
-std::expected<TileToHostProgram, Error> expected_program(const HostTransfer& transfer,
-                                                         HostProgramRole role,
-                                                         std::uint32_t packet_address,
-                                                         std::uint32_t command_address,
-                                                         std::uint32_t zero_read_address) {
+std::expected<TileToHostProgram, Error>
+expected_program(const HostTransfer& transfer, HostProgramRole role, std::uint32_t packet_address,
+                 std::uint32_t command_address, std::uint32_t zero_read_address) {
     const auto wrapped = [](std::expected<TileToHostProgram, ExchangeError> program)
         -> std::expected<TileToHostProgram, Error> {
         if (!program) {
@@ -90,12 +86,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const auto program = morv_runtime::assemble_host_program(transfer, role, packet_address,
                                                              command_address, zero_read_address);
-    MORV_FUZZ_CHECK(program == expected_program(transfer, role, packet_address, command_address,
-                                                zero_read_address));
+    MORV_FUZZ_CHECK(
+        program
+        == expected_program(transfer, role, packet_address, command_address, zero_read_address));
 
     const auto packet_bytes = morv_runtime::host_packet_size(transfer);
-    const auto complete = morv_runtime::assemble_host_program(
-        transfer, HostProgramRole::Complete, 0x5'0160, 0x5'0000, 0x5'0020);
+    const auto complete = morv_runtime::assemble_host_program(transfer, HostProgramRole::Complete,
+                                                              0x5'0160, 0x5'0000, 0x5'0020);
     if (complete) {
         MORV_FUZZ_CHECK(packet_bytes && *packet_bytes == 4 * complete->packet_words.size());
     } else {

@@ -6,11 +6,10 @@
 
 #include <morv/exchange.hpp>
 
-#include <fuzzer/FuzzedDataProvider.h>
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <fuzzer/FuzzedDataProvider.h>
 #include <span>
 
 namespace {
@@ -27,9 +26,8 @@ void check_tile_to_host(std::uint16_t tile, std::uint32_t tile_address, std::uin
                         std::uint32_t dummy_tile_address) {
     const auto complete = assemble_tile_to_host_program(tile, tile_address, host_offset, bytes,
                                                         packet_address, dummy_tile_address);
-    const auto source = assemble_tile_to_host_source_program(tile, tile_address, host_offset,
-                                                             bytes, packet_address,
-                                                             dummy_tile_address);
+    const auto source = assemble_tile_to_host_source_program(tile, tile_address, host_offset, bytes,
+                                                             packet_address, dummy_tile_address);
     const auto plan = plan_tile_to_host(tile, tile_address, host_offset, bytes);
     if (!complete) {
         MORV_FUZZ_CHECK(is_assembler_error(complete.error()));
@@ -61,17 +59,18 @@ void check_tile_to_host(std::uint16_t tile, std::uint32_t tile_address, std::uin
     MORV_FUZZ_CHECK(source.has_value() && coordinator.has_value());
     MORV_FUZZ_CHECK(source->instructions.size() == 2 * n + 13);
     MORV_FUZZ_CHECK(source->packet_words.size() == 2 * n + 2);
-    MORV_FUZZ_CHECK(std::ranges::equal(coordinator->instructions,
-                                       std::span(complete->instructions).first(6)));
-    MORV_FUZZ_CHECK(std::ranges::equal(source->instructions,
-                                       std::span(complete->instructions).subspan(6)));
+    MORV_FUZZ_CHECK(
+        std::ranges::equal(coordinator->instructions, std::span(complete->instructions).first(6)));
+    MORV_FUZZ_CHECK(
+        std::ranges::equal(source->instructions, std::span(complete->instructions).subspan(6)));
     MORV_FUZZ_CHECK(std::ranges::equal(source->packet_words,
                                        std::span(complete->packet_words).first(2 * n + 2)));
     for (std::size_t i = 0; i < n; ++i) {
         MORV_FUZZ_CHECK(complete->packet_words[2 * i] == (*plan)[i].header.word0);
         MORV_FUZZ_CHECK(complete->packet_words[2 * i + 1] == (*plan)[i].header.word1);
     }
-    MORV_FUZZ_CHECK(complete->packet_words[2 * n + 2] == 2 && complete->packet_words[2 * n + 3] == 0);
+    MORV_FUZZ_CHECK(complete->packet_words[2 * n + 2] == 2
+                    && complete->packet_words[2 * n + 3] == 0);
     MORV_FUZZ_CHECK(complete->instructions.back() == 0x43A0'0000U);
 }
 

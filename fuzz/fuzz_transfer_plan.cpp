@@ -6,10 +6,9 @@
 
 #include <morv/exchange.hpp>
 
-#include <fuzzer/FuzzedDataProvider.h>
-
 #include <cstddef>
 #include <cstdint>
+#include <fuzzer/FuzzedDataProvider.h>
 #include <vector>
 
 namespace {
@@ -69,10 +68,10 @@ void check_plan(Direction direction, std::uint16_t tile, std::uint32_t tile_addr
     for (const HostTransferChunk& chunk : *plan) {
         MORV_FUZZ_CHECK(chunk.tile_address == next_tile && chunk.host_offset == next_host);
         MORV_FUZZ_CHECK(chunk.host_offset / 4096 == (chunk.host_offset + chunk.bytes - 1) / 4096);
-        const bool short_class =
-            chunk.bytes >= 4 && chunk.bytes <= 60 && chunk.bytes % 4 == 0 && chunk.host_offset % 4 == 0;
-        const bool long_class = chunk.bytes >= 64 && chunk.bytes <= long_max && chunk.bytes % 64 == 0
-                                && chunk.host_offset % 64 == 0;
+        const bool short_class = chunk.bytes >= 4 && chunk.bytes <= 60 && chunk.bytes % 4 == 0
+                                 && chunk.host_offset % 4 == 0;
+        const bool long_class = chunk.bytes >= 64 && chunk.bytes <= long_max
+                                && chunk.bytes % 64 == 0 && chunk.host_offset % 64 == 0;
         MORV_FUZZ_CHECK(short_class || long_class);
         check_header(direction, tile, chunk);
         next_tile += chunk.bytes;
@@ -82,8 +81,8 @@ void check_plan(Direction direction, std::uint16_t tile, std::uint32_t tile_addr
     MORV_FUZZ_CHECK(next_tile <= 0xFFFF'FFFFU && next_host <= 0xFFFF'FFFFU);
 }
 
-void check_single_headers(std::uint16_t tile, std::uint32_t tile_address,
-                          std::uint32_t host_offset, std::uint32_t bytes) {
+void check_single_headers(std::uint16_t tile, std::uint32_t tile_address, std::uint32_t host_offset,
+                          std::uint32_t bytes) {
     if (const auto header = host_to_tile_packet(tile, tile_address, host_offset, bytes)) {
         check_header(Direction::HostToTile, tile, {tile_address, host_offset, bytes, *header});
     } else {
