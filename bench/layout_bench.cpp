@@ -3,7 +3,7 @@
 // transfers, host slices, pages and attach order) into fresh lists reserved as the builder
 // reserves them, and lays out nothing.
 
-#include "allocation_count.hpp"
+#include "allocation_report.hpp"
 #include "host_layout.hpp"
 
 #include <morv/exchange/packet_rules.hpp>
@@ -169,7 +169,7 @@ void lay_out(benchmark::State& state, Sides sides) {
         auto layout = morv_runtime::build_host_layout(graph);
         benchmark::DoNotOptimize(layout);
     }
-    allocations.report_per_iteration(state);
+    report_allocations(state, allocations);
     report_layout(state, slice_count, *probe);
 }
 
@@ -242,7 +242,7 @@ void write_layout(benchmark::State& state, Sides sides) {
         auto layout = write_layout_records(*probe);
         benchmark::DoNotOptimize(layout);
     }
-    allocations.report_per_iteration(state);
+    report_allocations(state, allocations);
     report_layout(state, slice_count, *probe);
 }
 

@@ -1,7 +1,7 @@
 // The two transfer planners, each beside its bound: a loop that writes as many chunk records into
 // a fresh list of the same capacity and plans nothing.
 
-#include "allocation_count.hpp"
+#include "allocation_report.hpp"
 
 #include <morv/exchange/transfer_plan.hpp>
 
@@ -116,7 +116,7 @@ void plan_transfer(benchmark::State& state, const PlannerCase& planner) {
             planner.plan(start.physical_tile, start.tile_address, start.host_offset, bytes);
         benchmark::DoNotOptimize(planned);
     }
-    allocations.report_per_iteration(state);
+    report_allocations(state, allocations);
     report_transfer(state, probe->size(), bytes);
 }
 
@@ -133,7 +133,7 @@ void plan_refused_transfer(benchmark::State& state, const PlannerCase& planner) 
             planner.plan(start.physical_tile, start.tile_address, start.host_offset, bytes);
         benchmark::DoNotOptimize(planned);
     }
-    allocations.report_per_iteration(state);
+    report_allocations(state, allocations);
 }
 
 // The same number of chunk records as a plan, written into a fresh list reserved to the plan's
@@ -168,7 +168,7 @@ void write_plan_records(benchmark::State& state, const PlannerCase& planner) {
         auto records = write_chunk_records(probe->size(), probe->capacity(), start);
         benchmark::DoNotOptimize(records);
     }
-    allocations.report_per_iteration(state);
+    report_allocations(state, allocations);
     report_transfer(state, probe->size(), bytes);
 }
 

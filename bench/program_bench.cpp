@@ -1,7 +1,7 @@
 // The five program assemblers, the runtime's assembly by direction and role, and its host packet
 // size. Programs of tile-to-host transfers grow with the transfer; their allocations must not.
 
-#include "allocation_count.hpp"
+#include "allocation_report.hpp"
 #include "host_layout.hpp"
 #include "host_program.hpp"
 
@@ -55,7 +55,7 @@ void run_assembly(benchmark::State& state, std::uint32_t bytes, Assemble assembl
         auto program = assemble();
         benchmark::DoNotOptimize(program);
     }
-    allocations.report_per_iteration(state);
+    report_allocations(state, allocations);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * std::int64_t{bytes});
 }
 
