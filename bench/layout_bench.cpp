@@ -4,11 +4,11 @@
 // reserves them, and lays out nothing.
 
 #include "allocation_report.hpp"
-#include "host_layout.hpp"
 
 #include <morv/exchange/packet_rules.hpp>
 #include <morv/package/binding.hpp>
 #include <morv/package/host_exchange.hpp>
+#include <morv/runtime/host_layout.hpp>
 
 #include <benchmark/benchmark.h>
 

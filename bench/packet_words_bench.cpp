@@ -2,6 +2,7 @@
 // call, with operands that change from call to call.
 
 #include <morv/exchange/instruction_words.hpp>
+#include <morv/exchange/packet_headers.hpp>
 #include <morv/exchange/transfer_plan.hpp>
 
 #include <benchmark/benchmark.h>

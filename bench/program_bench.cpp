@@ -2,10 +2,10 @@
 // size. Programs of tile-to-host transfers grow with the transfer; their allocations must not.
 
 #include "allocation_report.hpp"
-#include "host_layout.hpp"
-#include "host_program.hpp"
 
 #include <morv/exchange/tile_programs.hpp>
+#include <morv/runtime/host_layout.hpp>
+#include <morv/runtime/host_program.hpp>
 
 #include <benchmark/benchmark.h>
 

@@ -3,12 +3,12 @@
 // and a refusal carries a message; nothing crashes, even for sizes near 2^64.
 
 #include "fuzz_check.hpp"
-#include "host_layout.hpp"
 
 #include <morv/compiler.hpp>
 #include <morv/exchange.hpp>
 #include <morv/package.hpp>
 #include <morv/runtime.hpp>
+#include <morv/runtime/host_layout.hpp>
 
 #include <cstddef>
 #include <cstdint>

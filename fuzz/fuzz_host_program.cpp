@@ -4,10 +4,10 @@
 // size is four bytes per packet word of the complete program.
 
 #include "fuzz_check.hpp"
-#include "host_program.hpp"
 
 #include <morv/exchange.hpp>
 #include <morv/runtime.hpp>
+#include <morv/runtime/host_program.hpp>
 
 #include <cstddef>
 #include <cstdint>

@@ -3,6 +3,7 @@
 // its chunk; a refusal is always HostPacket, and the count-only planners agree with the planners.
 
 #include "fuzz_check.hpp"
+#include "header_oracle.hpp"
 
 #include <morv/exchange.hpp>
 
@@ -17,33 +18,36 @@ using namespace morv_exchange;
 
 enum class Direction : std::uint8_t { HostToTile, TileToHost };
 
-// Decodes a header with masks written here, independently of the library's field declarations.
+// Reads a header through the shared oracle's masks, independently of the library's field
+// declarations.
 void check_header(Direction direction, std::uint16_t tile, const HostTransferChunk& chunk) {
-    const std::uint32_t word0 = chunk.header.word0;
-    const std::uint32_t word1 = chunk.header.word1;
+    const morv_test::OracleHeader header =
+        morv_test::read_header(chunk.header.word0, chunk.header.word1);
     const bool is_long = chunk.bytes >= 64;
-    const std::uint32_t shift = is_long ? 6 : 2;
 
     MORV_FUZZ_CHECK(tile <= 4095);
-    MORV_FUZZ_CHECK((word1 >> 31) == (tile & 1U));
-    MORV_FUZZ_CHECK(((word0 >> 15) & 1U) == (tile & 1U));
-    MORV_FUZZ_CHECK(((word0 >> 16) & 0x3FFU) == ((tile >> 1) & 0x3FFU));
-    MORV_FUZZ_CHECK(((word0 >> 29) & 1U) == (is_long ? 1U : 0U));
-
-    const std::uint32_t length = word1 & 0xFU;
-    const std::uint32_t offset_units = (word1 >> 4) & 0x7FF'FFFFU;
-    MORV_FUZZ_CHECK(offset_units << shift == chunk.host_offset);
-    MORV_FUZZ_CHECK(length == ((chunk.bytes >> shift) & 0xFU));
+    MORV_FUZZ_CHECK(header.tile_low_word1 == (tile & 1U));
+    MORV_FUZZ_CHECK(header.tile_low_word0 == (tile & 1U));
+    MORV_FUZZ_CHECK(header.is_long() == is_long);
+    MORV_FUZZ_CHECK(header.host_offset() == chunk.host_offset);
+    MORV_FUZZ_CHECK(header.bytes() == chunk.bytes);
 
     if (direction == Direction::HostToTile) {
-        MORV_FUZZ_CHECK((word0 & 0xDC00'7E00U) == 0xCC00'0200U);
+        MORV_FUZZ_CHECK(
+            header.kind
+            == (is_long ? morv_test::KIND_HOST_TO_TILE_LONG : morv_test::KIND_HOST_TO_TILE_SHORT));
+        // Bit 26 belongs to the kind bits of a host-to-tile header.
+        MORV_FUZZ_CHECK(header.tile_high == (0x400U | (tile >> 1)));
+        MORV_FUZZ_CHECK(header.fixed_bits == morv_test::HOST_TO_TILE_FIXED_BITS);
         MORV_FUZZ_CHECK(chunk.tile_address >= 0x5'0000U && chunk.tile_address < 0x5'4000U);
         MORV_FUZZ_CHECK(chunk.tile_address % 32 == 0);
-        MORV_FUZZ_CHECK((word0 & 0x1FFU) == (chunk.tile_address - 0x5'0000U) / 32);
+        MORV_FUZZ_CHECK(header.exchange_address == (chunk.tile_address - 0x5'0000U) / 32);
     } else {
-        MORV_FUZZ_CHECK((word0 & 0xD800'0000U) == 0x8000'0000U);
-        MORV_FUZZ_CHECK(((word0 >> 26) & 1U) == ((tile >> 11) & 1U));
-        MORV_FUZZ_CHECK((word0 & 0x7FFFU) == 0);
+        MORV_FUZZ_CHECK(
+            header.kind
+            == (is_long ? morv_test::KIND_TILE_TO_HOST_LONG : morv_test::KIND_TILE_TO_HOST_SHORT));
+        MORV_FUZZ_CHECK(header.tile_high == (tile >> 1));
+        MORV_FUZZ_CHECK(header.fixed_bits == 0 && header.exchange_address == 0);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "program_words.hpp"
 
+#include <morv/exchange/packet_headers.hpp>
 #include <morv/exchange/tile_programs.hpp>
 #include <morv/exchange/transfer_plan.hpp>
 

@@ -1,6 +1,6 @@
 #include "host_packet_format.hpp"
 
-#include <morv/exchange/transfer_plan.hpp>
+#include <morv/exchange/packet_headers.hpp>
 
 #include <optional>
 

@@ -1,11 +1,8 @@
 #include "host_packet_format.hpp"
-#include "printing.hpp"
 
 #include <morv/exchange/packet_rules.hpp>
 
 #include <optional>
-#include <ostream>
-#include <utility>
 
 namespace morv_exchange {
 
@@ -38,27 +35,6 @@ std::expected<void, ExchangeError> validate_host_tile(std::uint16_t physical_til
         return std::unexpected(ExchangeError::host_packet());
     }
     return {};
-}
-
-std::ostream& operator<<(std::ostream& out, HostPacketSize size) {
-    switch (size) {
-    case HostPacketSize::Short:
-        return out << "Short";
-    case HostPacketSize::Long:
-        return out << "Long";
-    }
-    // A byte that names no enumerator: show the byte.
-    out << "HostPacketSize(";
-    morv_printing::write_decimal(out, std::to_underlying(size));
-    return out << ')';
-}
-
-std::ostream& operator<<(std::ostream& out, const HostPacketHeader& header) {
-    out << "{word0 ";
-    morv_printing::write_hex(out, header.word0, 8);
-    out << ", word1 ";
-    morv_printing::write_hex(out, header.word1, 8);
-    return out << '}';
 }
 
 } // namespace morv_exchange

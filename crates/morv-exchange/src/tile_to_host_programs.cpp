@@ -3,6 +3,7 @@
 #include "tile_to_host_blocks.hpp"
 
 #include <morv/exchange/checked.hpp>
+#include <morv/exchange/packet_headers.hpp>
 #include <morv/exchange/tile_programs.hpp>
 
 #include <algorithm>
@@ -20,19 +21,25 @@ constexpr std::size_t SOURCE_HEAD_WORDS = 6;
 constexpr std::size_t SOURCE_TAIL_WORDS = 7;
 constexpr std::size_t COORDINATOR_WORDS = 6;
 
-// Where the xreq pair lies: packet_address + 8 × (header_count + 1), after every header and the
-// closing packet. A packet area off the 8-byte grid is reported first, as the coordinator's own
-// check would (the xreq pair has the same remainder); an address beyond 32 bits is reported as the
-// send would report any address at or above 0x100000, instead of being cut to 32 bits.
-std::expected<std::uint32_t, ExchangeError> xreq_address_of(std::uint32_t packet_address,
-                                                            std::size_t header_count) noexcept {
+// Where the packet area's pairs lie: every header from index 0, the closing packet at index
+// header_count, the xreq pair right after it.
+constexpr std::size_t CLOSING_PAIR = 0;
+constexpr std::size_t XREQ_PAIR = 1;
+
+// The byte address of the pair `trailing_pair` places after the last of `header_count` headers,
+// checked as the send that names it will check it: HostPacket for an area off the 8-byte grid,
+// the send's operand error for an address the send cannot name (at or above 0x100000, or beyond
+// 32 bits, which is reported so instead of being cut to 32 bits).
+std::expected<std::uint32_t, ExchangeError>
+reachable_pair_address(std::uint32_t packet_address, std::size_t header_count,
+                       std::size_t trailing_pair) noexcept {
     if (packet_address % PACKET_AREA_ALIGNMENT != 0) {
         return std::unexpected(ExchangeError::host_packet());
     }
     const auto address =
-        checked_add(header_count, std::size_t{1})
-            .and_then([](std::size_t pairs) {
-                return checked_mul(pairs, std::size_t{PACKET_PAIR_BYTES});
+        checked_add(header_count, trailing_pair)
+            .and_then([](std::size_t index) {
+                return checked_mul(index, std::size_t{PACKET_PAIR_BYTES});
             })
             .and_then([packet_address](std::size_t pair_bytes) {
                 return checked_add(std::size_t{packet_address}, pair_bytes);
@@ -41,7 +48,29 @@ std::expected<std::uint32_t, ExchangeError> xreq_address_of(std::uint32_t packet
     if (!address) {
         return std::unexpected(SEND_OPERAND_ERROR);
     }
+    if (const auto send = send_pair(*address); !send) {
+        return std::unexpected(send.error());
+    }
     return *address;
+}
+
+// Refuses, without building the plan, a tile-to-host transfer that the planner would refuse or
+// whose pair `trailing_pair` (the last pair its program sends) no send can reach, with the error
+// the assembler would give. Counting runs the planner's own loop without the list, so a transfer
+// of millions of chunks that no program can send is refused in a fraction of the time and memory.
+std::expected<void, ExchangeError> check_sendable(std::uint16_t physical_tile,
+                                                  std::uint32_t tile_address,
+                                                  std::uint32_t host_offset, std::uint32_t bytes,
+                                                  std::uint32_t packet_address,
+                                                  std::size_t trailing_pair) noexcept {
+    const auto count = count_tile_to_host_chunks(physical_tile, tile_address, host_offset, bytes);
+    if (!count) {
+        return std::unexpected(count.error());
+    }
+    if (const auto reach = reachable_pair_address(packet_address, *count, trailing_pair); !reach) {
+        return std::unexpected(reach.error());
+    }
+    return {};
 }
 
 } // namespace
@@ -147,11 +176,18 @@ std::expected<TileToHostProgram, ExchangeError>
 assemble_tile_to_host_program(std::uint16_t physical_tile, std::uint32_t tile_address,
                               std::uint32_t host_offset, std::uint32_t bytes,
                               std::uint32_t packet_address, std::uint32_t dummy_tile_address) {
+    // The xreq pair is the last pair the program sends, and the coordinator's send of it is the
+    // first send checked.
+    if (const auto sendable = check_sendable(physical_tile, tile_address, host_offset, bytes,
+                                             packet_address, XREQ_PAIR);
+        !sendable) {
+        return std::unexpected(sendable.error());
+    }
     const auto chunks = plan_tile_to_host(physical_tile, tile_address, host_offset, bytes);
     if (!chunks) {
         return std::unexpected(chunks.error());
     }
-    const auto xreq_address = xreq_address_of(packet_address, chunks->size());
+    const auto xreq_address = reachable_pair_address(packet_address, chunks->size(), XREQ_PAIR);
     if (!xreq_address) {
         return std::unexpected(xreq_address.error());
     }
@@ -180,6 +216,13 @@ assemble_tile_to_host_program(std::uint16_t physical_tile, std::uint32_t tile_ad
 std::expected<TileToHostProgram, ExchangeError> assemble_tile_to_host_source_program(
     std::uint16_t physical_tile, std::uint32_t tile_address, std::uint32_t host_offset,
     std::uint32_t bytes, std::uint32_t packet_address, std::uint32_t dummy_tile_address) {
+    // The closing packet is the last pair the source sends; every failing send of the source
+    // reports the same operand error, so refusing on the closing packet first changes no result.
+    if (const auto sendable = check_sendable(physical_tile, tile_address, host_offset, bytes,
+                                             packet_address, CLOSING_PAIR);
+        !sendable) {
+        return std::unexpected(sendable.error());
+    }
     const auto chunks = plan_tile_to_host(physical_tile, tile_address, host_offset, bytes);
     if (!chunks) {
         return std::unexpected(chunks.error());
@@ -201,7 +244,7 @@ std::expected<TileToHostProgram, ExchangeError>
 assemble_tile_to_host_coordinator_program(std::uint32_t packet_address, std::size_t header_count) {
     // Every check comes before the packet words are built: the words run to 2 × header_count, and
     // a count that cannot pass the checks would otherwise allocate gigabytes only to fail.
-    const auto xreq_address = xreq_address_of(packet_address, header_count);
+    const auto xreq_address = reachable_pair_address(packet_address, header_count, XREQ_PAIR);
     if (!xreq_address) {
         return std::unexpected(xreq_address.error());
     }

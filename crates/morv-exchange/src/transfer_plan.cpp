@@ -1,5 +1,4 @@
 #include "plan_host_transfer.hpp"
-#include "printing.hpp"
 
 #include <morv/exchange/transfer_plan.hpp>
 
@@ -7,7 +6,6 @@
 #include <cstddef>
 #include <limits>
 #include <optional>
-#include <ostream>
 #include <vector>
 
 namespace morv_exchange {
@@ -195,16 +193,6 @@ std::expected<std::size_t, ExchangeError> count_tile_to_host_chunks(std::uint16_
                                                                     std::uint32_t host_offset,
                                                                     std::uint32_t bytes) noexcept {
     return count_chunks(TileToHost{physical_tile}, tile_address, host_offset, bytes);
-}
-
-std::ostream& operator<<(std::ostream& out, const HostTransferChunk& chunk) {
-    out << "{tile_address ";
-    morv_printing::write_hex(out, chunk.tile_address);
-    out << ", host_offset ";
-    morv_printing::write_hex(out, chunk.host_offset);
-    out << ", bytes ";
-    morv_printing::write_decimal(out, chunk.bytes);
-    return out << ", header " << chunk.header << '}';
 }
 
 } // namespace morv_exchange

@@ -169,11 +169,12 @@ TEST(HostPacketPrinting, ShowsWordsInHexWhateverTheStreamFlags) {
                              .host_offset = 4000,
                              .bytes = 32,
                              .header = {.word0 = 0xCC02'8200, .word1 = 0x8000'3E88}};
-    EXPECT_EQ(out.str(), "Short Long {tile_address 0x50000, host_offset 0xFA0, bytes 32, header "
-                         "{word0 0xCC028200, word1 0x80003E88}}");
+    EXPECT_EQ(out.str(),
+              "Short Long HostTransferChunk{tile_address 0x50000, host_offset 0xFA0, bytes 32, "
+              "header HostPacketHeader{word0 0xCC028200, word1 0x80003E88}}");
     std::ostringstream hex_out;
     hex_out << std::hex << std::showbase << HostPacketHeader{.word0 = 0x1, .word1 = 0x0};
-    EXPECT_EQ(hex_out.str(), "{word0 0x00000001, word1 0x00000000}");
+    EXPECT_EQ(hex_out.str(), "HostPacketHeader{word0 0x00000001, word1 0x00000000}");
 }
 
 TEST(HostPacketPrinting, ShowsAByteThatNamesNoSizeInDecimal) {

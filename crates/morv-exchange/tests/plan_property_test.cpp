@@ -1,5 +1,7 @@
 #include "allocation_count.hpp"
+#include "header_oracle.hpp"
 
+#include <morv/exchange/packet_headers.hpp>
 #include <morv/exchange/transfer_plan.hpp>
 
 #include <gtest/gtest.h>
@@ -138,28 +140,27 @@ void check_plan(const std::vector<HostTransferChunk>& plan, Direction direction,
             EXPECT_NE(chunk.bytes, 0U);
         }
 
-        const std::uint32_t word0 = chunk.header.word0;
-        const std::uint32_t word1 = chunk.header.word1;
-        const std::uint32_t kind = word0 >> 27;
-        const std::uint32_t tile_high = (word0 >> 16) & 0x7FF;
+        const morv_test::OracleHeader header =
+            morv_test::read_header(chunk.header.word0, chunk.header.word1);
         if (direction.to_tile) {
-            EXPECT_EQ(kind, long_packet ? 0b11101U : 0b11001U);
-            EXPECT_EQ(tile_high, (tile >> 1) | 0x400U) << "bit 26 is set by the kind bits";
-            EXPECT_EQ((word0 >> 9) & 0x3F, 0b000001U);
+            EXPECT_EQ(header.kind, long_packet ? morv_test::KIND_HOST_TO_TILE_LONG
+                                               : morv_test::KIND_HOST_TO_TILE_SHORT);
+            EXPECT_EQ(header.tile_high, (tile >> 1) | 0x400U) << "bit 26 is set by the kind bits";
+            EXPECT_EQ(header.fixed_bits, morv_test::HOST_TO_TILE_FIXED_BITS);
             EXPECT_GE(chunk.tile_address, HOST_EXCHANGE_WINDOW_BASE);
             EXPECT_LT(chunk.tile_address, HOST_EXCHANGE_WINDOW_END);
-            EXPECT_EQ(HOST_EXCHANGE_WINDOW_BASE + (word0 & 0x1FF) * 32, chunk.tile_address);
+            EXPECT_EQ(HOST_EXCHANGE_WINDOW_BASE + header.exchange_address * 32, chunk.tile_address);
         } else {
-            EXPECT_EQ(kind, long_packet ? 0b10100U : 0b10000U);
-            EXPECT_EQ(tile_high, tile >> 1U);
-            EXPECT_EQ(word0 & 0x7FFF, 0U);
+            EXPECT_EQ(header.kind, long_packet ? morv_test::KIND_TILE_TO_HOST_LONG
+                                               : morv_test::KIND_TILE_TO_HOST_SHORT);
+            EXPECT_EQ(header.tile_high, tile >> 1U);
+            EXPECT_EQ(header.fixed_bits, 0U);
+            EXPECT_EQ(header.exchange_address, 0U);
         }
-        EXPECT_EQ((word0 >> 15) & 1, tile & 1U);
-        EXPECT_EQ(word1 >> 31, tile & 1U);
-        const unsigned shift = long_packet ? 6 : 2;
-        const std::uint32_t length_units = word1 & 0xF;
-        EXPECT_EQ(((word1 >> 4) & 0x7FF'FFFF) << shift, chunk.host_offset);
-        EXPECT_EQ((length_units == 0 && long_packet ? 16 : length_units) << shift, chunk.bytes);
+        EXPECT_EQ(header.tile_low_word0, tile & 1U);
+        EXPECT_EQ(header.tile_low_word1, tile & 1U);
+        EXPECT_EQ(header.host_offset(), chunk.host_offset);
+        EXPECT_EQ(header.bytes(), chunk.bytes);
     }
     EXPECT_EQ(next_host - host_offset, bytes);
 }

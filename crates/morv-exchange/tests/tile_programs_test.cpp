@@ -1,7 +1,9 @@
 #include "allocation_count.hpp"
 #include "exchange_checks.hpp"
+#include "print_check.hpp"
 #include "tile_to_host_blocks.hpp"
 
+#include <morv/exchange/packet_headers.hpp>
 #include <morv/exchange/tile_programs.hpp>
 
 #include <gtest/gtest.h>
@@ -10,6 +12,7 @@
 #include <cstdint>
 #include <expected>
 #include <limits>
+#include <ostream>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -421,6 +424,32 @@ TEST(TileToHostCoordinator, RejectsAHugeHeaderCountWithoutAllocating) {
             FailsWith(assemble_tile_to_host_coordinator_program(0, header_count), SEND_OPERAND));
         EXPECT_EQ(count.allocations(), 0U);
     }
+}
+
+// A transfer of 4 GiB - 64 bytes plans to about 16.7 million chunks, whose headers no send can
+// reach. The complete and source forms must refuse it as before, with the send's operand error,
+// but without building the plan first.
+TEST(TileToHostPrograms, RefuseAnUnsendableTransferWithoutBuildingItsPlan) {
+    constexpr std::uint32_t BYTES = 0xFFFF'FFC0;
+    ASSERT_EQ(count_tile_to_host_chunks(0, 0, 0, BYTES), std::size_t{BYTES / 256 + 1});
+    const AllocationCount count;
+    EXPECT_TRUE(
+        FailsWith(assemble_tile_to_host_program(0, 0, 0, BYTES, 0x5'0160, 0x5'0020), SEND_OPERAND));
+    EXPECT_TRUE(FailsWith(assemble_tile_to_host_source_program(0, 0, 0, BYTES, 0x5'0160, 0x5'0020),
+                          SEND_OPERAND));
+    EXPECT_EQ(count.allocations(), 0U);
+}
+
+TEST(TileToHostProgramPrinting, ShowsEveryWordInFullWidthHex) {
+    morv_printing::expect_prints(
+        {.name = "program",
+         .print =
+             [](std::ostream& out) {
+                 out << TileToHostProgram{.instructions = {0x43A0'0000, 0x19'8600},
+                                          .packet_words = {2, 0}};
+             },
+         .text = "TileToHostProgram{instructions [0x43A00000, 0x00198600], packet_words "
+                 "[0x00000002, 0x00000000]}"});
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "allocation_count.hpp"
 #include "exchange_checks.hpp"
 
+#include <morv/exchange/packet_headers.hpp>
 #include <morv/exchange/transfer_plan.hpp>
 
 #include <gtest/gtest.h>

@@ -13,7 +13,7 @@ using morv_printing::write_list;
 
 std::ostream& operator<<(std::ostream& out, const RegionSlice& slice) {
     return out << "RegionSlice{tile " << as_decimal(slice.tile) << ", tile_address "
-               << as_hex(slice.tile_address) << ", file_offset " << as_decimal(slice.file_offset)
+               << as_hex(slice.tile_address) << ", file_offset " << as_hex(slice.file_offset)
                << ", size " << as_decimal(slice.size) << '}';
 }
 
@@ -32,7 +32,7 @@ std::ostream& operator<<(std::ostream& out, const HostPage& page) {
 
 std::ostream& operator<<(std::ostream& out, const HostSlice& slice) {
     return out << "HostSlice{page " << as_decimal(slice.page) << ", page_offset "
-               << as_decimal(slice.page_offset) << ", file_offset " << as_decimal(slice.file_offset)
+               << as_hex(slice.page_offset) << ", file_offset " << as_hex(slice.file_offset)
                << ", size " << as_decimal(slice.size) << '}';
 }
 
@@ -48,7 +48,7 @@ std::ostream& operator<<(std::ostream& out, const HostCall& call) {
 std::ostream& operator<<(std::ostream& out, const HostExchange& exchange) {
     out << "HostExchange{startup_mark " << as_decimal(exchange.startup_mark) << ", command_page "
         << as_decimal(exchange.command_page) << ", command_offset "
-        << as_decimal(exchange.command_offset) << ", pages ";
+        << as_hex(exchange.command_offset) << ", pages ";
     write_list(out, exchange.pages);
     out << ", attach_order ";
     write_list(out, exchange.attach_order);

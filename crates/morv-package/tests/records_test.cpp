@@ -62,8 +62,9 @@ TEST(Binding, PrintsEveryFieldAndLeavesStreamFlags) {
                    .shape = {64},
                    .slices = {{.tile = 2, .tile_address = 0x5'3000, .file_offset = 0, .size = 64}}}
         << ' ' << 10;
-    EXPECT_EQ(out.str(), "Binding{name \"payload\", dtype \"u8\", shape [64], slices "
-                         "[RegionSlice{tile 2, tile_address 0x53000, file_offset 0, size 64}]} 10");
+    EXPECT_EQ(out.str(),
+              "Binding{name \"payload\", dtype \"u8\", shape [64], slices "
+              "[RegionSlice{tile 2, tile_address 0x53000, file_offset 0x0, size 64}]} 10");
 }
 
 } // namespace

@@ -1,8 +1,8 @@
-#include "host_layout.hpp"
-
 #include "checked_result.hpp"
+#include "host_layout_steps.hpp"
 
 #include <morv/exchange/transfer_plan.hpp>
+#include <morv/runtime/host_layout.hpp>
 
 #include <algorithm>
 #include <cstddef>

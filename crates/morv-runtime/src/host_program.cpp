@@ -1,12 +1,10 @@
-#include "host_program.hpp"
-
-#include "host_layout.hpp"
-
 #include <morv/exchange/error.hpp>
 #include <morv/exchange/tile_programs.hpp>
 #include <morv/exchange/transfer_plan.hpp>
 #include <morv/runtime/error.hpp>
-#include <morv/runtime/host_transfer_kinds.hpp>
+#include <morv/runtime/host_layout.hpp>
+#include <morv/runtime/host_program.hpp>
+#include <morv/runtime/host_transfer.hpp>
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,8 @@
-#include "host_layout.hpp"
 #include "printing.hpp"
 
-#include <morv/runtime/host_transfer_kinds.hpp>
+#include <morv/runtime/graph.hpp>
+#include <morv/runtime/host_layout.hpp>
+#include <morv/runtime/host_transfer.hpp>
 
 #include <ostream>
 #include <utility>
@@ -10,6 +11,8 @@ namespace morv_runtime {
 
 using morv_printing::as_decimal;
 using morv_printing::as_hex;
+using morv_printing::write_list;
+using morv_printing::write_word_list;
 
 std::ostream& operator<<(std::ostream& out, HostDirection direction) {
     switch (direction) {
@@ -40,9 +43,35 @@ std::ostream& operator<<(std::ostream& out, HostProgramRole role) {
 std::ostream& operator<<(std::ostream& out, const HostTransfer& transfer) {
     return out << "HostTransfer{" << transfer.direction << ", tile "
                << as_decimal(transfer.physical_tile) << ", tile_address "
-               << as_hex(transfer.tile_address) << ", host_offset "
-               << as_decimal(transfer.host_offset) << ", bytes " << as_decimal(transfer.bytes)
-               << '}';
+               << as_hex(transfer.tile_address) << ", host_offset " << as_hex(transfer.host_offset)
+               << ", bytes " << as_decimal(transfer.bytes) << '}';
+}
+
+std::ostream& operator<<(std::ostream& out, const HostLayout& layout) {
+    out << "HostLayout{inputs ";
+    write_list(out, layout.inputs);
+    out << ", outputs ";
+    write_list(out, layout.outputs);
+    return out << ", protocol " << layout.protocol << '}';
+}
+
+std::ostream& operator<<(std::ostream& out, const InitialBuffer& buffer) {
+    out << "InitialBuffer{tile " << as_decimal(buffer.tile) << ", address "
+        << as_hex(buffer.address) << ", words ";
+    write_word_list(out, buffer.words);
+    return out << '}';
+}
+
+std::ostream& operator<<(std::ostream& out, const ExecutableGraph& graph) {
+    out << "ExecutableGraph{schedule " << graph.schedule << ", initial_buffers ";
+    write_list(out, graph.initial_buffers);
+    out << ", outputs ";
+    write_list(out, graph.outputs);
+    out << ", host_inputs ";
+    write_list(out, graph.host_inputs);
+    out << ", host_outputs ";
+    write_list(out, graph.host_outputs);
+    return out << '}';
 }
 
 } // namespace morv_runtime

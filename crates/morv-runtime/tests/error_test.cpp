@@ -1,6 +1,6 @@
 #include <morv/exchange/error.hpp>
 #include <morv/runtime/error.hpp>
-#include <morv/runtime/host_transfer_kinds.hpp>
+#include <morv/runtime/host_transfer.hpp>
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "host_layout.hpp"
 #include "print_results.hpp"
 
 #include <morv/exchange/transfer_plan.hpp>
 #include <morv/package/binding.hpp>
 #include <morv/package/host_exchange.hpp>
+#include <morv/runtime/host_layout.hpp>
 
 #include <gtest/gtest.h>
 

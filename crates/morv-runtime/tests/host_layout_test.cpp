@@ -1,10 +1,11 @@
-#include "host_layout.hpp"
+#include "host_layout_steps.hpp"
 #include "print_results.hpp"
 
 #include <morv/compiler/schedule.hpp>
 #include <morv/exchange/error.hpp>
 #include <morv/package/binding.hpp>
 #include <morv/package/host_exchange.hpp>
+#include <morv/runtime/host_layout.hpp>
 
 #include <gtest/gtest.h>
 

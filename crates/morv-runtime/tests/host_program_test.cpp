@@ -1,12 +1,12 @@
-#include "host_layout.hpp"
-#include "host_program.hpp"
 #include "print_results.hpp"
 
 #include <morv/exchange/error.hpp>
 #include <morv/exchange/tile_programs.hpp>
 #include <morv/exchange/transfer_plan.hpp>
 #include <morv/runtime/error.hpp>
-#include <morv/runtime/host_transfer_kinds.hpp>
+#include <morv/runtime/host_layout.hpp>
+#include <morv/runtime/host_program.hpp>
+#include <morv/runtime/host_transfer.hpp>
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "host_layout.hpp"
 #include "selftest/paging_measures.hpp"
 
 #include <morv/exchange/error.hpp>
 #include <morv/exchange/transfer_plan.hpp>
 #include <morv/package/host_exchange.hpp>
 #include <morv/runtime/error.hpp>
-#include <morv/runtime/host_transfer_kinds.hpp>
+#include <morv/runtime/host_layout.hpp>
+#include <morv/runtime/host_transfer.hpp>
 
 #include <gtest/gtest.h>
 

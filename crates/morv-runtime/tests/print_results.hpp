@@ -2,9 +2,8 @@
 
 // How the runtime's results read in a failed check.
 
-#include "host_layout.hpp"
-
 #include <morv/runtime/error.hpp>
+#include <morv/runtime/host_layout.hpp>
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,8 @@
-#include "host_layout.hpp"
 #include "print_check.hpp"
 
-#include <morv/runtime/host_transfer_kinds.hpp>
+#include <morv/runtime/graph.hpp>
+#include <morv/runtime/host_layout.hpp>
+#include <morv/runtime/host_transfer.hpp>
 
 #include <gtest/gtest.h>
 
@@ -48,7 +49,43 @@ constexpr PrintRow print_rows[] = {
                                  .host_offset = 4032,
                                  .bytes = 64};
          },
-     .text = "HostTransfer{ToTile, tile 4095, tile_address 0x53FC0, host_offset 4032, bytes 64}"},
+     .text = "HostTransfer{ToTile, tile 4095, tile_address 0x53FC0, host_offset 0xFC0, bytes 64}"},
+    {.name = "initial buffer",
+     .print =
+         [](std::ostream& out) {
+             out << InitialBuffer{.tile = 7, .address = 0x5'0040, .words = {0x4180'000F, 12}};
+         },
+     .text = "InitialBuffer{tile 7, address 0x50040, words [0x4180000F, 0x0000000C]}"},
+    {.name = "executable graph",
+     .print =
+         [](std::ostream& out) {
+             out << ExecutableGraph{
+                 .schedule = {},
+                 .initial_buffers = {{.tile = 1, .address = 0x5'0000, .words = {}}},
+                 .outputs = {{.name = "out", .dtype = "u8", .shape = {}, .slices = {}}},
+                 .host_inputs = {{.name = "in", .dtype = "f32", .shape = {1}, .slices = {}}},
+                 .host_outputs = {}};
+         },
+     .text = "ExecutableGraph{schedule Schedule{layouts [], phases [], allocations [], tile_count "
+             "0, peak_sram {}}, initial_buffers [InitialBuffer{tile 1, address 0x50000, words "
+             "[]}], outputs [Binding{name \"out\", dtype \"u8\", shape [], slices []}], "
+             "host_inputs [Binding{name \"in\", dtype \"f32\", shape [1], slices []}], "
+             "host_outputs []}"},
+    {.name = "host layout",
+     .print =
+         [](std::ostream& out) {
+             out << HostLayout{.inputs = {command_read_transfer(0x1000)},
+                               .outputs = {},
+                               .protocol = {.startup_mark = HOST_STARTUP_MARK,
+                                            .command_page = 1,
+                                            .command_offset = 0,
+                                            .pages = {},
+                                            .attach_order = {1, 0},
+                                            .calls = {}}};
+         },
+     .text = "HostLayout{inputs [HostTransfer{CommandRead, tile 0, tile_address 0x50000, "
+             "host_offset 0x1000, bytes 4}], outputs [], protocol HostExchange{startup_mark 23, "
+             "command_page 1, command_offset 0x0, pages [], attach_order [1, 0], calls []}}"},
 };
 
 TEST(RuntimePrinters, PrintEveryFieldWhateverTheStreamsNumberFlags) {

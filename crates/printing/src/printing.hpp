@@ -1,8 +1,10 @@
 #pragma once
 
-// The numbers and lists of the records' printers. Numbers are written with to_chars, so a record
-// reads the same whatever number flags (hex, showbase, showpos, uppercase) its stream carries, and
-// the stream's flags are never touched.
+// The numbers and lists of the records' printers. Every record prints the same way: addresses,
+// offsets (host, page and stream offsets) and device words in hexadecimal, counts, sizes, indices
+// and tile numbers in decimal. Numbers are written with to_chars, so a record reads the same
+// whatever number flags (hex, showbase, showpos, uppercase) its stream carries, and the stream's
+// flags are never touched.
 
 #include <array>
 #include <charconv>
@@ -52,9 +54,10 @@ struct Decimal {
 
 struct Hex {
     std::uint64_t value;
+    int min_digits;
 
     friend std::ostream& operator<<(std::ostream& out, Hex number) {
-        write_hex(out, number.value);
+        write_hex(out, number.value, number.min_digits);
         return out;
     }
 };
@@ -64,7 +67,12 @@ struct Hex {
 }
 
 [[nodiscard]] constexpr Hex as_hex(std::uint64_t value) noexcept {
-    return {value};
+    return {.value = value, .min_digits = 1};
+}
+
+// A 32-bit device word: all eight hexadecimal digits, so that words line up.
+[[nodiscard]] constexpr Hex as_word(std::uint32_t word) noexcept {
+    return {.value = word, .min_digits = 8};
 }
 
 // `[a, b, ...]`: numbers in decimal, any other element by its own printer.
@@ -79,6 +87,17 @@ void write_list(std::ostream& out, const std::vector<T>& items) {
         } else {
             out << item;
         }
+        separator = ", ";
+    }
+    out << ']';
+}
+
+// `[0x........, ...]`: device words, each as_word.
+inline void write_word_list(std::ostream& out, const std::vector<std::uint32_t>& words) {
+    out << '[';
+    const char* separator = "";
+    for (const std::uint32_t word : words) {
+        out << separator << as_word(word);
         separator = ", ";
     }
     out << ']';

@@ -1,7 +1,10 @@
 #pragma once
 
-// The runtime's host layout: the executable graph record and the runtime's error.
+// The runtime's host layout: the executable graph record, the layout builder and its records, the
+// assembly of one transfer's tile program, and the runtime's error.
 
 #include <morv/runtime/error.hpp>
 #include <morv/runtime/graph.hpp>
-#include <morv/runtime/host_transfer_kinds.hpp>
+#include <morv/runtime/host_layout.hpp>
+#include <morv/runtime/host_program.hpp>
+#include <morv/runtime/host_transfer.hpp>

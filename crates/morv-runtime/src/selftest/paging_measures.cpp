@@ -2,7 +2,7 @@
 
 #include <morv/exchange/checked.hpp>
 #include <morv/exchange/packet_rules.hpp>
-#include <morv/runtime/host_transfer_kinds.hpp>
+#include <morv/runtime/host_transfer.hpp>
 
 namespace morv_runtime::tests {
 

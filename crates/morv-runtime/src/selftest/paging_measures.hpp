@@ -3,12 +3,11 @@
 // What the host paging self-test measures of a layout, each measure with its own failure, so that
 // a faulty layout fails the test's check instead of wrapping or crashing the measure.
 
-#include "host_layout.hpp"
-
 #include <morv/exchange/error.hpp>
 #include <morv/exchange/transfer_plan.hpp>
 #include <morv/package/host_exchange.hpp>
 #include <morv/runtime/error.hpp>
+#include <morv/runtime/host_layout.hpp>
 
 #include <cstddef>
 #include <cstdint>

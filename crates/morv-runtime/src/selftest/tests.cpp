@@ -1,7 +1,5 @@
 #include "selftest/tests.hpp"
 
-#include "host_layout.hpp"
-#include "host_program.hpp"
 #include "selftest/paging_measures.hpp"
 #include "selftest/registered_tests.hpp"
 
@@ -13,7 +11,9 @@
 #include <morv/package/host_exchange.hpp>
 #include <morv/runtime/error.hpp>
 #include <morv/runtime/graph.hpp>
-#include <morv/runtime/host_transfer_kinds.hpp>
+#include <morv/runtime/host_layout.hpp>
+#include <morv/runtime/host_program.hpp>
+#include <morv/runtime/host_transfer.hpp>
 
 #include <gtest/gtest.h>
 

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <iosfwd>
 #include <vector>
 
 namespace morv_exchange {
@@ -20,6 +21,8 @@ struct TileToHostProgram {
 
     friend bool operator==(const TileToHostProgram&, const TileToHostProgram&) = default;
 };
+
+std::ostream& operator<<(std::ostream& out, const TileToHostProgram& program);
 
 // Fetches one host packet's worth of data (the transfer must plan to exactly one packet).
 [[nodiscard]] std::expected<TileToHostProgram, ExchangeError>

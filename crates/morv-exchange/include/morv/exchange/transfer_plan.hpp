@@ -1,7 +1,6 @@
 #pragma once
 
-// Header builders for the three packet kinds, and the planner that cuts one transfer into host
-// packets that never cross a host page.
+// The planners that cut one transfer into host packets that never cross a host page.
 
 #include <morv/exchange/error.hpp>
 #include <morv/exchange/packet_rules.hpp>
@@ -28,22 +27,6 @@ struct HostTransferChunk {
 };
 
 std::ostream& operator<<(std::ostream& out, const HostTransferChunk& chunk);
-
-// Header of a packet that moves `bytes` from `host_offset` to `tile_address` in the exchange
-// window of `physical_tile`.
-[[nodiscard]] std::expected<HostPacketHeader, ExchangeError>
-host_to_tile_packet(std::uint16_t physical_tile, std::uint32_t tile_address,
-                    std::uint32_t host_offset, std::uint32_t bytes) noexcept;
-
-// Header of a packet that moves `bytes` from `physical_tile` to `host_offset`.
-[[nodiscard]] std::expected<HostPacketHeader, ExchangeError>
-tile_to_host_packet(std::uint16_t physical_tile, std::uint32_t host_offset,
-                    std::uint32_t bytes) noexcept;
-
-// A short host-to-tile read of zero bytes whose destination is `dummy_tile_address`: the packet
-// that closes a tile-to-host program.
-[[nodiscard]] std::expected<HostPacketHeader, ExchangeError>
-zero_byte_read_packet(std::uint16_t physical_tile, std::uint32_t dummy_tile_address) noexcept;
 
 // Host memory into tile memory, in packets of at most 1024 bytes.
 [[nodiscard]] std::expected<std::vector<HostTransferChunk>, ExchangeError>

@@ -4,6 +4,7 @@
 #include <morv/package/binding.hpp>
 
 #include <cstdint>
+#include <iosfwd>
 #include <vector>
 
 namespace morv_runtime {
@@ -18,6 +19,8 @@ struct InitialBuffer {
     friend bool operator==(const InitialBuffer&, const InitialBuffer&) = default;
 };
 
+std::ostream& operator<<(std::ostream& out, const InitialBuffer& buffer);
+
 // A compiled graph ready to run. Laying out its host exchange reads only the host bindings'
 // slices and whether the schedule has phases; the other fields are carried for other users.
 struct ExecutableGraph {
@@ -31,5 +34,7 @@ struct ExecutableGraph {
 
     friend bool operator==(const ExecutableGraph&, const ExecutableGraph&) = default;
 };
+
+std::ostream& operator<<(std::ostream& out, const ExecutableGraph& graph);
 
 } // namespace morv_runtime

@@ -1,13 +1,11 @@
 #pragma once
 
 // Turning one host transfer into the tile program that carries it out, and measuring a transfer's
-// host packet size. Internal to the runtime, like the transfers themselves.
-
-#include "host_layout.hpp"
+// host packet size.
 
 #include <morv/exchange/tile_programs.hpp>
 #include <morv/runtime/error.hpp>
-#include <morv/runtime/host_transfer_kinds.hpp>
+#include <morv/runtime/host_transfer.hpp>
 
 #include <cstddef>
 #include <cstdint>

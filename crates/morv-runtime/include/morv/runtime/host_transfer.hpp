@@ -1,0 +1,60 @@
+#pragma once
+
+// One movement of bytes between a tile's memory and host memory, the kinds that describe it, and
+// the command read that opens each side of a layout.
+
+#include <morv/exchange/packet_rules.hpp>
+
+#include <cstdint>
+#include <iosfwd>
+
+namespace morv_runtime {
+
+// Which way a host transfer moves bytes.
+enum class HostDirection : std::uint8_t {
+    // The tile reads the host's 4-byte command word from the command page.
+    CommandRead = 0,
+    // Host memory into tile memory.
+    ToTile = 1,
+    // Tile memory into host memory.
+    ToHost = 2,
+};
+
+// The part that one assembled tile program plays in carrying out a host transfer.
+enum class HostProgramRole : std::uint8_t {
+    Complete = 0,
+    Coordinator = 1,
+    Source = 2,
+};
+
+// Where a command read lands the host's command word in tile memory, and the word's size.
+inline constexpr std::uint32_t COMMAND_WORD_ADDRESS = morv_exchange::HOST_EXCHANGE_WINDOW_BASE;
+inline constexpr std::uint32_t COMMAND_WORD_BYTES = 4;
+
+// One movement of bytes between one tile's memory and host memory.
+struct HostTransfer {
+    HostDirection direction;
+    std::uint16_t physical_tile;
+    // Address in the tile's memory of the first byte moved.
+    std::uint32_t tile_address;
+    // Offset in host memory of the first byte moved.
+    std::uint32_t host_offset;
+    std::uint32_t bytes;
+
+    friend constexpr bool operator==(const HostTransfer&, const HostTransfer&) = default;
+};
+
+// The tile fetching the host's command word from `host_offset`.
+[[nodiscard]] constexpr HostTransfer command_read_transfer(std::uint32_t host_offset) noexcept {
+    return {.direction = HostDirection::CommandRead,
+            .physical_tile = 0,
+            .tile_address = COMMAND_WORD_ADDRESS,
+            .host_offset = host_offset,
+            .bytes = COMMAND_WORD_BYTES};
+}
+
+std::ostream& operator<<(std::ostream& out, HostDirection direction);
+std::ostream& operator<<(std::ostream& out, HostProgramRole role);
+std::ostream& operator<<(std::ostream& out, const HostTransfer& transfer);
+
+} // namespace morv_runtime
