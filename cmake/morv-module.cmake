@@ -9,7 +9,15 @@ function(morv_add_module name)
     set(target morv_${name})
     add_library(${target} ${arg_SOURCES})
     add_library(morv::${name} ALIAS ${target})
-    set_target_properties(${target} PROPERTIES EXPORT_NAME ${name})
+    # A shared build carries the package's version, and its major version as the SOVERSION: a
+    # new major version is the only one that may break the libraries' interface. Installed, a
+    # module finds the modules it depends on beside itself, wherever the prefix is.
+    set_target_properties(
+        ${target}
+        PROPERTIES EXPORT_NAME ${name}
+                   VERSION ${PROJECT_VERSION}
+                   SOVERSION ${PROJECT_VERSION_MAJOR}
+                   INSTALL_RPATH "$ORIGIN")
     target_compile_features(${target} PUBLIC cxx_std_23)
     target_include_directories(
         ${target}

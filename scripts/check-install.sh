@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs morv without its tests or benchmarks into a scratch prefix, then builds and runs the
+# example project in examples/use-morv against it, as another project would use morv, and checks
+# that asking the package for a component it does not have fails. Run from anywhere; needs what
+# scripts/setup.sh installs.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+scratch="$(mktemp -d)"
+trap 'rm -rf "$scratch"' EXIT
+
+cmake -S "$root" -B "$scratch/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DMORV_BUILD_TESTS=OFF -DMORV_BUILD_BENCHMARKS=OFF -DBUILD_SHARED_LIBS=ON
+cmake --build "$scratch/build"
+cmake --install "$scratch/build" --prefix "$scratch/prefix"
+
+cmake -S "$root/examples/use-morv" -B "$scratch/example" -G Ninja \
+    -DCMAKE_PREFIX_PATH="$scratch/prefix"
+cmake --build "$scratch/example"
+"$scratch/example/use_morv"
+
+mkdir "$scratch/unknown"
+cat >"$scratch/unknown/CMakeLists.txt" <<'CMAKE'
+cmake_minimum_required(VERSION 3.25)
+project(unknown_component LANGUAGES CXX)
+find_package(morv CONFIG REQUIRED COMPONENTS runtime no_such_module)
+CMAKE
+if cmake -S "$scratch/unknown" -B "$scratch/unknown/build" -DCMAKE_PREFIX_PATH="$scratch/prefix" \
+    >"$scratch/unknown.log" 2>&1; then
+    echo "find_package(morv COMPONENTS no_such_module) succeeded; it must fail" >&2
+    exit 1
+fi
+grep -q 'morv has no component "no_such_module"' "$scratch/unknown.log"
+echo "find_package(morv COMPONENTS no_such_module) fails as it must"
