@@ -1,6 +1,7 @@
 // build_host_layout on arbitrary graphs decoded from the input (any number of bindings and slices,
 // any 32- and 64-bit values, with or without phases): a layout keeps every invariant it promises,
-// and a refusal carries a message; nothing crashes, even for sizes near 2^64.
+// and a refusal carries a message; nothing crashes, even for sizes near 2^64. The diagnosis agrees
+// with the builder on every graph, and names a binding and slice that the graph holds.
 
 #include "fuzz_check.hpp"
 
@@ -152,6 +153,37 @@ void check_layout(const morv_runtime::ExecutableGraph& graph,
 
 } // namespace
 
+// A diagnosis points into the graph: its binding and slice exist on its side and are the ones it
+// copies, and a tile or size it blames is that slice's and out of range.
+void check_diagnosis(const morv_runtime::ExecutableGraph& graph,
+                     const morv_runtime::LayoutDiagnosis& diagnosis) {
+    using morv_runtime::LayoutRule;
+    using morv_runtime::LayoutSide;
+    if (!diagnosis.binding) {
+        MORV_FUZZ_CHECK(!diagnosis.slice && !diagnosis.region_slice);
+        return;
+    }
+    MORV_FUZZ_CHECK(diagnosis.side != LayoutSide::Shared);
+    const auto& bindings =
+        diagnosis.side == LayoutSide::Input ? graph.host_inputs : graph.host_outputs;
+    MORV_FUZZ_CHECK(*diagnosis.binding < bindings.size());
+    const Binding& binding = bindings[*diagnosis.binding];
+    MORV_FUZZ_CHECK(diagnosis.binding_name == binding.name);
+    if (!diagnosis.slice) {
+        return;
+    }
+    MORV_FUZZ_CHECK(*diagnosis.slice < binding.slices.size());
+    const RegionSlice& slice = binding.slices[*diagnosis.slice];
+    MORV_FUZZ_CHECK(diagnosis.region_slice == slice);
+    if (diagnosis.rule == LayoutRule::Tile) {
+        MORV_FUZZ_CHECK(diagnosis.value == slice.tile && slice.tile > 0xFFFF);
+    }
+    if (diagnosis.rule == LayoutRule::Transfer) {
+        MORV_FUZZ_CHECK(diagnosis.transfer && diagnosis.transfer->bytes == slice.size);
+        MORV_FUZZ_CHECK(diagnosis.transfer->tile_address == slice.tile_address);
+    }
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzedDataProvider input(data, size);
     morv_runtime::ExecutableGraph graph;
@@ -162,10 +194,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     graph.host_outputs = decode_bindings(input);
 
     const auto layout = morv_runtime::build_host_layout(graph);
+    const auto diagnosis = morv_runtime::diagnose_host_layout(graph);
     if (layout) {
         check_layout(graph, *layout);
+        MORV_FUZZ_CHECK(!diagnosis);
     } else {
         MORV_FUZZ_CHECK(!layout.error().message().empty());
+        MORV_FUZZ_CHECK(diagnosis && diagnosis->error == layout.error());
+        check_diagnosis(graph, *diagnosis);
     }
     return 0;
 }

@@ -3,6 +3,7 @@
 
 #include <morv/exchange/transfer_plan.hpp>
 #include <morv/runtime/host_layout.hpp>
+#include <morv/runtime/layout_diagnosis.hpp>
 
 #include <algorithm>
 #include <cstddef>
@@ -33,6 +34,48 @@ constexpr StaticText HOST_AREA_END_OVERFLOW = "host area end overflow";
 constexpr char HOST_CALL_NAME[] = "graph";
 constexpr std::uint32_t HOST_CALL_COMMAND = 0;
 
+// Where the builder stopped. Every function below takes it as a pointer that is null unless the
+// caller diagnoses: on a failure each level fills in what it knows on the way out (the rule and
+// its value where the check is made, the slice, binding and side above it), and a layout that
+// succeeds never touches it.
+using Fault = LayoutDiagnosis*;
+
+std::unexpected<Error> refuse(Fault fault, LayoutRule rule, std::uint64_t value, Error error) {
+    if (fault != nullptr) {
+        fault->rule = rule;
+        fault->value = value;
+    }
+    return std::unexpected(error);
+}
+
+void record_slice(Fault fault, std::size_t index, const RegionSlice& slice) {
+    if (fault != nullptr) {
+        fault->slice = index;
+        fault->region_slice = slice;
+    }
+}
+
+void record_binding(Fault fault, std::size_t index, const Binding& binding) {
+    if (fault != nullptr) {
+        fault->binding = index;
+        fault->binding_name = binding.name;
+    }
+}
+
+std::expected<std::uint64_t, Error> binding_size_at(const Binding& binding, Fault fault) noexcept {
+    std::uint64_t size = 0;
+    for (std::size_t index = 0; index < binding.slices.size(); ++index) {
+        const RegionSlice& slice = binding.slices[index];
+        const auto end = checked_sum(slice.file_offset, slice.size, BINDING_SIZE_OVERFLOW);
+        if (!end) {
+            record_slice(fault, index, slice);
+            return refuse(fault, LayoutRule::SliceEnd, slice.file_offset, end.error());
+        }
+        size = std::max(size, *end);
+    }
+    return size;
+}
+
 // A binding's area in host memory: `size` bytes (its binding size) from `base` up to `end`.
 struct BindingArea {
     std::uint32_t base;
@@ -41,23 +84,24 @@ struct BindingArea {
 };
 
 // The area of `binding` when the previous area ended at `cursor`.
-std::expected<BindingArea, Error> binding_area(std::uint32_t cursor,
-                                               const Binding& binding) noexcept {
+std::expected<BindingArea, Error> binding_area(std::uint32_t cursor, const Binding& binding,
+                                               Fault fault) noexcept {
     const std::optional<std::uint32_t> base = align_up(cursor, HOST_BINDING_ALIGNMENT);
     if (!base) {
-        return std::unexpected(Error::fixed(HOST_BINDING_START_OVERFLOW));
+        return refuse(fault, LayoutRule::BindingStart, cursor,
+                      Error::fixed(HOST_BINDING_START_OVERFLOW));
     }
-    const auto size = binding_size(binding);
+    const auto size = binding_size_at(binding, fault);
     if (!size) {
         return std::unexpected(size.error());
     }
     const auto end = checked_sum(std::uint64_t{*base}, *size, HOST_BINDING_END_OVERFLOW);
     if (!end) {
-        return std::unexpected(end.error());
+        return refuse(fault, LayoutRule::BindingEnd, *size, end.error());
     }
     const auto narrowed_end = narrow<std::uint32_t>(*end);
     if (!narrowed_end) {
-        return std::unexpected(narrowed_end.error());
+        return refuse(fault, LayoutRule::AreaEnd, *end, narrowed_end.error());
     }
     return BindingArea{.base = *base, .size = *size, .end = *narrowed_end};
 }
@@ -67,6 +111,8 @@ std::expected<BindingArea, Error> binding_area(std::uint32_t cursor,
 // more room than any before it.
 class CarryToTile {
 public:
+    static constexpr HostDirection DIRECTION = HostDirection::ToTile;
+
     std::expected<void, Error> operator()(std::uint16_t tile, std::uint32_t tile_address,
                                           std::uint32_t host_offset, std::uint32_t bytes,
                                           std::vector<HostTransfer>& transfers) {
@@ -92,6 +138,8 @@ private:
 // Output data moves as one ToHost transfer per slice; planning only confirms that the slice can
 // be carried, so its packets are counted, not listed.
 struct CarryToHost {
+    static constexpr HostDirection DIRECTION = HostDirection::ToHost;
+
     std::expected<void, Error> operator()(std::uint16_t tile, std::uint32_t tile_address,
                                           std::uint32_t host_offset, std::uint32_t bytes,
                                           std::vector<HostTransfer>& transfers) const {
@@ -112,39 +160,53 @@ struct CarryToHost {
 // Cuts one slice of a binding whose area begins at `page_base` and whose image begins at stream
 // position `stream_cursor` into host slices, and appends the transfers that `carry` gives it.
 template <typename Carry>
-std::expected<void, Error>
-lay_out_slice(const RegionSlice& slice, std::uint64_t page_base, std::uint64_t stream_cursor,
-              Carry& carry, std::vector<HostSlice>& slices, std::vector<HostTransfer>& transfers) {
+std::expected<void, Error> lay_out_slice(const RegionSlice& slice, std::uint64_t page_base,
+                                         std::uint64_t stream_cursor, Carry& carry,
+                                         std::vector<HostSlice>& slices,
+                                         std::vector<HostTransfer>& transfers, Fault fault) {
     // A start past 64 bits is as far out of the 32-bit host range as one that does not narrow.
     const std::optional<std::uint64_t> start =
         morv_exchange::checked_add(page_base, slice.file_offset);
     if (!start) {
-        return std::unexpected(Error::integer_conversion());
+        return refuse(fault, LayoutRule::SliceStart, slice.file_offset,
+                      Error::integer_conversion());
     }
     const auto host_offset = narrow<std::uint32_t>(*start);
     if (!host_offset) {
-        return std::unexpected(host_offset.error());
+        return refuse(fault, LayoutRule::SliceStart, slice.file_offset, host_offset.error());
     }
     const auto stream_offset =
         checked_sum(stream_cursor, slice.file_offset, HOST_FILE_OFFSET_OVERFLOW);
     if (!stream_offset) {
-        return std::unexpected(stream_offset.error());
+        return refuse(fault, LayoutRule::StreamPosition, slice.file_offset, stream_offset.error());
     }
     if (auto appended = append_host_slices(slices, *host_offset, *stream_offset, slice.size,
                                            morv_exchange::HOST_PAGE_BYTES);
         !appended) {
-        return appended;
+        const LayoutRule rule = appended.error() == Error::fixed(HOST_SLICE_OFFSET_OVERFLOW)
+                                    ? LayoutRule::HostSliceEnd
+                                    : LayoutRule::HostSliceStreamEnd;
+        return refuse(fault, rule, slice.size, appended.error());
     }
     // The tile before the size: a slice with both wrong reports its tile.
     const auto tile = narrow<std::uint16_t>(slice.tile);
     if (!tile) {
-        return std::unexpected(tile.error());
+        return refuse(fault, LayoutRule::Tile, slice.tile, tile.error());
     }
     const auto bytes = narrow<std::uint32_t>(slice.size);
     if (!bytes) {
-        return std::unexpected(bytes.error());
+        return refuse(fault, LayoutRule::Size, slice.size, bytes.error());
     }
-    return carry(*tile, slice.tile_address, *host_offset, *bytes, transfers);
+    auto carried = carry(*tile, slice.tile_address, *host_offset, *bytes, transfers);
+    if (!carried && fault != nullptr) {
+        fault->transfer = HostTransfer{.direction = Carry::DIRECTION,
+                                       .physical_tile = *tile,
+                                       .tile_address = slice.tile_address,
+                                       .host_offset = *host_offset,
+                                       .bytes = *bytes};
+        return refuse(fault, LayoutRule::Transfer, *bytes, carried.error());
+    }
+    return carried;
 }
 
 // Lays one side's bindings out from HOST_DATA_START, in list order, appending their host slices
@@ -155,24 +217,29 @@ lay_out_slice(const RegionSlice& slice, std::uint64_t page_base, std::uint64_t s
 template <typename Carry>
 [[gnu::flatten]] std::expected<void, Error>
 lay_out_side(std::span<const Binding> bindings, Carry carry, StaticText stream_overflow,
-             std::vector<HostSlice>& slices, std::vector<HostTransfer>& transfers) {
+             std::vector<HostSlice>& slices, std::vector<HostTransfer>& transfers, Fault fault) {
     std::uint32_t page_cursor = HOST_DATA_START;
     std::uint64_t stream_cursor = 0;
-    for (const Binding& binding : bindings) {
-        const auto area = binding_area(page_cursor, binding);
+    for (std::size_t index = 0; index < bindings.size(); ++index) {
+        const Binding& binding = bindings[index];
+        const auto area = binding_area(page_cursor, binding, fault);
         if (!area) {
+            record_binding(fault, index, binding);
             return std::unexpected(area.error());
         }
-        for (const RegionSlice& slice : binding.slices) {
-            if (auto laid =
-                    lay_out_slice(slice, area->base, stream_cursor, carry, slices, transfers);
+        for (std::size_t slice = 0; slice < binding.slices.size(); ++slice) {
+            if (auto laid = lay_out_slice(binding.slices[slice], area->base, stream_cursor, carry,
+                                          slices, transfers, fault);
                 !laid) {
+                record_slice(fault, slice, binding.slices[slice]);
+                record_binding(fault, index, binding);
                 return laid;
             }
         }
         const auto next_stream_cursor = checked_sum(stream_cursor, area->size, stream_overflow);
         if (!next_stream_cursor) {
-            return std::unexpected(next_stream_cursor.error());
+            record_binding(fault, index, binding);
+            return refuse(fault, LayoutRule::StreamEnd, stream_cursor, next_stream_cursor.error());
         }
         page_cursor = area->end;
         stream_cursor = *next_stream_cursor;
@@ -213,12 +280,14 @@ struct SideExtent {
 
 // The extent of `bindings` when their areas are packed from `start`, each at the next multiple of
 // HOST_BINDING_ALIGNMENT.
-std::expected<SideExtent, Error> side_extent(std::span<const Binding> bindings,
-                                             std::uint32_t start) noexcept {
+std::expected<SideExtent, Error> side_extent(std::span<const Binding> bindings, std::uint32_t start,
+                                             Fault fault) noexcept {
     SideExtent extent{.end = start, .host_slices = 0};
-    for (const Binding& binding : bindings) {
-        const auto area = binding_area(extent.end, binding);
+    for (std::size_t index = 0; index < bindings.size(); ++index) {
+        const Binding& binding = bindings[index];
+        const auto area = binding_area(extent.end, binding, fault);
         if (!area) {
+            record_binding(fault, index, binding);
             return std::unexpected(area.error());
         }
         extent.end = area->end;
@@ -279,20 +348,12 @@ morv_package::HostExchange host_exchange(std::uint32_t command_page, std::uint32
 } // namespace
 
 std::expected<std::uint64_t, Error> binding_size(const Binding& binding) noexcept {
-    std::uint64_t size = 0;
-    for (const RegionSlice& slice : binding.slices) {
-        const auto end = checked_sum(slice.file_offset, slice.size, BINDING_SIZE_OVERFLOW);
-        if (!end) {
-            return std::unexpected(end.error());
-        }
-        size = std::max(size, *end);
-    }
-    return size;
+    return binding_size_at(binding, nullptr);
 }
 
 std::expected<std::uint32_t, Error> host_bindings_end(std::span<const Binding> bindings,
                                                       std::uint32_t start) noexcept {
-    const auto extent = side_extent(bindings, start);
+    const auto extent = side_extent(bindings, start, nullptr);
     if (!extent) {
         return std::unexpected(extent.error());
     }
@@ -342,25 +403,37 @@ std::expected<void, Error> append_host_slices(std::vector<HostSlice>& slices,
     return {};
 }
 
-std::expected<HostLayout, Error> build_host_layout(const ExecutableGraph& graph) {
+namespace {
+
+void record_side(Fault fault, LayoutSide side) {
+    if (fault != nullptr) {
+        fault->side = side;
+    }
+}
+
+std::expected<HostLayout, Error> lay_out(const ExecutableGraph& graph, Fault fault) {
     if (graph.host_inputs.empty() && graph.host_outputs.empty()) {
         return HostLayout{.inputs = {}, .outputs = {}, .protocol = {}};
     }
-    const auto input_extent = side_extent(graph.host_inputs, HOST_DATA_START);
+    const auto input_extent = side_extent(graph.host_inputs, HOST_DATA_START, fault);
     if (!input_extent) {
+        record_side(fault, LayoutSide::Input);
         return std::unexpected(input_extent.error());
     }
-    const auto output_extent = side_extent(graph.host_outputs, HOST_DATA_START);
+    const auto output_extent = side_extent(graph.host_outputs, HOST_DATA_START, fault);
     if (!output_extent) {
+        record_side(fault, LayoutSide::Output);
         return std::unexpected(output_extent.error());
     }
     // The input and output areas share the data pages, which cover the larger one and at least
     // one page.
+    const std::uint32_t area_end =
+        std::max({input_extent->end, output_extent->end, morv_exchange::HOST_PAGE_BYTES});
     const std::optional<std::uint32_t> data_end =
-        align_up(std::max({input_extent->end, output_extent->end, morv_exchange::HOST_PAGE_BYTES}),
-                 morv_exchange::HOST_PAGE_BYTES);
+        align_up(area_end, morv_exchange::HOST_PAGE_BYTES);
     if (!data_end) {
-        return std::unexpected(Error::fixed(HOST_AREA_END_OVERFLOW));
+        record_side(fault, LayoutSide::Shared);
+        return refuse(fault, LayoutRule::DataEnd, area_end, Error::fixed(HOST_AREA_END_OVERFLOW));
     }
     // The command page follows the last data page, so its host offset is the end of the data
     // pages, a whole number of pages that fits in 32 bits.
@@ -373,7 +446,12 @@ std::expected<HostLayout, Error> build_host_layout(const ExecutableGraph& graph)
             command_read.physical_tile, command_read.tile_address, command_read.host_offset,
             command_read.bytes);
         !confirmed) {
-        return std::unexpected(Error::exchange(confirmed.error()));
+        record_side(fault, LayoutSide::Shared);
+        if (fault != nullptr) {
+            fault->transfer = command_read;
+        }
+        return refuse(fault, LayoutRule::CommandPage, command_host_offset,
+                      Error::exchange(confirmed.error()));
     }
 
     // The data pages are the pages before the command page.
@@ -386,8 +464,9 @@ std::expected<HostLayout, Error> build_host_layout(const ExecutableGraph& graph)
         inputs.push_back(command_read);
     }
     if (auto laid = lay_out_side(graph.host_inputs, CarryToTile{}, HOST_INPUT_SIZE_OVERFLOW,
-                                 input_slices, inputs);
+                                 input_slices, inputs, fault);
         !laid) {
+        record_side(fault, LayoutSide::Input);
         return std::unexpected(laid.error());
     }
     if (!graph.schedule.phases.empty()) {
@@ -403,14 +482,17 @@ std::expected<HostLayout, Error> build_host_layout(const ExecutableGraph& graph)
         outputs.push_back(command_read);
     }
     if (auto laid = lay_out_side(graph.host_outputs, CarryToHost{}, HOST_OUTPUT_SIZE_OVERFLOW,
-                                 output_slices, outputs);
+                                 output_slices, outputs, fault);
         !laid) {
+        record_side(fault, LayoutSide::Output);
         return std::unexpected(laid.error());
     }
 
     const auto phases = host_phase_count(inputs.size(), outputs.size());
     if (!phases) {
-        return std::unexpected(phases.error());
+        record_side(fault, LayoutSide::Shared);
+        return refuse(fault, LayoutRule::PhaseCount, saturating_add(inputs.size(), outputs.size()),
+                      phases.error());
     }
     return HostLayout{
         .inputs = std::move(inputs),
@@ -418,6 +500,30 @@ std::expected<HostLayout, Error> build_host_layout(const ExecutableGraph& graph)
         .protocol =
             host_exchange(command_page, *phases, std::move(input_slices), std::move(output_slices)),
     };
+}
+
+} // namespace
+
+std::expected<HostLayout, Error> build_host_layout(const ExecutableGraph& graph) {
+    return lay_out(graph, nullptr);
+}
+
+std::optional<LayoutDiagnosis> diagnose_host_layout(const ExecutableGraph& graph) {
+    LayoutDiagnosis diagnosis{.error = Error::integer_conversion(),
+                              .rule = LayoutRule::SliceEnd,
+                              .side = LayoutSide::Shared,
+                              .binding = std::nullopt,
+                              .binding_name = {},
+                              .slice = std::nullopt,
+                              .region_slice = std::nullopt,
+                              .value = 0,
+                              .transfer = std::nullopt};
+    auto layout = lay_out(graph, &diagnosis);
+    if (layout) {
+        return std::nullopt;
+    }
+    diagnosis.error = layout.error();
+    return diagnosis;
 }
 
 } // namespace morv_runtime

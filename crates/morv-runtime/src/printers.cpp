@@ -3,6 +3,7 @@
 #include <morv/runtime/graph.hpp>
 #include <morv/runtime/host_layout.hpp>
 #include <morv/runtime/host_transfer.hpp>
+#include <morv/runtime/layout_diagnosis.hpp>
 
 #include <ostream>
 #include <utility>
@@ -72,6 +73,151 @@ std::ostream& operator<<(std::ostream& out, const ExecutableGraph& graph) {
     out << ", host_outputs ";
     write_list(out, graph.host_outputs);
     return out << '}';
+}
+
+std::ostream& operator<<(std::ostream& out, LayoutSide side) {
+    switch (side) {
+    case LayoutSide::Input:
+        return out << "Input";
+    case LayoutSide::Output:
+        return out << "Output";
+    case LayoutSide::Shared:
+        return out << "Shared";
+    }
+    return out << "LayoutSide(" << as_decimal(std::to_underlying(side)) << ')';
+}
+
+std::ostream& operator<<(std::ostream& out, LayoutRule rule) {
+    switch (rule) {
+    case LayoutRule::SliceEnd:
+        return out << "SliceEnd";
+    case LayoutRule::BindingStart:
+        return out << "BindingStart";
+    case LayoutRule::BindingEnd:
+        return out << "BindingEnd";
+    case LayoutRule::AreaEnd:
+        return out << "AreaEnd";
+    case LayoutRule::DataEnd:
+        return out << "DataEnd";
+    case LayoutRule::CommandPage:
+        return out << "CommandPage";
+    case LayoutRule::SliceStart:
+        return out << "SliceStart";
+    case LayoutRule::StreamPosition:
+        return out << "StreamPosition";
+    case LayoutRule::HostSliceEnd:
+        return out << "HostSliceEnd";
+    case LayoutRule::HostSliceStreamEnd:
+        return out << "HostSliceStreamEnd";
+    case LayoutRule::Tile:
+        return out << "Tile";
+    case LayoutRule::Size:
+        return out << "Size";
+    case LayoutRule::Transfer:
+        return out << "Transfer";
+    case LayoutRule::StreamEnd:
+        return out << "StreamEnd";
+    case LayoutRule::PhaseCount:
+        return out << "PhaseCount";
+    }
+    return out << "LayoutRule(" << as_decimal(std::to_underlying(rule)) << ')';
+}
+
+namespace {
+
+// Where the builder stopped: `host_inputs[2] "weights", slice 0 (tile 7, ...)` or `the layout`.
+void write_place(std::ostream& out, const LayoutDiagnosis& diagnosis) {
+    if (!diagnosis.binding) {
+        out << "the layout";
+        return;
+    }
+    out << (diagnosis.side == LayoutSide::Input ? "host_inputs[" : "host_outputs[")
+        << as_decimal(*diagnosis.binding) << "] \"" << diagnosis.binding_name << '"';
+    if (diagnosis.slice) {
+        out << ", slice " << as_decimal(*diagnosis.slice);
+    }
+    if (const auto& slice = diagnosis.region_slice) {
+        out << " (tile " << as_decimal(slice->tile) << ", tile_address "
+            << as_hex(slice->tile_address) << ", file_offset " << as_hex(slice->file_offset)
+            << ", size " << as_decimal(slice->size) << ')';
+    }
+}
+
+// The rule in plain words, with the value that broke it and what would be legal.
+void write_rule(std::ostream& out, const LayoutDiagnosis& diagnosis) {
+    const std::uint64_t value = diagnosis.value;
+    switch (diagnosis.rule) {
+    case LayoutRule::SliceEnd:
+        out << "file_offset " << as_hex(value)
+            << " + size passes 2^64 - 1, so the binding has no size";
+        return;
+    case LayoutRule::BindingStart:
+        out << "the previous binding's area ends at host offset " << as_hex(value)
+            << ", past 0xFFFFFFBF, the last from which a next area can start on a multiple of 64";
+        return;
+    case LayoutRule::BindingEnd:
+        out << "binding size " << as_decimal(value)
+            << " passes 2^64 - 1 from its area's start; a binding may be at most 2^64 - 2^32 "
+               "bytes";
+        return;
+    case LayoutRule::AreaEnd:
+        out << "its area would end at host offset " << as_hex(value)
+            << ", past 0xFFFFFFFF, the top of host memory";
+        return;
+    case LayoutRule::DataEnd:
+        out << "the larger data area ends at host offset " << as_hex(value)
+            << ", past 0xFFFFEFFF, the last end that rounds up to a whole page";
+        return;
+    case LayoutRule::CommandPage:
+        out << "the command page would lie at host offset " << as_hex(value)
+            << "; the command read's short packet names host offsets up to 0x1FFFFFFC only";
+        return;
+    case LayoutRule::SliceStart:
+        out << "file_offset " << as_hex(value)
+            << " puts the slice's start past host offset 0xFFFFFFFF";
+        return;
+    case LayoutRule::StreamPosition:
+        out << "file_offset " << as_hex(value) << " puts the slice past stream position 2^64 - 1";
+        return;
+    case LayoutRule::HostSliceEnd:
+        out << "its " << as_decimal(value) << " bytes run past host offset 0xFFFFFFFF";
+        return;
+    case LayoutRule::HostSliceStreamEnd:
+        out << "its " << as_decimal(value) << " bytes run past stream position 2^64 - 1";
+        return;
+    case LayoutRule::Tile:
+        out << "tile " << as_decimal(value)
+            << " does not fit a 16-bit physical tile number (0 to 65535)";
+        return;
+    case LayoutRule::Size:
+        out << "size " << as_decimal(value)
+            << " does not fit a transfer's 32-bit byte count (at most 4294967295)";
+        return;
+    case LayoutRule::Transfer:
+        out << "the exchange layer refuses its transfer";
+        if (diagnosis.transfer) {
+            out << ' ' << *diagnosis.transfer;
+        }
+        return;
+    case LayoutRule::StreamEnd:
+        out << "the stream, at position " << as_decimal(value)
+            << " before this binding, passes 2^64 - 1 bytes after it";
+        return;
+    case LayoutRule::PhaseCount:
+        out << as_decimal(value)
+            << " transfers make a phase count above 0xFFFFFFFF, the most a host call holds";
+        return;
+    }
+    out << "rule " << diagnosis.rule;
+}
+
+} // namespace
+
+std::ostream& operator<<(std::ostream& out, const LayoutDiagnosis& diagnosis) {
+    write_place(out, diagnosis);
+    out << ": ";
+    write_rule(out, diagnosis);
+    return out << " (error: " << diagnosis.error << ')';
 }
 
 } // namespace morv_runtime

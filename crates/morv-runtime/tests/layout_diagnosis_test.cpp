@@ -1,0 +1,163 @@
+#include <morv/package/binding.hpp>
+#include <morv/runtime/host_layout.hpp>
+#include <morv/runtime/layout_diagnosis.hpp>
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace morv_runtime {
+namespace {
+
+using morv_package::Binding;
+using morv_package::RegionSlice;
+
+constexpr std::uint64_t U64_MAX = std::numeric_limits<std::uint64_t>::max();
+
+Binding named(std::string name, std::vector<RegionSlice> slices) {
+    return {.name = std::move(name), .dtype = "u8", .shape = {}, .slices = std::move(slices)};
+}
+
+RegionSlice slice(std::uint64_t tile, std::uint32_t tile_address, std::uint64_t file_offset,
+                  std::uint64_t size) {
+    return {.tile = static_cast<std::uint32_t>(tile), // every tile below fits in 32 bits
+            .tile_address = tile_address,
+            .file_offset = file_offset,
+            .size = size};
+}
+
+ExecutableGraph graph(std::vector<Binding> host_inputs, std::vector<Binding> host_outputs) {
+    return {.schedule = {},
+            .initial_buffers = {},
+            .outputs = {},
+            .host_inputs = std::move(host_inputs),
+            .host_outputs = std::move(host_outputs)};
+}
+
+// A good binding to stand before the one at fault, so that indices other than 0 are shown.
+const Binding good = named("good", {slice(0, 0x5'0000, 0, 64)});
+
+// What each row's graph must be diagnosed with, worked out by hand from the graph: the rule, the
+// side, the binding and slice indices and the value that breaks the rule.
+struct Row {
+    std::string_view name;
+    ExecutableGraph graph;
+    LayoutRule rule;
+    LayoutSide side;
+    std::optional<std::size_t> binding;
+    std::optional<std::size_t> slice;
+    std::uint64_t value;
+};
+
+TEST(DiagnoseHostLayout, NamesWhereAndWhyTheBuilderStopped) {
+    const Row rows[] = {
+        {.name = "a slice whose end passes 64 bits",
+         .graph =
+             graph({good, named("w", {slice(0, 0x5'0000, 0, 4), slice(0, 0, U64_MAX, 1)})}, {}),
+         .rule = LayoutRule::SliceEnd,
+         .side = LayoutSide::Input,
+         .binding = 1,
+         .slice = 1,
+         .value = U64_MAX},
+        {.name = "an output area that ends above 0xFFFFFFFF",
+         .graph = graph({}, {good, named("big", {slice(0, 0, 0, 0xFFFF'FFFF)})}),
+         .rule = LayoutRule::AreaEnd,
+         .side = LayoutSide::Output,
+         .binding = 1,
+         .slice = std::nullopt,
+         // The second area starts at 128, after the first one's 64 bytes from 64.
+         .value = 128 + 0xFFFF'FFFFULL},
+        {.name = "a command page that the command read cannot name",
+         .graph = graph({named("x", {slice(0, 0x5'0000, 0x1FFF'FFC0, 64)})}, {}),
+         .rule = LayoutRule::CommandPage,
+         .side = LayoutSide::Shared,
+         .binding = std::nullopt,
+         .slice = std::nullopt,
+         .value = 0x2000'1000},
+        {.name = "an input tile above 65535",
+         .graph = graph({good, named("weights", {slice(70000, 0x5'0000, 0, 64)})}, {}),
+         .rule = LayoutRule::Tile,
+         .side = LayoutSide::Input,
+         .binding = 1,
+         .slice = 0,
+         .value = 70000},
+        {.name = "an output slice size above 32 bits",
+         .graph = graph({}, {named("o", {slice(1, 0x5'0000, 0, 0x1'0000'0000)})}),
+         .rule = LayoutRule::AreaEnd,
+         .side = LayoutSide::Output,
+         .binding = 0,
+         .slice = std::nullopt,
+         .value = 64 + 0x1'0000'0000ULL},
+        {.name = "an input slice of 6 bytes",
+         .graph =
+             graph({good, named("odd", {slice(2, 0x5'0000, 0, 4), slice(2, 0x5'0000, 4, 6)})}, {}),
+         .rule = LayoutRule::Transfer,
+         .side = LayoutSide::Input,
+         .binding = 1,
+         .slice = 1,
+         .value = 6},
+        {.name = "an output tile address outside what a send can name",
+         .graph = graph({good}, {good, named("far", {slice(3, 0x5'0002, 0, 4)})}),
+         .rule = LayoutRule::Transfer,
+         .side = LayoutSide::Output,
+         .binding = 1,
+         .slice = 0,
+         .value = 4},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::optional<LayoutDiagnosis> diagnosis = diagnose_host_layout(row.graph);
+        ASSERT_TRUE(diagnosis);
+        EXPECT_EQ(std::unexpected(diagnosis->error), build_host_layout(row.graph));
+        EXPECT_EQ(diagnosis->rule, row.rule);
+        EXPECT_EQ(diagnosis->side, row.side);
+        EXPECT_EQ(diagnosis->binding, row.binding);
+        EXPECT_EQ(diagnosis->slice, row.slice);
+        EXPECT_EQ(diagnosis->value, row.value);
+        if (row.binding) {
+            const auto& bindings =
+                row.side == LayoutSide::Input ? row.graph.host_inputs : row.graph.host_outputs;
+            EXPECT_EQ(diagnosis->binding_name, bindings.at(*row.binding).name);
+            if (row.slice) {
+                EXPECT_EQ(diagnosis->region_slice, bindings.at(*row.binding).slices.at(*row.slice));
+            }
+        }
+    }
+}
+
+TEST(DiagnoseHostLayout, HasNothingToSayOfAGraphItLaysOut) {
+    EXPECT_EQ(diagnose_host_layout(graph({good}, {good})), std::nullopt);
+    EXPECT_EQ(diagnose_host_layout(graph({}, {})), std::nullopt);
+}
+
+TEST(DiagnoseHostLayout, PrintsThePlaceTheRuleAndTheUnchangedMessage) {
+    const auto print = [](const ExecutableGraph& graph) {
+        std::ostringstream out;
+        out << diagnose_host_layout(graph).value();
+        return out.str();
+    };
+    EXPECT_EQ(print(graph({good, named("weights", {slice(70000, 0x5'0000, 0, 64)})}, {})),
+              "host_inputs[1] \"weights\", slice 0 (tile 70000, tile_address 0x50000, "
+              "file_offset 0x0, size 64): tile 70000 does not fit a 16-bit physical tile number "
+              "(0 to 65535) (error: out of range integral type conversion attempted)");
+    EXPECT_EQ(print(graph({named("x", {slice(0, 0x5'0000, 0x1FFF'FFC0, 64)})}, {})),
+              "the layout: the command page would lie at host offset 0x20001000; the command "
+              "read's short packet names host offsets up to 0x1FFFFFFC only (error: host exchange "
+              "address or length is not encodable)");
+    EXPECT_EQ(print(graph({}, {named("o", {slice(1, 0x5'0002, 0, 4)})})),
+              "host_outputs[0] \"o\", slice 0 (tile 1, tile_address 0x50002, file_offset 0x0, size "
+              "4): the exchange layer refuses its transfer HostTransfer{ToHost, tile 1, "
+              "tile_address 0x50002, host_offset 0x40, bytes 4} (error: host exchange address or "
+              "length is not encodable)");
+}
+
+} // namespace
+} // namespace morv_runtime
