@@ -107,6 +107,7 @@ TEST(PagingMeasures, PhaseCountHasNoValuePast32Bits) {
 
 std::vector<std::uint32_t> chunk_sizes(const std::vector<HostTransferChunk>& chunks) {
     std::vector<std::uint32_t> sizes;
+    sizes.reserve(chunks.size());
     for (const HostTransferChunk& chunk : chunks) {
         sizes.push_back(chunk.bytes);
     }
@@ -190,13 +191,13 @@ struct SliceCheckRow {
     std::string_view name;
     morv_package::HostCall call;
     // The failure's report; empty when the check passes.
-    std::string_view report = {};
+    std::string_view report;
 };
 
 TEST(PagingChecks, SliceSizesFailOnSlicesThatAddUpWrong) {
     const std::vector<HostSlice> slices = self_test_slices();
     const SliceCheckRow rows[] = {
-        {.name = "the self-test's call", .call = call_of(slices, slices)},
+        {.name = "the self-test's call", .call = call_of(slices, slices), .report = {}},
         {.name = "input slices short of the binding",
          .call = call_of({slices.front()}, slices),
          .report = "check 2: the input slices' sizes"},
@@ -220,7 +221,8 @@ TEST(PagingChecks, SlicesWithinTheirPagesFailOnASliceOffItsPage) {
     const std::vector<HostSlice> slices = self_test_slices();
     const SliceCheckRow rows[] = {
         {.name = "the self-test's call: a slice that ends at its page's end",
-         .call = call_of(slices, slices)},
+         .call = call_of(slices, slices),
+         .report = {}},
         {.name = "an output slice that runs past its page",
          .call = call_of(slices, {slices.front(), past_page_end}),
          .report = "check 4: HostSlice{page 1, page_offset 4032, file_offset 4032, size 128} runs "
@@ -283,11 +285,14 @@ TEST(PagingChecks, NoPacketCrossesAPageFailsOnAChunkAcross4096) {
         std::string_view name;
         const HostLayout& layout;
         TransferPlanner plan;
-        std::string_view report = {};
+        std::string_view report;
     };
 
     const Row rows[] = {
-        {.name = "the self-test's layout", .layout = self_test_layout, .plan = plan_again},
+        {.name = "the self-test's layout",
+         .layout = self_test_layout,
+         .plan = plan_again,
+         .report = {}},
         {.name = "an output packet across 4096",
          .layout = self_test_layout,
          .plan = one_packet_per_transfer,

@@ -83,6 +83,7 @@ void check_slice_sizes(const HostCall& call, std::uint64_t binding_bytes) {
 }
 
 void check_slices_within_their_pages(const HostCall& call, std::uint32_t command_page) {
+    // Widened, to compare with a slice's 64-bit end.
     constexpr std::uint64_t PAGE_BYTES = HOST_PAGE_BYTES;
     for (const std::vector<HostSlice>* slices : {&call.inputs, &call.outputs}) {
         for (const HostSlice& slice : *slices) {
