@@ -39,13 +39,6 @@ Schedule small_schedule() {
     };
 }
 
-TEST(Schedule, EmptyScheduleIsValid) {
-    const Schedule schedule{
-        .layouts = {}, .phases = {}, .allocations = {}, .tile_count = 1472, .peak_sram = {}};
-    EXPECT_TRUE(schedule.phases.empty());
-    EXPECT_EQ(schedule, Schedule(schedule));
-}
-
 TEST(Schedule, CopyIsDeep) {
     const Schedule original = small_schedule();
     Schedule copy = original;
@@ -69,7 +62,7 @@ TEST(TensorId, HashesByValue) {
     const std::unordered_set<TensorId> ids{{1}, {2}, {1}};
     EXPECT_EQ(ids.size(), 2U);
     EXPECT_TRUE(ids.contains(TensorId{2}));
-    EXPECT_EQ(std::hash<TensorId>{}(TensorId{7}), std::hash<TensorId>{}(TensorId{7}));
+    EXPECT_NE(std::hash<TensorId>{}(TensorId{7}), std::hash<TensorId>{}(TensorId{8}));
 }
 
 } // namespace

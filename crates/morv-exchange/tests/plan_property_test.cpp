@@ -1,4 +1,5 @@
 #include "allocation_count.hpp"
+#include "exchange_checks.hpp"
 #include "header_oracle.hpp"
 
 #include <morv/exchange/packet_headers.hpp>
@@ -7,9 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <expected>
 #include <random>
+#include <tuple>
 #include <vector>
 
 namespace morv_exchange {
@@ -216,8 +219,55 @@ TEST(PlanProperties, HoldForRandomTransfers) {
     }
 }
 
-// The planning rule applied one chunk at a time through the public header builders, with the
-// addresses carried in 64 bits: what every plan must equal, value or error.
+// The header of one chunk, each field's value placed under its test-local mask
+// (exchange_checks.hpp) rather than through the library's header builders; HostPacket where the
+// packet rules refuse the chunk or a value does not fit its field.
+std::expected<HostPacketHeader, ExchangeError>
+header_under_masks(Direction direction, std::uint16_t tile, std::uint32_t tile_address,
+                   std::uint32_t host_offset, std::uint32_t bytes) {
+    const bool short_packet = bytes >= 4 && bytes <= 60 && bytes % 4 == 0 && host_offset % 4 == 0;
+    const bool long_packet =
+        bytes >= 64 && bytes <= 1024 && bytes % 64 == 0 && host_offset % 64 == 0;
+    const bool in_window = tile_address >= HOST_EXCHANGE_WINDOW_BASE
+                           && tile_address < HOST_EXCHANGE_WINDOW_END && tile_address % 32 == 0;
+    if (tile > 4095 || !(short_packet || long_packet) || (direction.to_tile && !in_window)) {
+        return std::unexpected(ExchangeError::host_packet());
+    }
+    const unsigned shift = long_packet ? 6 : 2;
+    std::uint32_t kind =
+        long_packet ? morv_test::KIND_TILE_TO_HOST_LONG : morv_test::KIND_TILE_TO_HOST_SHORT;
+    std::uint32_t tile_high = std::uint32_t{tile} >> 1U;
+    std::uint32_t fixed = 0;
+    std::uint32_t exchange_address = 0;
+    if (direction.to_tile) {
+        kind = long_packet ? morv_test::KIND_HOST_TO_TILE_LONG : morv_test::KIND_HOST_TO_TILE_SHORT;
+        tile_high |= 0x400; // bit 26 is fixed in a read's word0, whatever the tile
+        fixed = morv_test::HOST_TO_TILE_FIXED_BITS;
+        exchange_address = (tile_address - HOST_EXCHANGE_WINDOW_BASE) / 32;
+    }
+    // In the order of HEADER_FIELD_MASKS. Sixteen long units are written as length 0.
+    const std::array values{kind,
+                            tile_high,
+                            tile & 1U,
+                            fixed,
+                            exchange_address,
+                            tile & 1U,
+                            host_offset >> shift,
+                            (bytes >> shift) % 16};
+    static_assert(std::tuple_size_v<decltype(values)> == std::size(HEADER_FIELD_MASKS));
+    HostPacketHeader header{.word0 = 0, .word1 = 0};
+    for (std::size_t index = 0; index < values.size(); ++index) {
+        const HeaderFieldMask& field = HEADER_FIELD_MASKS[index];
+        if (values[index] > field.mask >> field.shift) {
+            return std::unexpected(ExchangeError::host_packet());
+        }
+        (field.word == 0 ? header.word0 : header.word1) |= values[index] << field.shift;
+    }
+    return header;
+}
+
+// The planning rule applied one chunk at a time, with each header placed under the test-local
+// masks and the addresses carried in 64 bits: what every plan must equal, value or error.
 std::expected<std::vector<HostTransferChunk>, ExchangeError>
 plan_chunk_by_chunk(Direction direction, std::uint16_t physical_tile, std::uint32_t tile_address,
                     std::uint32_t host_offset, std::uint32_t bytes) {
@@ -241,10 +291,8 @@ plan_chunk_by_chunk(Direction direction, std::uint16_t physical_tile, std::uint3
         } else if (available <= 60) {
             count = available;
         }
-        const auto header =
-            direction.to_tile
-                ? host_to_tile_packet(physical_tile, chunk_tile_address, chunk_host_offset, count)
-                : tile_to_host_packet(physical_tile, chunk_host_offset, count);
+        const auto header = header_under_masks(direction, physical_tile, chunk_tile_address,
+                                               chunk_host_offset, count);
         if (!header) {
             return std::unexpected(header.error());
         }

@@ -440,6 +440,23 @@ TEST(PlanHostTransfer, PlansReadsIntoAKeptList) {
     }
 }
 
+// A read refused before any chunk is cut leaves a kept list as it was: a list without room still
+// has none. The chunk that planning it would cut has no header either, so the refusal is the same
+// either way; what shows that the transfer went no further is the list's room.
+TEST(PlanHostTransfer, ReadRefusedUpFrontLeavesAKeptListWithoutRoom) {
+    for (const PlanRow& row : plan_rows) {
+        if (row.direction != Direction::HostToTile || !row.fails_early) {
+            continue;
+        }
+        SCOPED_TRACE(row.name);
+        std::vector<HostTransferChunk> chunks;
+        EXPECT_TRUE(FailsWith(
+            plan_host_to_tile_into(chunks, row.tile, row.tile_address, row.host_offset, row.bytes),
+            ExchangeError::host_packet()));
+        EXPECT_EQ(chunks.capacity(), 0U);
+    }
+}
+
 // A read can name at most the window's 512 units, so a huge request reserves no more than that.
 TEST(PlanHostTransfer, HugeReadReservesAtMostTheWindow) {
     const AllocationCount count;

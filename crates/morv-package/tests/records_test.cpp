@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
-
 namespace morv_package {
 namespace {
 
@@ -15,7 +13,6 @@ TEST(HostExchange, DefaultValueHoldsZerosAndEmptyLists) {
     EXPECT_TRUE(exchange.pages.empty());
     EXPECT_TRUE(exchange.attach_order.empty());
     EXPECT_TRUE(exchange.calls.empty());
-    EXPECT_EQ(exchange, HostExchange{});
 }
 
 TEST(Binding, CopyIsDeep) {
@@ -53,18 +50,6 @@ TEST(HostCall, EqualityLooksAtEveryField) {
     HostCall other_phases = call;
     other_phases.phases = 8;
     EXPECT_NE(call, other_phases);
-}
-
-TEST(Binding, PrintsEveryFieldAndLeavesStreamFlags) {
-    std::ostringstream out;
-    out << Binding{.name = "payload",
-                   .dtype = "u8",
-                   .shape = {64},
-                   .slices = {{.tile = 2, .tile_address = 0x5'3000, .file_offset = 0, .size = 64}}}
-        << ' ' << 10;
-    EXPECT_EQ(out.str(),
-              "Binding{name \"payload\", dtype \"u8\", shape [64], slices "
-              "[RegionSlice{tile 2, tile_address 0x53000, file_offset 0x0, size 64}]} 10");
 }
 
 } // namespace

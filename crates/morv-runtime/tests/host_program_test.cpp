@@ -84,14 +84,15 @@ ExchangeProgram complete_program(const HostTransfer& t, std::uint32_t packet_add
         t.physical_tile, t.tile_address, t.host_offset, t.bytes, packet_address, ZERO_READ_ADDRESS);
 }
 
-// The coordinator program for as many headers as the plan has chunks, or the plan's error.
-ExchangeProgram coordinator_program(const HostTransfer& t, std::uint32_t packet_address) {
-    const auto chunks =
-        morv_exchange::plan_tile_to_host(t.physical_tile, t.tile_address, t.host_offset, t.bytes);
-    if (!chunks) {
-        return std::unexpected(chunks.error());
-    }
-    return morv_exchange::assemble_tile_to_host_coordinator_program(packet_address, chunks->size());
+// The coordinator program of TO_HOST: one header for each of its two packets.
+ExchangeProgram two_header_coordinator_program(const HostTransfer& /*t*/,
+                                               std::uint32_t packet_address) {
+    return morv_exchange::assemble_tile_to_host_coordinator_program(packet_address, 2);
+}
+
+// What the exchange layer answers for a transfer that it cannot cut into packets.
+ExchangeProgram unplannable(const HostTransfer& /*t*/, std::uint32_t /*packet_address*/) {
+    return std::unexpected(ExchangeError::host_packet());
 }
 
 ExchangeProgram source_program(const HostTransfer& t, std::uint32_t packet_address) {
@@ -133,7 +134,7 @@ constexpr AssembleRow assemble_rows[] = {
     {.name = "to host, coordinator: one header per planned packet",
      .transfer = TO_HOST,
      .role = HostProgramRole::Coordinator,
-     .direct = coordinator_program},
+     .direct = two_header_coordinator_program},
     {.name = "to host, source",
      .transfer = TO_HOST,
      .role = HostProgramRole::Source,
@@ -174,7 +175,7 @@ constexpr AssembleRow assemble_rows[] = {
     {.name = "to host, coordinator, plan fails",
      .transfer = transfer(HostDirection::ToHost, 0x5'0400, 0x1040, 6),
      .role = HostProgramRole::Coordinator,
-     .direct = coordinator_program,
+     .direct = unplannable,
      .fails = true},
     {.name = "to host, source, data send past the tile memory",
      .transfer = transfer(HostDirection::ToHost, 0x10'0000, 0x1000, 4),

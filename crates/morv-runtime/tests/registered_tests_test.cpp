@@ -22,7 +22,6 @@ TEST(RegisteredTests, HoldExactlyTheHostPagingTest) {
     ASSERT_EQ(tests::REGISTERED_TESTS.size(), 1U);
     const RegisteredTest& test = tests::REGISTERED_TESTS.front();
     EXPECT_EQ(test.name, "tests::host_layout_pages_large_bindings_without_crossing_packets");
-    EXPECT_EQ(test.name.size(), 64U);
     EXPECT_FALSE(test.ignored);
     EXPECT_EQ(test.ignore_reason, std::nullopt);
     EXPECT_EQ(test.expected, ExpectedOutcome::ReturnsNormally);

@@ -4,10 +4,15 @@
 #include <morv/exchange/packet_rules.hpp>
 #include <morv/runtime/host_transfer.hpp>
 
+#include <gtest/gtest.h>
+
 namespace morv_runtime::tests {
 
 using morv_exchange::ExchangeError;
+using morv_exchange::HOST_PAGE_BYTES;
 using morv_exchange::HostTransferChunk;
+using morv_package::HostCall;
+using morv_package::HostSlice;
 
 std::string shown(const Error& error) {
     if (const std::optional<ExchangeError> exchange = error.exchange_error()) {
@@ -67,6 +72,43 @@ std::optional<std::uint32_t> phase_count(std::size_t inputs, std::size_t outputs
         return std::nullopt;
     }
     return morv_exchange::checked_narrow<std::uint32_t>(*with_outputs);
+}
+
+void check_slice_sizes(const HostCall& call, std::uint64_t binding_bytes) {
+    // No value when a sum passes 64 bits.
+    ASSERT_EQ(total_size(call.inputs), std::optional{binding_bytes})
+        << "check 2: the input slices' sizes";
+    ASSERT_EQ(total_size(call.outputs), std::optional{binding_bytes})
+        << "check 3: the output slices' sizes";
+}
+
+void check_slices_within_their_pages(const HostCall& call, std::uint32_t command_page) {
+    // Widened, to compare with a slice's 64-bit end.
+    constexpr std::uint64_t PAGE_BYTES = HOST_PAGE_BYTES;
+    for (const std::vector<HostSlice>* slices : {&call.inputs, &call.outputs}) {
+        for (const HostSlice& slice : *slices) {
+            ASSERT_NE(slice.page, command_page)
+                << "check 4: " << slice << " lies in the command page";
+            const std::optional<std::uint64_t> end =
+                morv_exchange::checked_add(slice.page_offset, slice.size);
+            ASSERT_TRUE(end && *end <= PAGE_BYTES) << "check 4: " << slice << " runs past its page";
+        }
+    }
+}
+
+void check_no_packet_crosses_a_page(const HostLayout& layout, TransferPlanner plan) {
+    for (const std::vector<HostTransfer>* transfers : {&layout.inputs, &layout.outputs}) {
+        for (const HostTransfer& transfer : *transfers) {
+            const auto chunks = plan(transfer);
+            ASSERT_TRUE(chunks) << "check 5: planning " << transfer
+                                << " failed: " << chunks.error().debug();
+            for (const HostTransferChunk& chunk : *chunks) {
+                ASSERT_EQ(std::optional{chunk.host_offset / HOST_PAGE_BYTES}, last_page(chunk))
+                    << "check 5: " << chunk << " of " << transfer
+                    << " crosses a host page (pages of its first and last byte)";
+            }
+        }
+    }
 }
 
 } // namespace morv_runtime::tests

@@ -31,11 +31,9 @@ namespace {
 
 using morv_exchange::HOST_PACKET_ALIGNMENT;
 using morv_exchange::HOST_PAGE_BYTES;
-using morv_exchange::HostTransferChunk;
 using morv_package::Binding;
 using morv_package::HostCall;
 using morv_package::HostPage;
-using morv_package::HostSlice;
 
 constexpr std::uint64_t PAGE_BYTES = HOST_PAGE_BYTES;
 constexpr std::uint64_t BINDING_BYTES = 4096;
@@ -75,33 +73,17 @@ void host_layout_pages_large_bindings_without_crossing_packets() {
             << "check 1: host page " << page.index << " does not have the standard size";
     }
 
-    // No value when a sum passes 64 bits.
-    ASSERT_EQ(total_size(call.inputs), std::optional{BINDING_BYTES})
-        << "check 2: the input slices' sizes";
-    ASSERT_EQ(total_size(call.outputs), std::optional{BINDING_BYTES})
-        << "check 3: the output slices' sizes";
-
-    for (const std::vector<HostSlice>* slices : {&call.inputs, &call.outputs}) {
-        for (const HostSlice& slice : *slices) {
-            ASSERT_NE(slice.page, layout->protocol.command_page)
-                << "check 4: " << slice << " lies in the command page";
-            const std::optional<std::uint64_t> end =
-                morv_exchange::checked_add(slice.page_offset, slice.size);
-            ASSERT_TRUE(end && *end <= PAGE_BYTES) << "check 4: " << slice << " runs past its page";
-        }
+    check_slice_sizes(call, BINDING_BYTES);
+    if (testing::Test::HasFatalFailure()) {
+        return;
     }
-
-    for (const std::vector<HostTransfer>* transfers : {&layout->inputs, &layout->outputs}) {
-        for (const HostTransfer& transfer : *transfers) {
-            const auto chunks = plan_again(transfer);
-            ASSERT_TRUE(chunks) << "check 5: planning " << transfer
-                                << " failed: " << chunks.error().debug();
-            for (const HostTransferChunk& chunk : *chunks) {
-                ASSERT_EQ(std::optional{chunk.host_offset / HOST_PAGE_BYTES}, last_page(chunk))
-                    << "check 5: " << chunk << " of " << transfer
-                    << " crosses a host page (pages of its first and last byte)";
-            }
-        }
+    check_slices_within_their_pages(call, layout->protocol.command_page);
+    if (testing::Test::HasFatalFailure()) {
+        return;
+    }
+    check_no_packet_crosses_a_page(*layout, plan_again);
+    if (testing::Test::HasFatalFailure()) {
+        return;
     }
 
     // No value when the count does not fit in 32 bits.
