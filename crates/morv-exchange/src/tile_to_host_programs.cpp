@@ -12,14 +12,6 @@
 namespace morv_exchange {
 namespace {
 
-// The pair the coordinator sends.
-constexpr std::uint32_t XREQ_WORD0 = 2;
-constexpr std::uint32_t XREQ_WORD1 = 0;
-
-constexpr std::size_t SOURCE_HEAD_WORDS = 6;
-constexpr std::size_t SOURCE_TAIL_WORDS = 7;
-constexpr std::size_t COORDINATOR_WORDS = 6;
-
 // Where the xreq pair lies: packet_address + 8 × (header_count + 1), after every header and the
 // closing packet. A packet area off the 8-byte grid is reported first, as the coordinator's own
 // check would (the xreq pair has the same remainder); an address beyond 32 bits is reported as the
