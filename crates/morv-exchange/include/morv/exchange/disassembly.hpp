@@ -38,9 +38,9 @@ struct SendTarget {
     std::uint64_t address;
     std::uint32_t bytes;
     ProgramItem item;
-    // The packet area entry that accounts for the range: the pair sent, the chunk header whose
-    // data follows it (ChunkData) or the read header that delivers the words (ReadData). None
-    // for PacketWords and Unknown.
+    // The packet area entry that accounts for the range: the pair sent when the send moves
+    // exactly one pair, the chunk header whose data follows it (ChunkData) or the read header
+    // that delivers the words (ReadData). None for any other range.
     std::optional<std::size_t> entry;
 
     friend bool operator==(const SendTarget&, const SendTarget&) = default;
