@@ -74,49 +74,64 @@ std::vector<PacketAreaEntry> packet_area_of(std::span<const std::uint32_t> words
     return entries;
 }
 
-// What a send moves. Within the packet area, an exact pair is that pair. Outside it, words that a
-// read header of the area delivers are its data, and otherwise the words sent right after a chunk
-// header are that chunk's data, as a source program sends them.
+// What the sends so far lead the next one to carry: the rest of the data that the last chunk
+// header sent announced, and the read headers sent, whose data may be sent on.
+struct SendState {
+    std::optional<std::size_t> chunk_header;
+    std::uint32_t chunk_bytes_left = 0;
+    std::vector<std::size_t> reads_sent;
+};
+
+// What a send moves, taken in program order as the words say it: the bytes that a chunk header
+// announces follow it as that chunk's data, wherever they lie; words in the destination of a read
+// header that was sent before are the data it delivers; otherwise the range's place tells: one
+// pair of the packet area is that pair, other words within the area are packet words, and words
+// that run past its edge or lie elsewhere are unknown.
 SendTarget send_target(const SendInstruction& send, std::uint32_t packet_address,
                        std::span<const PacketAreaEntry> area, std::size_t area_words,
-                       std::optional<std::size_t> last_chunk_header) {
+                       SendState& state) {
     const std::uint64_t address = std::uint64_t{send.base_word} * 4;
     // At most 64 words.
     const std::uint32_t bytes = (send.count_minus_one + 1) * 4;
     const std::uint64_t end = address + bytes;
-    const std::uint64_t area_start = packet_address;
-    const std::uint64_t area_end = area_start + (std::uint64_t{area_words} * 4);
     SendTarget target{
         .address = address, .bytes = bytes, .item = ProgramItem::Unknown, .entry = std::nullopt};
-    if (address >= area_start && end <= area_end) {
-        const std::uint64_t offset = address - area_start;
-        const std::uint64_t pair_bytes = PAIR_WORDS * 4;
-        if (offset % pair_bytes == 0 && bytes == pair_bytes) {
-            // Below the area's length in words, so it fits in a size_t.
-            const auto entry = static_cast<std::size_t>(offset / pair_bytes);
-            target.item = area[entry].item;
-            target.entry = entry;
-        } else {
-            target.item = ProgramItem::PacketWords;
-        }
+    if (state.chunk_header && bytes <= state.chunk_bytes_left) {
+        state.chunk_bytes_left -= bytes;
+        target.item = ProgramItem::ChunkData;
+        target.entry = state.chunk_header;
         return target;
     }
-    if (address < area_end && end > area_start) {
-        return target;
-    }
-    for (std::size_t entry = 0; entry < area.size(); ++entry) {
-        const auto& header = area[entry].header;
-        if (area[entry].item == ProgramItem::ReadHeader && header && header->tile_address
-            && address >= *header->tile_address
-            && end <= std::uint64_t{*header->tile_address} + header->bytes) {
+    state.chunk_header = std::nullopt;
+    for (const std::size_t entry : state.reads_sent) {
+        const DecodedHostPacketHeader& read = *area[entry].header;
+        const std::uint64_t destination = read.tile_address.value_or(0);
+        if (address >= destination && end <= destination + read.bytes) {
             target.item = ProgramItem::ReadData;
             target.entry = entry;
             return target;
         }
     }
-    if (last_chunk_header) {
-        target.item = ProgramItem::ChunkData;
-        target.entry = last_chunk_header;
+    const std::uint64_t area_start = packet_address;
+    const std::uint64_t area_end = area_start + (std::uint64_t{area_words} * 4);
+    if (address < area_start || end > area_end) {
+        return target;
+    }
+    const std::uint64_t offset = address - area_start;
+    const std::uint64_t pair_bytes = PAIR_WORDS * 4;
+    if (offset % pair_bytes != 0 || bytes != pair_bytes) {
+        target.item = ProgramItem::PacketWords;
+        return target;
+    }
+    // Below the area's length in words, so it fits in a size_t.
+    const auto entry = static_cast<std::size_t>(offset / pair_bytes);
+    target.item = area[entry].item;
+    target.entry = entry;
+    if (target.item == ProgramItem::ChunkHeader) {
+        state.chunk_header = entry;
+        state.chunk_bytes_left = area[entry].header->bytes;
+    } else if (target.item == ProgramItem::ReadHeader) {
+        state.reads_sent.push_back(entry);
     }
     return target;
 }
@@ -210,20 +225,13 @@ Disassembly disassemble(const TileToHostProgram& program, std::uint32_t packet_a
                             .packet_words = program.packet_words,
                             .packet_area = packet_area_of(program.packet_words)};
     disassembly.instructions.reserve(program.instructions.size());
-    // The entry of the chunk header sent last, while no other packet has been sent since.
-    std::optional<std::size_t> last_chunk_header;
+    SendState state;
     for (const std::uint32_t word : program.instructions) {
         DisassembledInstruction instruction{
             .word = word, .decoded = decode_instruction(word), .target = std::nullopt};
         if (const auto* send = std::get_if<SendInstruction>(&instruction.decoded)) {
-            const SendTarget target = send_target(*send, packet_address, disassembly.packet_area,
-                                                  program.packet_words.size(), last_chunk_header);
-            if (target.item == ProgramItem::ChunkHeader) {
-                last_chunk_header = target.entry;
-            } else if (target.item != ProgramItem::ChunkData) {
-                last_chunk_header = std::nullopt;
-            }
-            instruction.target = target;
+            instruction.target = send_target(*send, packet_address, disassembly.packet_area,
+                                             program.packet_words.size(), state);
         }
         disassembly.instructions.push_back(instruction);
     }

@@ -151,26 +151,26 @@ packet words at 0x50160:
 )");
 }
 
-// A chunk header's send is followed by its data; a send that moves part of a pair shows the packet
-// words it moves; one that runs past the area's end, or lies outside it with no chunk header sent
-// just before, moves unknown words; a last word without a partner is a packet word of its own.
+// A send that moves part of a pair shows the packet words it moves; one that runs past the area's
+// end, or lies outside it, moves unknown words; a chunk header's send is followed by as many bytes
+// of its data as it announces, and no more; a last word without a partner is a packet word.
 TEST(Disassembly, NamesWhatEachSendMovesInAnyProgram) {
     const TileToHostProgram program{
-        .instructions = {0x782A'02C3, 0x786A'6003, 0x782A'02CB, 0x782A'02E3, 0x0000'0000,
+        .instructions = {0x782A'02CB, 0x782A'02E3, 0x782A'02C3, 0x786A'6003, 0x0000'0000,
                          0x780A'6003},
-        .packet_words = {0xA002'8000, 0x8000'0414, 0x1234'5678, 0x0000'0000, 0x0000'0007}};
+        .packet_words = {0x8002'8000, 0x8000'4104, 0x1234'5678, 0x0000'0000, 0x0000'0007}};
     const Disassembly disassembly = disassemble(program, 0x5'0160);
     EXPECT_EQ(text_of(disassembly), R"(instructions:
-       0:  782A02C3  send                 0x1, 0x3, 0x14058   // 8 bytes at 0x50160: header of chunk 0
-       4:  786A6003  send                 0x3, 0x3, 0x14C00   // 16 bytes at 0x53000: data of chunk 0
-       8:  782A02CB  send                 0x1, 0x3, 0x14059   // 8 bytes at 0x50164: packet words
-       C:  782A02E3  send                 0x1, 0x3, 0x1405C   // 8 bytes at 0x50170: unknown words
+       0:  782A02CB  send                 0x1, 0x3, 0x14059   // 8 bytes at 0x50164: packet words
+       4:  782A02E3  send                 0x1, 0x3, 0x1405C   // 8 bytes at 0x50170: unknown words
+       8:  782A02C3  send                 0x1, 0x3, 0x14058   // 8 bytes at 0x50160: header of chunk 0
+       C:  786A6003  send                 0x3, 0x3, 0x14C00   // 16 bytes at 0x53000: data of chunk 0
       10:  00000000  unknown              0x00000000
       14:  780A6003  send                 0x0, 0x3, 0x14C00   // 4 bytes at 0x53000: unknown words
 
 packet words at 0x50160:
-   50160:  A0028000  header of chunk 0, word0: tile-to-host write, long, tile 5
-   50164:  80000414  header of chunk 0, word1: host offset 0x1040, 256 bytes
+   50160:  80028000  header of chunk 0, word0: tile-to-host write, short, tile 5
+   50164:  80004104  header of chunk 0, word1: host offset 0x1040, 16 bytes
    50168:  12345678  packet word
    5016C:  00000000  packet word
    50170:  00000007  packet word
@@ -178,10 +178,10 @@ packet words at 0x50160:
 
     ASSERT_EQ(disassembly.instructions.size(), 6U);
     EXPECT_EQ(
-        disassembly.instructions[1].target,
+        disassembly.instructions[3].target,
         (SendTarget{.address = 0x5'3000, .bytes = 16, .item = ProgramItem::ChunkData, .entry = 0}));
     EXPECT_EQ(
-        disassembly.instructions[3].target,
+        disassembly.instructions[1].target,
         (SendTarget{
             .address = 0x5'0170, .bytes = 8, .item = ProgramItem::Unknown, .entry = std::nullopt}));
     EXPECT_FALSE(disassembly.instructions[4].target.has_value());
@@ -189,6 +189,27 @@ packet words at 0x50160:
     ASSERT_EQ(disassembly.packet_area.size(), 3U);
     EXPECT_EQ(disassembly.packet_area[2].words, 1U);
     EXPECT_EQ(disassembly.packet_area[2].item, ProgramItem::PacketWords);
+}
+
+// A chunk's data is known by the header sent before it even where it lies in the packet area,
+// and a read's data by the read header sent before it.
+TEST(Disassembly, ReadsSendsInProgramOrderWhereRangesOverlap) {
+    const auto write =
+        assemble_tile_to_host_source_program(0, 0x5'0160, 0x1000, 8, 0x5'0160, 0x5'0020);
+    ASSERT_TRUE(write.has_value()) << write.error();
+    const Disassembly written = disassemble(*write, 0x5'0160);
+    EXPECT_EQ(written.instructions[6].target->item, ProgramItem::ChunkHeader);
+    EXPECT_EQ(
+        written.instructions[7].target,
+        (SendTarget{.address = 0x5'0160, .bytes = 8, .item = ProgramItem::ChunkData, .entry = 0}));
+
+    const auto read = assemble_host_command_read_program(0x5'0000, 0x5'0000, 0x2000);
+    ASSERT_TRUE(read.has_value()) << read.error();
+    const Disassembly delivered = disassemble(*read, 0x5'0000);
+    EXPECT_EQ(delivered.instructions[5].target->item, ProgramItem::RequestPair);
+    EXPECT_EQ(
+        delivered.instructions[12].target,
+        (SendTarget{.address = 0x5'0000, .bytes = 4, .item = ProgramItem::ReadData, .entry = 2}));
 }
 
 } // namespace

@@ -38,9 +38,9 @@ struct SendTarget {
     std::uint64_t address;
     std::uint32_t bytes;
     ProgramItem item;
-    // The packet area entry that accounts for the range: the pair sent when the send moves
-    // exactly one pair, the chunk header whose data follows it (ChunkData) or the read header
-    // that delivers the words (ReadData). None for any other range.
+    // The packet area entry that accounts for the range: the pair sent, the chunk header whose
+    // data the send carries (ChunkData) or the read header that delivers the words (ReadData).
+    // None for PacketWords and Unknown.
     std::optional<std::size_t> entry;
 
     friend bool operator==(const SendTarget&, const SendTarget&) = default;
@@ -67,6 +67,9 @@ struct Disassembly {
 
 // Reads `program` back, its packet words lying at `packet_address`. Any words are accepted: a
 // word that no encoder produces is unknown, a send that nothing accounts for moves Unknown.
+// Sends are read in program order: the bytes a chunk header announces follow its send as that
+// chunk's data, and words in the destination of a read header sent earlier are its data, wherever
+// they lie; any other send is known by its place in the packet area.
 [[nodiscard]] Disassembly disassemble(const TileToHostProgram& program,
                                       std::uint32_t packet_address);
 
