@@ -104,9 +104,9 @@ SendTarget send_target(const SendInstruction& send, std::uint32_t packet_address
     }
     state.chunk_header = std::nullopt;
     for (const std::size_t entry : state.reads_sent) {
-        const DecodedHostPacketHeader& read = *area[entry].header;
-        const std::uint64_t destination = read.tile_address.value_or(0);
-        if (address >= destination && end <= destination + read.bytes) {
+        const auto& read = area[entry].header;
+        const std::uint64_t destination = read ? read->tile_address.value_or(0) : 0;
+        if (read && address >= destination && end <= destination + read->bytes) {
             target.item = ProgramItem::ReadData;
             target.entry = entry;
             return target;
@@ -127,11 +127,14 @@ SendTarget send_target(const SendInstruction& send, std::uint32_t packet_address
     const auto entry = static_cast<std::size_t>(offset / pair_bytes);
     target.item = area[entry].item;
     target.entry = entry;
-    if (target.item == ProgramItem::ChunkHeader) {
-        state.chunk_header = entry;
-        state.chunk_bytes_left = area[entry].header->bytes;
-    } else if (target.item == ProgramItem::ReadHeader) {
-        state.reads_sent.push_back(entry);
+    // Only a pair that decoded as a header announces a byte count or a destination.
+    if (const auto& header = area[entry].header) {
+        if (target.item == ProgramItem::ChunkHeader) {
+            state.chunk_header = entry;
+            state.chunk_bytes_left = header->bytes;
+        } else if (target.item == ProgramItem::ReadHeader) {
+            state.reads_sent.push_back(entry);
+        }
     }
     return target;
 }

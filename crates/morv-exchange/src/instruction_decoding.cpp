@@ -85,23 +85,25 @@ DecodedInstruction decode_instruction(std::uint32_t word) noexcept {
     return UnknownInstruction{.word = word};
 }
 
-std::string_view mnemonic(const DecodedInstruction& instruction) noexcept {
+std::string_view mnemonic(const DecodedInstruction& instruction) {
     struct Name {
-        std::string_view operator()(const SendInstruction&) const { return "send"; }
+        std::string_view operator()(const SendInstruction& /*send*/) const { return "send"; }
 
-        std::string_view operator()(const PutSpecialFromM8Instruction&) const {
+        std::string_view operator()(const PutSpecialFromM8Instruction& /*put*/) const {
             return "put_special_from_m8";
         }
 
-        std::string_view operator()(const SetziMInstruction&) const { return "setzi_m"; }
+        std::string_view operator()(const SetziMInstruction& /*setzi*/) const { return "setzi_m"; }
 
-        std::string_view operator()(const SansInstruction&) const { return "sans"; }
+        std::string_view operator()(const SansInstruction& /*sans*/) const { return "sans"; }
 
-        std::string_view operator()(const DelayInstruction&) const { return "delay"; }
+        std::string_view operator()(const DelayInstruction& /*delay*/) const { return "delay"; }
 
-        std::string_view operator()(const FixedInstruction&) const { return "fixed"; }
+        std::string_view operator()(const FixedInstruction& /*fixed*/) const { return "fixed"; }
 
-        std::string_view operator()(const UnknownInstruction&) const { return "unknown"; }
+        std::string_view operator()(const UnknownInstruction& /*unknown*/) const {
+            return "unknown";
+        }
     };
 
     return std::visit(Name{}, instruction);

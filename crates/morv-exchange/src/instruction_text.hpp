@@ -10,7 +10,7 @@
 namespace morv_exchange {
 
 // The encoder's name, or "fixed" or "unknown".
-[[nodiscard]] std::string_view mnemonic(const DecodedInstruction& instruction) noexcept;
+[[nodiscard]] std::string_view mnemonic(const DecodedInstruction& instruction);
 
 // The operands in the encoder's order, in hexadecimal; the word itself for a fixed or unknown one.
 void write_operands(std::ostream& out, const DecodedInstruction& instruction);

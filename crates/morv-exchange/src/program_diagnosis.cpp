@@ -77,8 +77,9 @@ std::optional<Diagnosis> source_send_rule(std::span<const HostTransferChunk> chu
         header_address += PACKET_PAIR_BYTES;
         const std::uint32_t data_words = chunk.bytes / 4;
         for (std::uint32_t offset = 0; offset < data_words; offset += MAX_SEND_WORDS) {
-            if (auto diagnosis = send_rule(position++, ProgramItem::ChunkData, index,
-                                           std::uint64_t{chunk.tile_address} + (4 * offset))) {
+            if (auto diagnosis =
+                    send_rule(position++, ProgramItem::ChunkData, index,
+                              std::uint64_t{chunk.tile_address} + (std::uint64_t{4} * offset))) {
                 return diagnosis;
             }
         }

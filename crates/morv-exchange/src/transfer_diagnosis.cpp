@@ -49,7 +49,8 @@ struct Diagnosing : Direction {
                                                            .bytes = bytes});
             return std::nullopt;
         }
-        return Direction::operator()(tile_address, host_offset, bytes);
+        const Direction& planner = *this;
+        return planner(tile_address, host_offset, bytes);
     }
 };
 

@@ -442,8 +442,6 @@ TEST(Diagnosis, NamesTheFirstRuleEachRefusalBreaks) {
         const std::optional<Diagnosis> found = diagnosis(row.operation, row.arguments);
         EXPECT_EQ(found, row.want);
         if (found) {
-            EXPECT_EQ(found->rule, row.want->rule)
-                << found->rule << ", expected " << row.want->rule;
             EXPECT_EQ(refusal(row.operation, row.arguments), found->error);
         } else {
             EXPECT_EQ(refusal(row.operation, row.arguments), std::nullopt);
@@ -583,7 +581,8 @@ public:
     std::uint32_t near(std::initializer_list<std::uint32_t> edges, std::uint32_t spread) {
         const std::uint32_t edge =
             *(edges.begin() + pick(0, static_cast<std::uint32_t>(edges.size()) - 1));
-        const std::uint32_t step = pick(0, 9) == 0 ? 2 : (pick(0, 1) == 0 ? 4 : 32);
+        static constexpr std::uint32_t steps[] = {2, 4, 4, 4, 4, 32, 32, 32, 32, 32};
+        const std::uint32_t step = steps[pick(0, std::size(steps) - 1)];
         const std::uint32_t offset = step * pick(0, spread);
         return pick(0, 1) == 0 ? edge + offset : edge - offset;
     }
@@ -627,7 +626,7 @@ TEST(Diagnosis, AgreesWithEveryOperation) {
             ASSERT_EQ(found.has_value(), error.has_value());
             if (found) {
                 ++refused;
-                EXPECT_EQ(found->error, *error);
+                EXPECT_EQ(error, found->error);
                 expect_value_breaks_rule(*found, a);
             } else {
                 ++accepted;

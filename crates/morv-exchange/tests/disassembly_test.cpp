@@ -198,7 +198,9 @@ TEST(Disassembly, ReadsSendsInProgramOrderWhereRangesOverlap) {
         assemble_tile_to_host_source_program(0, 0x5'0160, 0x1000, 8, 0x5'0160, 0x5'0020);
     ASSERT_TRUE(write.has_value()) << write.error();
     const Disassembly written = disassemble(*write, 0x5'0160);
-    EXPECT_EQ(written.instructions[6].target->item, ProgramItem::ChunkHeader);
+    EXPECT_EQ(written.instructions[6].target,
+              (SendTarget{
+                  .address = 0x5'0160, .bytes = 8, .item = ProgramItem::ChunkHeader, .entry = 0}));
     EXPECT_EQ(
         written.instructions[7].target,
         (SendTarget{.address = 0x5'0160, .bytes = 8, .item = ProgramItem::ChunkData, .entry = 0}));
@@ -206,7 +208,9 @@ TEST(Disassembly, ReadsSendsInProgramOrderWhereRangesOverlap) {
     const auto read = assemble_host_command_read_program(0x5'0000, 0x5'0000, 0x2000);
     ASSERT_TRUE(read.has_value()) << read.error();
     const Disassembly delivered = disassemble(*read, 0x5'0000);
-    EXPECT_EQ(delivered.instructions[5].target->item, ProgramItem::RequestPair);
+    EXPECT_EQ(delivered.instructions[5].target,
+              (SendTarget{
+                  .address = 0x5'0000, .bytes = 8, .item = ProgramItem::RequestPair, .entry = 0}));
     EXPECT_EQ(
         delivered.instructions[12].target,
         (SendTarget{.address = 0x5'0000, .bytes = 4, .item = ProgramItem::ReadData, .entry = 2}));

@@ -220,17 +220,17 @@ void expect_rebuilds(const DecodedHostPacketHeader& decoded, const HostPacketHea
         std::expected<HostPacketHeader, ExchangeError> rebuilt = std::unexpected(HOST_PACKET);
         switch (decoded.kind) {
         case HostPacketKind::HostToTile:
-            ASSERT_TRUE(decoded.tile_address.has_value());
-            rebuilt = host_to_tile_packet(tile, *decoded.tile_address, decoded.host_offset,
-                                          decoded.bytes);
+            EXPECT_TRUE(decoded.tile_address.has_value());
+            rebuilt = host_to_tile_packet(tile, decoded.tile_address.value_or(0),
+                                          decoded.host_offset, decoded.bytes);
             break;
         case HostPacketKind::TileToHost:
             EXPECT_FALSE(decoded.tile_address.has_value());
             rebuilt = tile_to_host_packet(tile, decoded.host_offset, decoded.bytes);
             break;
         case HostPacketKind::ZeroByteRead:
-            ASSERT_TRUE(decoded.tile_address.has_value());
-            rebuilt = zero_byte_read_packet(tile, *decoded.tile_address);
+            EXPECT_TRUE(decoded.tile_address.has_value());
+            rebuilt = zero_byte_read_packet(tile, decoded.tile_address.value_or(0));
             break;
         }
         ASSERT_TRUE(rebuilt.has_value()) << "tile " << tile << ": " << rebuilt.error();

@@ -124,7 +124,8 @@ std::expected<std::uint32_t, ExchangeError> encode(const DecodedInstruction& ins
             return f.word;
         }
 
-        std::expected<std::uint32_t, ExchangeError> operator()(const UnknownInstruction&) const {
+        std::expected<std::uint32_t, ExchangeError>
+        operator()(const UnknownInstruction& /*unknown*/) const {
             return std::unexpected(ExchangeError::host_packet());
         }
     };
@@ -155,9 +156,13 @@ std::vector<std::uint32_t> operands_of(const DecodedInstruction& instruction) {
             return {d.cycles};
         }
 
-        std::vector<std::uint32_t> operator()(const FixedInstruction&) const { return {}; }
+        std::vector<std::uint32_t> operator()(const FixedInstruction& /*fixed*/) const {
+            return {};
+        }
 
-        std::vector<std::uint32_t> operator()(const UnknownInstruction&) const { return {}; }
+        std::vector<std::uint32_t> operator()(const UnknownInstruction& /*unknown*/) const {
+            return {};
+        }
     };
 
     return std::visit(Operands{}, instruction);
@@ -166,7 +171,7 @@ std::vector<std::uint32_t> operands_of(const DecodedInstruction& instruction) {
 // Which of the test's masks claims `word`: an encoder's index in INSTRUCTION_MASKS, the fixed
 // words (one past the encoders) or none (two past).
 std::size_t claimed_by(std::uint32_t word) {
-    const auto encoder = std::ranges::find_if(INSTRUCTION_MASKS, [word](const auto& masks) {
+    const auto* const encoder = std::ranges::find_if(INSTRUCTION_MASKS, [word](const auto& masks) {
         return (word & masks.opcode_mask) == masks.opcode;
     });
     if (encoder != std::end(INSTRUCTION_MASKS)) {
