@@ -114,10 +114,6 @@ decode(const HostPacketHeader& header) noexcept {
     return std::nullopt;
 }
 
-void write_size(std::ostream& out, HostPacketSize size) {
-    out << (size == HostPacketSize::Short ? "short" : "long");
-}
-
 } // namespace
 
 std::expected<DecodedHostPacketHeader, ExchangeError>
@@ -150,24 +146,6 @@ std::ostream& operator<<(std::ostream& out, const HeaderTile& tile) {
         morv_printing::write_decimal(out, tile.tile + HeaderTile::ALIAS);
     }
     return out;
-}
-
-void write_word0_fields(std::ostream& out, const DecodedHostPacketHeader& header) {
-    out << header.kind << ", ";
-    write_size(out, header.size);
-    out << ", tile " << header.tile;
-    if (header.tile_address) {
-        out << ", tile address ";
-        morv_printing::write_hex(out, *header.tile_address);
-    }
-}
-
-void write_word1_fields(std::ostream& out, const DecodedHostPacketHeader& header) {
-    out << "host offset ";
-    morv_printing::write_hex(out, header.host_offset);
-    out << ", ";
-    morv_printing::write_decimal(out, header.bytes);
-    out << " bytes";
 }
 
 std::ostream& operator<<(std::ostream& out, const DecodedHostPacketHeader& header) {
