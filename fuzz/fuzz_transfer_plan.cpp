@@ -1,7 +1,10 @@
 // Planners and header builders on arbitrary tile, address, offset and length: a plan is contiguous,
 // adds up, never crosses a host page, respects the size classes, and every header decodes back to
-// its chunk; a refusal is always HostPacket, and the count-only planners agree with the planners.
+// its chunk, with the masks below and with the library's decoder, whose fields build the header
+// again; a refusal is always HostPacket, the count-only planners agree with the planners, and the
+// diagnosis names a rule exactly when a planner refuses.
 
+#include "diagnosis_check.hpp"
 #include "fuzz_check.hpp"
 #include "header_oracle.hpp"
 
@@ -10,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <fuzzer/FuzzedDataProvider.h>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -51,6 +55,26 @@ void check_header(Direction direction, std::uint16_t tile, const HostTransferChu
     }
 }
 
+// The decoder gives back what the builder of `kind` was given, and those fields build the header
+// again, for each tile the header may name.
+void check_decodes_to(const HostPacketHeader& header, HostPacketKind kind, std::uint16_t tile,
+                      std::optional<std::uint32_t> tile_address, std::uint32_t host_offset,
+                      std::uint32_t bytes) {
+    const auto decoded = decode_host_packet_header(header);
+    MORV_FUZZ_CHECK(decoded.has_value());
+    MORV_FUZZ_CHECK(decoded->kind == kind && decoded->tile.names(tile));
+    MORV_FUZZ_CHECK(decoded->tile_address == tile_address);
+    MORV_FUZZ_CHECK(decoded->host_offset == host_offset && decoded->bytes == bytes);
+    for (const std::uint16_t named : {decoded->tile.tile, tile}) {
+        const auto rebuilt = kind == HostPacketKind::HostToTile
+                                 ? host_to_tile_packet(named, *tile_address, host_offset, bytes)
+                             : kind == HostPacketKind::TileToHost
+                                 ? tile_to_host_packet(named, host_offset, bytes)
+                                 : zero_byte_read_packet(named, *tile_address);
+        MORV_FUZZ_CHECK(rebuilt && *rebuilt == header);
+    }
+}
+
 void check_plan(Direction direction, std::uint16_t tile, std::uint32_t tile_address,
                 std::uint32_t host_offset, std::uint32_t bytes) {
     const bool to_tile = direction == Direction::HostToTile;
@@ -58,6 +82,10 @@ void check_plan(Direction direction, std::uint16_t tile, std::uint32_t tile_addr
                               : plan_tile_to_host(tile, tile_address, host_offset, bytes);
     const auto count = to_tile ? count_host_to_tile_chunks(tile, tile_address, host_offset, bytes)
                                : count_tile_to_host_chunks(tile, tile_address, host_offset, bytes);
+    morv_fuzz::check_diagnosis(to_tile
+                                   ? diagnose_host_to_tile(tile, tile_address, host_offset, bytes)
+                                   : diagnose_tile_to_host(tile, tile_address, host_offset, bytes),
+                               plan);
     if (!plan) {
         MORV_FUZZ_CHECK(plan.error() == ExchangeError::host_packet());
         MORV_FUZZ_CHECK(!count && count.error() == plan.error());
@@ -78,6 +106,10 @@ void check_plan(Direction direction, std::uint16_t tile, std::uint32_t tile_addr
                                 && chunk.bytes % 64 == 0 && chunk.host_offset % 64 == 0;
         MORV_FUZZ_CHECK(short_class || long_class);
         check_header(direction, tile, chunk);
+        check_decodes_to(chunk.header,
+                         to_tile ? HostPacketKind::HostToTile : HostPacketKind::TileToHost, tile,
+                         to_tile ? std::optional{chunk.tile_address} : std::nullopt,
+                         chunk.host_offset, chunk.bytes);
         next_tile += chunk.bytes;
         next_host += chunk.bytes;
     }
@@ -89,11 +121,15 @@ void check_single_headers(std::uint16_t tile, std::uint32_t tile_address, std::u
                           std::uint32_t bytes) {
     if (const auto header = host_to_tile_packet(tile, tile_address, host_offset, bytes)) {
         check_header(Direction::HostToTile, tile, {tile_address, host_offset, bytes, *header});
+        check_decodes_to(*header, HostPacketKind::HostToTile, tile, tile_address, host_offset,
+                         bytes);
     } else {
         MORV_FUZZ_CHECK(header.error() == ExchangeError::host_packet());
     }
     if (const auto header = tile_to_host_packet(tile, host_offset, bytes)) {
         check_header(Direction::TileToHost, tile, {tile_address, host_offset, bytes, *header});
+        check_decodes_to(*header, HostPacketKind::TileToHost, tile, std::nullopt, host_offset,
+                         bytes);
     } else {
         MORV_FUZZ_CHECK(header.error() == ExchangeError::host_packet());
     }
@@ -101,6 +137,7 @@ void check_single_headers(std::uint16_t tile, std::uint32_t tile_address, std::u
         MORV_FUZZ_CHECK(header->word1 == (static_cast<std::uint32_t>(tile & 1U) << 31));
         MORV_FUZZ_CHECK((header->word0 & 0xFC00'7E00U) == 0xCC00'0200U);
         MORV_FUZZ_CHECK((header->word0 & 0x1FFU) == (tile_address - 0x5'0000U) / 32);
+        check_decodes_to(*header, HostPacketKind::ZeroByteRead, tile, tile_address, 0, 0);
     } else {
         MORV_FUZZ_CHECK(header.error() == ExchangeError::host_packet());
     }

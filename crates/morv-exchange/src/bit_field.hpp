@@ -2,7 +2,7 @@
 
 // One bit field of a 32-bit device word, written high bit first as the word layouts are drawn:
 // Field<26, 16> is bits 26 down to 16. Mask, width and shift all derive from the two bounds, so a
-// field's placement and its range check cannot disagree.
+// field's placement, its range check and its read-back cannot disagree.
 
 #include <concepts>
 #include <cstdint>
@@ -35,6 +35,11 @@ struct Field {
     // value << shift, cut to the field: keeps value modulo 2^width.
     [[nodiscard]] static constexpr std::uint32_t put_masked(std::uint32_t value) noexcept {
         return (value << shift) & mask;
+    }
+
+    // The field's value in `word`: the inverse of put for every value that fits.
+    [[nodiscard]] static constexpr std::uint32_t get(std::uint32_t word) noexcept {
+        return (word & mask) >> shift;
     }
 };
 

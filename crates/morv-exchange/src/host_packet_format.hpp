@@ -37,9 +37,13 @@ using exchange_address = Field<8, 0>;
 inline constexpr std::uint32_t SHORT_OPCODE = 0xCC00'0200;
 inline constexpr std::uint32_t LONG_OPCODE = 0xEC00'0200;
 
+// The one bit that the kind and the tile share. The kind sets it, so the header cannot show
+// whether the tile's own bit there is set: tiles t and t + 2048 get the same header.
+using shared_tile_bit = Field<26, 26>;
+
 static_assert(covered_bits<kind, tile_high, tile_low, fixed, exchange_address>() == 0xFFFF'FFFF);
 static_assert(overlapping_bits<kind, tile_high, tile_low, fixed, exchange_address>()
-              == Field<26, 26>::mask);
+              == shared_tile_bit::mask);
 static_assert(lies_within<kind, fixed>(SHORT_OPCODE) && lies_within<kind, fixed>(LONG_OPCODE));
 static_assert((SHORT_OPCODE ^ LONG_OPCODE) == size_class::mask);
 // The window holds exactly as many 32-byte units as the exchange address can name.

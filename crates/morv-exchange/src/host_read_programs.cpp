@@ -11,19 +11,14 @@
 namespace morv_exchange {
 namespace {
 
-// The packet area of a host read: the request pair, two words never sent, then the read header.
-constexpr std::uint32_t READ_HEADER_OFFSET = 16;
-
 constexpr std::uint32_t HOST_READ_INSTRUCTIONS = 11;
 constexpr std::uint32_t COMMAND_READ_INSTRUCTIONS = 14;
 
-// The host's command word.
-constexpr std::uint32_t COMMAND_WORD_BYTES = 4;
 // Cycles the command read waits before it passes the delivered word on.
 constexpr std::uint32_t COMMAND_READ_DELAY = 72;
 
 std::vector<std::uint32_t> host_read_packet_words(const HostPacketHeader& request) {
-    return {1, 0, 0, 0, request.word0, request.word1};
+    return {REQUEST_WORD0, REQUEST_WORD1, 0, 0, request.word0, request.word1};
 }
 
 // The first ten words of every host read program: it requests `data_words` words by sending the

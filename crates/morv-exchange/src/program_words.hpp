@@ -5,6 +5,8 @@
 
 #include <morv/exchange/instruction_words.hpp>
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <vector>
@@ -37,6 +39,33 @@ inline constexpr std::uint32_t FIXED_41800003 = 0x4180'0003;
 inline constexpr std::uint32_t FIXED_41800007 = 0x4180'0007;
 // Ends every program.
 inline constexpr std::uint32_t PROGRAM_END = 0x43A0'0000;
+
+inline constexpr std::array<std::uint32_t, 6> FIXED_WORDS = {
+    FIXED_4180000F, FIXED_41800000, FIXED_41800001, FIXED_41800003, FIXED_41800007, PROGRAM_END,
+};
+
+// The packet area of a host read: the request pair, two words never sent, then the read header.
+inline constexpr std::uint32_t READ_HEADER_OFFSET = 16;
+inline constexpr std::uint32_t REQUEST_WORD0 = 1;
+inline constexpr std::uint32_t REQUEST_WORD1 = 0;
+// The host's command word.
+inline constexpr std::uint32_t COMMAND_WORD_BYTES = 4;
+
+// The pair the coordinator of a tile-to-host transfer sends.
+inline constexpr std::uint32_t XREQ_WORD0 = 2;
+inline constexpr std::uint32_t XREQ_WORD1 = 0;
+
+// Where the sends stand in each program: the host reads' request and read header sends and the
+// command read's send of the delivered word; the coordinator's xreq send; and in a source program
+// the words before the first chunk's header send and, after the last data send, the closing send.
+inline constexpr std::size_t REQUEST_SEND_POSITION = 5;
+inline constexpr std::size_t READ_HEADER_SEND_POSITION = 6;
+inline constexpr std::size_t COMMAND_SEND_POSITION = 12;
+inline constexpr std::size_t XREQ_SEND_POSITION = 3;
+inline constexpr std::size_t COORDINATOR_WORDS = 6;
+inline constexpr std::size_t SOURCE_HEAD_WORDS = 6;
+inline constexpr std::size_t SOURCE_TAIL_WORDS = 7;
+inline constexpr std::size_t CLOSING_SEND_IN_TAIL = 1;
 
 // Two words: m8 = value, then special register = m8.
 inline void append_set_special(std::vector<std::uint32_t>& words, std::uint8_t special_register,

@@ -13,14 +13,6 @@
 namespace morv_exchange {
 namespace {
 
-// The pair the coordinator sends.
-constexpr std::uint32_t XREQ_WORD0 = 2;
-constexpr std::uint32_t XREQ_WORD1 = 0;
-
-constexpr std::size_t SOURCE_HEAD_WORDS = 6;
-constexpr std::size_t SOURCE_TAIL_WORDS = 7;
-constexpr std::size_t COORDINATOR_WORDS = 6;
-
 // Where the packet area's pairs lie: every header from index 0, the closing packet at index
 // header_count, the xreq pair right after it.
 constexpr std::size_t CLOSING_PAIR = 0;

@@ -23,6 +23,67 @@ using morv_test::HeaderFieldMask;
     return morv_test::header_field(header.word0, header.word1, field);
 }
 
+// Every instruction word the programs use: the bits that make an encoder's word its own, and its
+// operand fields in the encoder's argument order, high bit first.
+struct InstructionFieldMask {
+    std::string_view name;
+    std::uint32_t mask;
+    unsigned shift;
+};
+
+struct InstructionMasks {
+    std::string_view encoder;
+    std::uint32_t opcode_mask;
+    std::uint32_t opcode;
+    std::span<const InstructionFieldMask> fields;
+};
+
+inline constexpr InstructionFieldMask SEND_FIELDS[] = {
+    {.name = "count_minus_one", .mask = 0x07E0'0000, .shift = 21},
+    {.name = "direction", .mask = 0x0000'0007, .shift = 0},
+    {.name = "base_word", .mask = 0x001F'FFF8, .shift = 3},
+};
+inline constexpr InstructionFieldMask PUT_SPECIAL_FIELDS[] = {
+    {.name = "register", .mask = 0x0000'00FF, .shift = 0},
+};
+inline constexpr InstructionFieldMask SETZI_FIELDS[] = {
+    {.name = "register", .mask = 0x00F0'0000, .shift = 20},
+    {.name = "immediate", .mask = 0x000F'FFFF, .shift = 0},
+};
+inline constexpr InstructionFieldMask SANS_FIELDS[] = {
+    {.name = "selector", .mask = 0x0000'00FF, .shift = 0},
+};
+inline constexpr InstructionFieldMask DELAY_FIELDS[] = {
+    {.name = "cycles", .mask = 0x0007'FFFF, .shift = 0},
+};
+
+inline constexpr InstructionMasks INSTRUCTION_MASKS[] = {
+    {.encoder = "encode_send",
+     .opcode_mask = 0xF800'0000,
+     .opcode = 0x7800'0000,
+     .fields = SEND_FIELDS},
+    {.encoder = "put_special_from_m8",
+     .opcode_mask = 0xFFFF'FF00,
+     .opcode = 0x4380'8000,
+     .fields = PUT_SPECIAL_FIELDS},
+    {.encoder = "setzi_m",
+     .opcode_mask = 0xFF00'0000,
+     .opcode = 0x1900'0000,
+     .fields = SETZI_FIELDS},
+    {.encoder = "sans", .opcode_mask = 0xFFFF'FF00, .opcode = 0x40C0'0000, .fields = SANS_FIELDS},
+    {.encoder = "delay", .opcode_mask = 0xFFF8'0000, .opcode = 0x40A0'0000, .fields = DELAY_FIELDS},
+};
+
+// The words that the programs emit as they stand.
+inline constexpr std::uint32_t FIXED_INSTRUCTION_WORDS[] = {
+    0x4180'000F, 0x4180'0000, 0x4180'0001, 0x4180'0003, 0x4180'0007, 0x43A0'0000,
+};
+
+[[nodiscard]] constexpr std::uint32_t instruction_field(std::uint32_t word,
+                                                        const InstructionFieldMask& field) {
+    return (word & field.mask) >> field.shift;
+}
+
 // EXPECT_PRED_FORMAT2(SameHeader, actual, expected): names every field that differs.
 ::testing::AssertionResult SameHeader(const char* actual_text, const char* expected_text,
                                       const HostPacketHeader& actual,

@@ -1,0 +1,96 @@
+#pragma once
+
+// The two directions of a host transfer as the planning loop (plan_host_transfer.hpp) sees them:
+// the largest long packet, the tile address grid, and how each chunk's header is built.
+
+#include "host_packet_format.hpp"
+
+#include <morv/exchange/packet_rules.hpp>
+#include <morv/exchange/transfer_plan.hpp>
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <optional>
+
+namespace morv_exchange {
+
+// Byte counts and host offsets of every transfer are multiples of this.
+inline constexpr std::uint32_t TRANSFER_ALIGNMENT = 4;
+
+// The address-length field of a long packet at a host offset that is a multiple of 64; a long
+// field always fits its 31 bits.
+inline std::uint32_t long_address_length(std::uint32_t host_offset, std::uint32_t bytes) noexcept {
+    return static_cast<std::uint32_t>(
+        address_length_bits(host_offset, bytes, HostPacketSize::Long));
+}
+
+struct HostToTile {
+    static constexpr std::uint32_t long_max_bytes = 1024;
+    static constexpr std::uint32_t tile_alignment = HOST_PACKET_ALIGNMENT;
+    // Every chunk handed on has a header, so it starts on one of the window's 512 units of 32
+    // bytes, and the chunks of a plan start at increasing tile addresses.
+    static constexpr std::size_t max_chunks =
+        (HOST_EXCHANGE_WINDOW_END - HOST_EXCHANGE_WINDOW_BASE) / HOST_PACKET_ALIGNMENT;
+
+    std::uint16_t physical_tile;
+
+    std::optional<HostPacketHeader> operator()(std::uint32_t tile_address,
+                                               std::uint32_t host_offset,
+                                               std::uint32_t bytes) const noexcept {
+        return build_host_to_tile_header(physical_tile, tile_address, host_offset, bytes);
+    }
+
+    // Whether every long packet of a run whose first and last packets start at these tile
+    // addresses has a header: the tile is one that headers name, and both packets start in the
+    // window (the packets between start on its 32-byte units too).
+    [[nodiscard]] bool builds_long_run(std::uint32_t first_tile_address,
+                                       std::uint32_t last_tile_address) const noexcept {
+        return is_host_tile(physical_tile) && names_exchange_unit(first_tile_address)
+               && names_exchange_unit(last_tile_address);
+    }
+
+    // The header of a long packet of a run that builds_long_run admitted: `bytes` is a multiple
+    // of 64 up to long_max_bytes and the host offset a multiple of 64.
+    [[nodiscard]] HostPacketHeader long_header(std::uint32_t tile_address,
+                                               std::uint32_t host_offset,
+                                               std::uint32_t bytes) const noexcept {
+        return host_to_tile_header(physical_tile, exchange_unit(tile_address), HostPacketSize::Long,
+                                   long_address_length(host_offset, bytes));
+    }
+};
+
+struct TileToHost {
+    static constexpr std::uint32_t long_max_bytes = 256;
+    static constexpr std::uint32_t tile_alignment = 4;
+    // No window limits the source side; planned_chunk_bound alone keeps the list within the
+    // size of the largest plan.
+    static constexpr std::size_t max_chunks = std::numeric_limits<std::size_t>::max();
+
+    std::uint16_t physical_tile;
+
+    // The tile address is not part of a tile-to-host header.
+    std::optional<HostPacketHeader> operator()(std::uint32_t /*tile_address*/,
+                                               std::uint32_t host_offset,
+                                               std::uint32_t bytes) const noexcept {
+        return build_tile_to_host_header(physical_tile, host_offset, bytes);
+    }
+
+    // Whether every long packet of a run has a header: only the tile can fail.
+    [[nodiscard]] bool builds_long_run(std::uint32_t /*first_tile_address*/,
+                                       std::uint32_t /*last_tile_address*/) const noexcept {
+        return is_host_tile(physical_tile);
+    }
+
+    [[nodiscard]] HostPacketHeader long_header(std::uint32_t /*tile_address*/,
+                                               std::uint32_t host_offset,
+                                               std::uint32_t bytes) const noexcept {
+        return tile_to_host_header(physical_tile, HostPacketSize::Long,
+                                   long_address_length(host_offset, bytes));
+    }
+};
+
+static_assert(HOST_PAGE_BYTES % HostToTile::long_max_bytes == 0
+              && HOST_PAGE_BYTES % TileToHost::long_max_bytes == 0);
+
+} // namespace morv_exchange
