@@ -30,6 +30,7 @@ using morv_package::RegionSlice;
 using Bytes = std::vector<std::byte>;
 
 constexpr std::uint64_t U64_MAX = std::numeric_limits<std::uint64_t>::max();
+constexpr std::size_t PAGE = 4096;
 constexpr std::byte UNTOUCHED{0xEE};
 
 // A byte that differs from its neighbours and, over a few pages, from the bytes a page away.
@@ -108,12 +109,12 @@ TEST(HostMemory, SelfTestGraphByteForByte) {
     EXPECT_EQ(output_stream_size(protocol), 4096U);
 
     const Bytes input = patterned(4096);
-    Bytes memory(3 * 4096, UNTOUCHED);
+    Bytes memory(3 * PAGE, UNTOUCHED);
     ASSERT_TRUE(write_host_inputs(protocol, input, 0x1234'5678, memory));
 
     // Page 0 from offset 64 holds stream bytes 0 to 4031 and page 1 up to offset 63 the rest: the
     // binding lies at host offsets 64 to 4159 in one piece. The command word opens page 2.
-    Bytes expected(3 * 4096, UNTOUCHED);
+    Bytes expected(3 * PAGE, UNTOUCHED);
     for (std::size_t index = 0; index < 4096; ++index) {
         expected[64 + index] = input[index];
     }
@@ -164,9 +165,9 @@ TEST(HostMemory, SeveralBindingsByteForByte) {
         {.host_offset = 320, .stream_offset = 220, .size = 4000},
     };
     const Bytes input = patterned(4420);
-    Bytes memory(3 * 4096, UNTOUCHED);
+    Bytes memory(3 * PAGE, UNTOUCHED);
     ASSERT_TRUE(write_host_inputs(protocol, input, 0xA1B2'C3D4, memory));
-    Bytes expected(3 * 4096, UNTOUCHED);
+    Bytes expected(3 * PAGE, UNTOUCHED);
     for (const ByteRun& run : input_runs) {
         for (std::size_t index = 0; index < run.size; ++index) {
             expected[run.host_offset + index] = input[run.stream_offset + index];
@@ -184,7 +185,7 @@ TEST(HostMemory, SeveralBindingsByteForByte) {
         {.host_offset = 64, .stream_offset = 0, .size = 4100},
         {.host_offset = 4224 + 16, .stream_offset = 4100 + 16, .size = 8},
     };
-    const Bytes device_memory = patterned(3 * 4096, 0x5A);
+    const Bytes device_memory = patterned(3 * PAGE, 0x5A);
     Bytes output(4124, UNTOUCHED);
     ASSERT_TRUE(read_host_outputs(protocol, device_memory, output));
     Bytes expected_output(4124, UNTOUCHED);
@@ -201,7 +202,7 @@ TEST(HostMemory, CommandWordAtTheEndOfItsPage) {
     HostExchange protocol = protocol_of(self_test_graph());
     protocol.command_offset = 4092;
     const Bytes input = patterned(4096);
-    Bytes memory(3 * 4096, UNTOUCHED);
+    Bytes memory(3 * PAGE, UNTOUCHED);
     ASSERT_TRUE(write_host_inputs(protocol, input, 0x0102'0304, memory));
     EXPECT_EQ(memory[0x2FFB], UNTOUCHED);
     EXPECT_EQ(memory[0x2FFC], std::byte{0x04});
@@ -244,7 +245,7 @@ TEST(HostMemory, RefusesBadInputAndWritesNothing) {
     struct Row {
         std::string_view name;
         void (*change)(HostExchange&);
-        std::size_t memory_bytes = 3 * 4096;
+        std::size_t memory_bytes = 3 * PAGE;
         std::size_t stream_bytes = 4096;
         std::expected<void, Error> write;
         std::expected<void, Error> read;
@@ -288,17 +289,17 @@ TEST(HostMemory, RefusesBadInputAndWritesNothing) {
          .read = success},
         {.name = "host memory a byte short",
          .change = [](HostExchange&) {},
-         .memory_bytes = (3 * 4096) - 1,
+         .memory_bytes = (3 * PAGE) - 1,
          .write = std::unexpected(memory_size),
          .read = std::unexpected(memory_size)},
         {.name = "host memory a byte long",
          .change = [](HostExchange&) {},
-         .memory_bytes = (3 * 4096) + 1,
+         .memory_bytes = (3 * PAGE) + 1,
          .write = std::unexpected(memory_size),
          .read = std::unexpected(memory_size)},
         {.name = "host memory without the command page",
          .change = [](HostExchange&) {},
-         .memory_bytes = 2 * 4096,
+         .memory_bytes = 2 * PAGE,
          .write = std::unexpected(memory_size),
          .read = std::unexpected(memory_size)},
         {.name = "a slice in the command page",
@@ -391,20 +392,20 @@ TEST(HostMemory, RefusesBadInputAndWritesNothing) {
 TEST(HostMemory, StreamsMustNotOverlapHostMemory) {
     const HostExchange protocol = protocol_of(self_test_graph());
     const Error overlap = Error::fixed("host stream overlaps host memory");
-    Bytes buffer = patterned((3 * 4096) + 4096);
+    Bytes buffer = patterned(4 * PAGE);
     const Bytes before = buffer;
     const std::span<std::byte> whole(buffer);
 
-    const std::span<std::byte> memory = whole.first(3 * 4096);
+    const std::span<std::byte> memory = whole.first(3 * PAGE);
     const std::span<std::byte> inside = whole.subspan(4096, 4096);
     EXPECT_EQ(write_host_inputs(protocol, inside, 0, memory), std::unexpected(overlap));
     EXPECT_EQ(read_host_outputs(protocol, memory, inside), std::unexpected(overlap));
-    const std::span<std::byte> straddling = whole.subspan((2 * 4096) + 1, 4096);
+    const std::span<std::byte> straddling = whole.subspan((2 * PAGE) + 1, 4096);
     EXPECT_EQ(write_host_inputs(protocol, straddling, 0, memory), std::unexpected(overlap));
     EXPECT_EQ(read_host_outputs(protocol, memory, straddling), std::unexpected(overlap));
     EXPECT_TRUE(same_bytes(buffer, before));
 
-    const std::span<std::byte> beside = whole.subspan(3 * 4096, 4096);
+    const std::span<std::byte> beside = whole.subspan(3 * PAGE, 4096);
     EXPECT_TRUE(write_host_inputs(protocol, beside, 0, memory));
     EXPECT_TRUE(read_host_outputs(protocol, memory, beside));
 }
