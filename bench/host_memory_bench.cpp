@@ -1,7 +1,9 @@
 // Writing a layout's input stream into host memory and reading its output stream back, beside
 // their bound: one memcpy of the same number of bytes between the same buffers. Graphs of 10,000
 // and 100,000 slices (6.7 and 67 MiB), each binding both a host input and a host output, so that
-// both streams are the same size and cut into the same host slices.
+// both streams are the same size and cut into the same host slices. Two references say where the
+// time beyond the bound goes: the same bytes copied with one memcpy per host slice and no checks,
+// and with one memcpy per binding slice, before the layout cuts the slices at page boundaries.
 
 #include "allocation_report.hpp"
 
@@ -95,10 +97,35 @@ private:
     std::span<std::byte> bytes_;
 };
 
+// One binding slice's bytes: where they lie in host memory and in the stream.
+struct Piece {
+    std::size_t host_offset;
+    std::size_t stream_offset;
+    std::size_t size;
+};
+
+// The input binding slices' pieces, worked out from the way the layout packs bindings: each
+// binding's area at the next multiple of 64 from host offset 64, its image next in the stream.
+std::vector<Piece> region_pieces(const std::vector<Binding>& bindings,
+                                 const std::vector<morv_runtime::StreamRange>& ranges) {
+    std::vector<Piece> pieces;
+    std::size_t host_base = morv_runtime::HOST_DATA_START;
+    for (std::size_t index = 0; index < bindings.size(); ++index) {
+        for (const morv_package::RegionSlice& slice : bindings[index].slices) {
+            pieces.push_back({.host_offset = host_base + slice.file_offset,
+                              .stream_offset = ranges[index].offset + slice.file_offset,
+                              .size = slice.size});
+        }
+        host_base = (host_base + ranges[index].size + 63) / 64 * 64;
+    }
+    return pieces;
+}
+
 // A layout's protocol with its streams and host memory, every byte written once so that no
 // page is first touched while a benchmark runs.
 struct Exchange {
     HostExchange protocol;
+    std::vector<Piece> region_pieces;
     PageAlignedBytes input_stream;
     PageAlignedBytes host_memory;
     PageAlignedBytes output_stream;
@@ -114,10 +141,12 @@ Exchange exchange(std::size_t slice_count) {
     }
     const auto input_size = morv_runtime::input_stream_size(layout->protocol);
     const auto output_size = morv_runtime::output_stream_size(layout->protocol);
-    if (!input_size || !output_size) {
+    const auto ranges = morv_runtime::input_stream_ranges(graph);
+    if (!input_size || !output_size || !ranges) {
         return {};
     }
     Exchange exchange{.protocol = std::move(layout->protocol),
+                      .region_pieces = region_pieces(graph.host_inputs, *ranges),
                       .input_stream = PageAlignedBytes(*input_size, std::byte{0}),
                       .host_memory = {},
                       .output_stream = PageAlignedBytes(*output_size, std::byte{0xEE})};
@@ -202,6 +231,41 @@ void copy_inputs(benchmark::State& state) {
     report_stream(state, exchange->input_stream.bytes().size(), exchange->protocol.calls[0].inputs);
 }
 
+// The input stream's host slices copied one by one, without a check.
+void copy_host_slices(benchmark::State& state) {
+    Exchange* exchange = benchmark_exchange(state);
+    if (exchange == nullptr) {
+        return;
+    }
+    for (auto _ : state) {
+        std::byte* const memory = exchange->host_memory.bytes().data();
+        const std::byte* const input = exchange->input_stream.bytes().data();
+        for (const morv_package::HostSlice& slice : exchange->protocol.calls[0].inputs) {
+            std::memcpy(memory + (slice.page * PAGE_BYTES) + slice.page_offset,
+                        input + slice.file_offset, slice.size);
+        }
+        benchmark::ClobberMemory();
+    }
+    report_stream(state, exchange->input_stream.bytes().size(), exchange->protocol.calls[0].inputs);
+}
+
+// The input binding slices copied one by one, uncut.
+void copy_region_slices(benchmark::State& state) {
+    Exchange* exchange = benchmark_exchange(state);
+    if (exchange == nullptr) {
+        return;
+    }
+    for (auto _ : state) {
+        std::byte* const memory = exchange->host_memory.bytes().data();
+        const std::byte* const input = exchange->input_stream.bytes().data();
+        for (const Piece& piece : exchange->region_pieces) {
+            std::memcpy(memory + piece.host_offset, input + piece.stream_offset, piece.size);
+        }
+        benchmark::ClobberMemory();
+    }
+    report_stream(state, exchange->input_stream.bytes().size(), exchange->protocol.calls[0].inputs);
+}
+
 void read_outputs(benchmark::State& state) {
     Exchange* exchange = benchmark_exchange(state);
     if (exchange == nullptr) {
@@ -239,7 +303,7 @@ void copy_outputs(benchmark::State& state) {
 }
 
 // Each direction and then its bound, one after the other, so that the two run under the same
-// conditions on a busy machine and share the cached exchange.
+// conditions on a busy machine and share the cached exchange; then the references.
 [[maybe_unused]] const bool registered = [] {
     using Run = void (*)(benchmark::State&);
     for (const std::int64_t slices : {10'000, 100'000}) {
@@ -255,6 +319,16 @@ void copy_outputs(benchmark::State& state) {
                     ->Arg(slices)
                     ->Unit(benchmark::kMicrosecond);
             }
+        }
+        for (const auto& [name, run] :
+             {std::pair<std::string, Run>{"memcpy_per_host_slice", copy_host_slices},
+              std::pair<std::string, Run>{"memcpy_per_region_slice", copy_region_slices}}) {
+            std::string benchmark_name = "host_memory/";
+            benchmark_name.append(name);
+            benchmark::RegisterBenchmark(benchmark_name.c_str(), run)
+                ->ArgName("slices")
+                ->Arg(slices)
+                ->Unit(benchmark::kMicrosecond);
         }
     }
     return true;
