@@ -26,9 +26,6 @@ using morv_package::HostSlice;
 
 constexpr std::uint64_t PAGE_BYTES = morv_exchange::HOST_PAGE_BYTES;
 
-constexpr StaticText HOST_INPUT_SIZE_OVERFLOW = "host input size overflow";
-constexpr StaticText HOST_OUTPUT_SIZE_OVERFLOW = "host output size overflow";
-constexpr StaticText HOST_FILE_OFFSET_OVERFLOW = "host file offset overflow";
 constexpr StaticText NO_HOST_CALL = "host exchange protocol has no call";
 constexpr StaticText SEVERAL_HOST_CALLS = "host exchange protocol has more than one call";
 constexpr StaticText HOST_PAGES_MISMATCH =

@@ -197,6 +197,38 @@ TEST(HostMemory, SeveralBindingsByteForByte) {
     EXPECT_TRUE(same_bytes(output, expected_output));
 }
 
+// Stream positions are 64-bit and never wrap: a binding image or a stream that would end past 64
+// bits is refused, with the layout builder's own messages.
+TEST(HostMemory, StreamRangesAndSizesNeverWrap) {
+    const Binding half =
+        binding({{.tile = 0, .tile_address = 0, .file_offset = 0, .size = U64_MAX / 2 + 1}});
+    const Binding past =
+        binding({{.tile = 0, .tile_address = 0, .file_offset = U64_MAX, .size = 1}});
+    const Binding top =
+        binding({{.tile = 0, .tile_address = 0, .file_offset = 0, .size = U64_MAX}});
+    const Error binding_size = Error::fixed("binding size overflow");
+
+    EXPECT_EQ(input_stream_ranges(graph({past}, {})), std::unexpected(binding_size));
+    EXPECT_EQ(output_stream_ranges(graph({}, {past})), std::unexpected(binding_size));
+    EXPECT_EQ(input_stream_ranges(graph({half, half}, {})),
+              std::unexpected(Error::fixed("host input size overflow")));
+    EXPECT_EQ(output_stream_ranges(graph({}, {half, half})),
+              std::unexpected(Error::fixed("host output size overflow")));
+    // A stream that ends exactly at the top of 64 bits still has its ranges.
+    EXPECT_EQ(
+        input_stream_ranges(graph({top, binding({})}, {})),
+        (std::vector<StreamRange>{{.offset = 0, .size = U64_MAX}, {.offset = U64_MAX, .size = 0}}));
+
+    HostExchange protocol = protocol_of(self_test_graph());
+    protocol.calls[0].outputs.back().file_offset = U64_MAX - 10;
+    EXPECT_EQ(input_stream_size(protocol), 4096U);
+    EXPECT_EQ(output_stream_size(protocol),
+              std::unexpected(Error::fixed("host file offset overflow")));
+    protocol.calls.push_back(protocol.calls[0]);
+    EXPECT_EQ(input_stream_size(protocol),
+              std::unexpected(Error::fixed("host exchange protocol has more than one call")));
+}
+
 // The last place in the command page where the word fits; the bytes around it stay.
 TEST(HostMemory, CommandWordAtTheEndOfItsPage) {
     HostExchange protocol = protocol_of(self_test_graph());
