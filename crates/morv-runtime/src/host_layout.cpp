@@ -19,11 +19,8 @@ using morv_package::HostSlice;
 using morv_package::RegionSlice;
 
 constexpr StaticText BINDING_SIZE_OVERFLOW = "binding size overflow";
-constexpr StaticText HOST_INPUT_SIZE_OVERFLOW = "host input size overflow";
-constexpr StaticText HOST_OUTPUT_SIZE_OVERFLOW = "host output size overflow";
 constexpr StaticText HOST_PHASE_COUNT_OVERFLOW = "host phase count overflow";
 constexpr StaticText HOST_SLICE_OFFSET_OVERFLOW = "host slice offset overflow";
-constexpr StaticText HOST_FILE_OFFSET_OVERFLOW = "host file offset overflow";
 // Graphs beyond what the 32-bit host area supports: a cursor too close to the top of host
 // memory to align the next binding's start, a binding whose end passes 64 bits, an area too
 // close to the top to round up to a whole page.

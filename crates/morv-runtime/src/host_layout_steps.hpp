@@ -1,8 +1,10 @@
 #pragma once
 
-// The steps of the host layout builder, declared apart so that each can be tested on its own.
+// The steps of the host layout builder, declared apart so that each can be tested on its own, and
+// the messages that it shares with the host streams.
 
 #include <morv/exchange/checked.hpp>
+#include <morv/exchange/error.hpp>
 #include <morv/package/binding.hpp>
 #include <morv/package/host_exchange.hpp>
 #include <morv/runtime/error.hpp>
@@ -15,6 +17,11 @@
 #include <vector>
 
 namespace morv_runtime {
+
+// A stream position past 64 bits: on the input side, on the output side, after a host slice.
+inline constexpr morv_exchange::StaticText HOST_INPUT_SIZE_OVERFLOW = "host input size overflow";
+inline constexpr morv_exchange::StaticText HOST_OUTPUT_SIZE_OVERFLOW = "host output size overflow";
+inline constexpr morv_exchange::StaticText HOST_FILE_OFFSET_OVERFLOW = "host file offset overflow";
 
 // value rounded up to a multiple of alignment, a power of two; no value when value + alignment
 // does not fit in 32 bits, which is the headroom that the layout keeps below the top of host

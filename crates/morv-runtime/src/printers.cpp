@@ -2,6 +2,7 @@
 
 #include <morv/runtime/graph.hpp>
 #include <morv/runtime/host_layout.hpp>
+#include <morv/runtime/host_memory.hpp>
 #include <morv/runtime/host_transfer.hpp>
 #include <morv/runtime/layout_diagnosis.hpp>
 
@@ -54,6 +55,11 @@ std::ostream& operator<<(std::ostream& out, const HostLayout& layout) {
     out << ", outputs ";
     write_list(out, layout.outputs);
     return out << ", protocol " << layout.protocol << '}';
+}
+
+std::ostream& operator<<(std::ostream& out, const StreamRange& range) {
+    return out << "StreamRange{offset " << as_hex(range.offset) << ", size "
+               << as_decimal(range.size) << '}';
 }
 
 std::ostream& operator<<(std::ostream& out, const InitialBuffer& buffer) {

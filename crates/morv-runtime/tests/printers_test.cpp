@@ -2,6 +2,7 @@
 
 #include <morv/runtime/graph.hpp>
 #include <morv/runtime/host_layout.hpp>
+#include <morv/runtime/host_memory.hpp>
 #include <morv/runtime/host_transfer.hpp>
 
 #include <gtest/gtest.h>
@@ -50,6 +51,9 @@ constexpr PrintRow print_rows[] = {
                                  .bytes = 64};
          },
      .text = "HostTransfer{ToTile, tile 4095, tile_address 0x53FC0, host_offset 0xFC0, bytes 64}"},
+    {.name = "stream range",
+     .print = [](std::ostream& out) { out << StreamRange{.offset = 0xDC, .size = 4200}; },
+     .text = "StreamRange{offset 0xDC, size 4200}"},
     {.name = "initial buffer",
      .print =
          [](std::ostream& out) {

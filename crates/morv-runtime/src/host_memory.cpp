@@ -1,0 +1,264 @@
+#include "checked_result.hpp"
+#include "host_layout_steps.hpp"
+
+#include <morv/exchange/packet_rules.hpp>
+#include <morv/runtime/host_memory.hpp>
+#include <morv/runtime/host_transfer.hpp>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <expected>
+#include <functional>
+#include <limits>
+#include <span>
+#include <vector>
+
+namespace morv_runtime {
+namespace {
+
+using morv_exchange::StaticText;
+using morv_package::Binding;
+using morv_package::HostCall;
+using morv_package::HostExchange;
+using morv_package::HostSlice;
+
+constexpr std::uint64_t PAGE_BYTES = morv_exchange::HOST_PAGE_BYTES;
+
+constexpr StaticText NO_HOST_CALL = "host exchange protocol has no call";
+constexpr StaticText SEVERAL_HOST_CALLS = "host exchange protocol has more than one call";
+constexpr StaticText HOST_PAGES_MISMATCH =
+    "host pages are not pages 0 to the command page of 4096 bytes";
+constexpr StaticText COMMAND_WORD_PAST_PAGE = "command word does not fit in the command page";
+constexpr StaticText HOST_MEMORY_SIZE_MISMATCH = "host memory size does not match the layout";
+constexpr StaticText HOST_SLICE_OUTSIDE_DATA_PAGES = "host slice does not lie in a data page";
+constexpr StaticText HOST_SLICE_PAST_PAGE = "host slice runs past the end of its page";
+constexpr StaticText INPUT_STREAM_SIZE_MISMATCH = "input stream size does not match the layout";
+constexpr StaticText OUTPUT_STREAM_SIZE_MISMATCH = "output stream size does not match the layout";
+constexpr StaticText STREAM_OVERLAPS_MEMORY = "host stream overlaps host memory";
+
+// Host memory through the last page that a 32-bit index can name fits in 64 bits, so neither
+// host_memory_size nor a slice's host offset can wrap.
+static_assert(std::uint64_t{std::numeric_limits<std::uint32_t>::max()} + 1
+              <= std::numeric_limits<std::uint64_t>::max() / PAGE_BYTES);
+
+std::expected<std::vector<StreamRange>, Error> stream_ranges(std::span<const Binding> bindings,
+                                                             StaticText stream_overflow) {
+    std::vector<StreamRange> ranges;
+    ranges.reserve(bindings.size());
+    std::uint64_t cursor = 0;
+    for (const Binding& binding : bindings) {
+        const auto size = binding_size(binding);
+        if (!size) {
+            return std::unexpected(size.error());
+        }
+        ranges.push_back({.offset = cursor, .size = *size});
+        const auto next = checked_sum(cursor, *size, stream_overflow);
+        if (!next) {
+            return std::unexpected(next.error());
+        }
+        cursor = *next;
+    }
+    return ranges;
+}
+
+// The protocol's one call: the layouts that build_host_layout makes have exactly one.
+std::expected<const HostCall*, Error> only_call(const HostExchange& protocol) noexcept {
+    if (protocol.calls.empty()) {
+        return std::unexpected(Error::fixed(NO_HOST_CALL));
+    }
+    if (protocol.calls.size() > 1) {
+        return std::unexpected(Error::fixed(SEVERAL_HOST_CALLS));
+    }
+    return &protocol.calls.front();
+}
+
+// Host memory is the pages back to back, page p at p × 4096: that holds only when the protocol
+// lists exactly the pages 0 to the command page, each of the standard size.
+std::expected<void, Error> check_pages(const HostExchange& protocol) noexcept {
+    const std::vector<morv_package::HostPage>& pages = protocol.pages;
+    if (pages.size() != std::uint64_t{protocol.command_page} + 1) {
+        return std::unexpected(Error::fixed(HOST_PAGES_MISMATCH));
+    }
+    for (std::size_t index = 0; index < pages.size(); ++index) {
+        if (pages[index].index != index || pages[index].size != PAGE_BYTES) {
+            return std::unexpected(Error::fixed(HOST_PAGES_MISMATCH));
+        }
+    }
+    return {};
+}
+
+// Where a slice ends in its stream.
+std::expected<std::uint64_t, Error> stream_end(const HostSlice& slice) noexcept {
+    return checked_sum(slice.file_offset, slice.size, HOST_FILE_OFFSET_OVERFLOW);
+}
+
+std::expected<std::uint64_t, Error> stream_size(std::span<const HostSlice> slices) noexcept {
+    std::uint64_t size = 0;
+    for (const HostSlice& slice : slices) {
+        const auto end = stream_end(slice);
+        if (!end) {
+            return std::unexpected(end.error());
+        }
+        size = std::max(size, *end);
+    }
+    return size;
+}
+
+// Checks that every slice lies within a data page, and returns the length of the stream that the
+// slices place: afterwards, every slice's bytes lie within host memory of host_memory_size bytes
+// and within a stream of that length.
+std::expected<std::uint64_t, Error> checked_stream_size(std::span<const HostSlice> slices,
+                                                        std::uint32_t command_page) noexcept {
+    std::uint64_t size = 0;
+    for (const HostSlice& slice : slices) {
+        if (slice.page >= command_page) {
+            return std::unexpected(Error::fixed(HOST_SLICE_OUTSIDE_DATA_PAGES));
+        }
+        // Compared without a sum that could wrap.
+        if (slice.page_offset > PAGE_BYTES || slice.size > PAGE_BYTES - slice.page_offset) {
+            return std::unexpected(Error::fixed(HOST_SLICE_PAST_PAGE));
+        }
+        const auto end = stream_end(slice);
+        if (!end) {
+            return std::unexpected(end.error());
+        }
+        size = std::max(size, *end);
+    }
+    return size;
+}
+
+// Whether two byte ranges share a byte; std::less orders pointers into unrelated objects too.
+bool overlap(std::span<const std::byte> a, std::span<const std::byte> b) noexcept {
+    const std::less<const std::byte*> before;
+    return !a.empty() && !b.empty() && before(a.data(), b.data() + b.size())
+           && before(b.data(), a.data() + a.size());
+}
+
+// What both directions check once the protocol's call and pages are known to be sound: host
+// memory's size, the slices of the stream and its size (`stream_mismatch` when it is wrong), and
+// that the copies cannot overlap.
+std::expected<void, Error> check_stream(const HostExchange& protocol,
+                                        std::span<const HostSlice> slices,
+                                        std::span<const std::byte> stream,
+                                        StaticText stream_mismatch,
+                                        std::span<const std::byte> host_memory) noexcept {
+    if (host_memory.size() != host_memory_size(protocol)) {
+        return std::unexpected(Error::fixed(HOST_MEMORY_SIZE_MISMATCH));
+    }
+    const auto size = checked_stream_size(slices, protocol.command_page);
+    if (!size) {
+        return std::unexpected(size.error());
+    }
+    if (stream.size() != *size) {
+        return std::unexpected(Error::fixed(stream_mismatch));
+    }
+    if (overlap(stream, host_memory)) {
+        return std::unexpected(Error::fixed(STREAM_OVERLAPS_MEMORY));
+    }
+    return {};
+}
+
+// A slice's place in host memory; within host memory once the slice is checked.
+std::uint64_t host_offset(const HostSlice& slice) noexcept {
+    return (slice.page * PAGE_BYTES) + slice.page_offset;
+}
+
+} // namespace
+
+std::expected<std::vector<StreamRange>, Error> input_stream_ranges(const ExecutableGraph& graph) {
+    return stream_ranges(graph.host_inputs, HOST_INPUT_SIZE_OVERFLOW);
+}
+
+std::expected<std::vector<StreamRange>, Error> output_stream_ranges(const ExecutableGraph& graph) {
+    return stream_ranges(graph.host_outputs, HOST_OUTPUT_SIZE_OVERFLOW);
+}
+
+std::uint64_t host_memory_size(const HostExchange& protocol) noexcept {
+    if (protocol.pages.empty()) {
+        return 0;
+    }
+    return (std::uint64_t{protocol.command_page} + 1) * PAGE_BYTES; // cannot wrap: asserted above
+}
+
+std::expected<std::uint64_t, Error> input_stream_size(const HostExchange& protocol) {
+    const auto call = only_call(protocol);
+    if (!call) {
+        return std::unexpected(call.error());
+    }
+    return stream_size((*call)->inputs);
+}
+
+std::expected<std::uint64_t, Error> output_stream_size(const HostExchange& protocol) {
+    const auto call = only_call(protocol);
+    if (!call) {
+        return std::unexpected(call.error());
+    }
+    return stream_size((*call)->outputs);
+}
+
+std::expected<void, Error> write_host_inputs(const HostExchange& protocol,
+                                             std::span<const std::byte> input_stream,
+                                             std::uint32_t command_word,
+                                             std::span<std::byte> host_memory) {
+    const auto call = only_call(protocol);
+    if (!call) {
+        return std::unexpected(call.error());
+    }
+    if (auto pages = check_pages(protocol); !pages) {
+        return pages;
+    }
+    if (protocol.command_offset > PAGE_BYTES - COMMAND_WORD_BYTES) {
+        return std::unexpected(Error::fixed(COMMAND_WORD_PAST_PAGE));
+    }
+    const std::vector<HostSlice>& slices = (*call)->inputs;
+    if (auto checked =
+            check_stream(protocol, slices, input_stream, INPUT_STREAM_SIZE_MISMATCH, host_memory);
+        !checked) {
+        return checked;
+    }
+
+    // An empty stream may have no storage at all; its slices, if any, are empty too.
+    if (!input_stream.empty()) {
+        for (const HostSlice& slice : slices) {
+            std::memcpy(host_memory.data() + host_offset(slice),
+                        input_stream.data() + slice.file_offset, slice.size);
+        }
+    }
+    // Within the command page, the last page of host memory.
+    std::byte* const command =
+        host_memory.data() + (protocol.command_page * PAGE_BYTES) + protocol.command_offset;
+    for (std::uint32_t byte = 0; byte < COMMAND_WORD_BYTES; ++byte) {
+        command[byte] = static_cast<std::byte>((command_word >> (8 * byte)) & 0xFF);
+    }
+    return {};
+}
+
+std::expected<void, Error> read_host_outputs(const HostExchange& protocol,
+                                             std::span<const std::byte> host_memory,
+                                             std::span<std::byte> output_stream) {
+    const auto call = only_call(protocol);
+    if (!call) {
+        return std::unexpected(call.error());
+    }
+    if (auto pages = check_pages(protocol); !pages) {
+        return pages;
+    }
+    const std::vector<HostSlice>& slices = (*call)->outputs;
+    if (auto checked =
+            check_stream(protocol, slices, output_stream, OUTPUT_STREAM_SIZE_MISMATCH, host_memory);
+        !checked) {
+        return checked;
+    }
+
+    if (!output_stream.empty()) {
+        for (const HostSlice& slice : slices) {
+            std::memcpy(output_stream.data() + slice.file_offset,
+                        host_memory.data() + host_offset(slice), slice.size);
+        }
+    }
+    return {};
+}
+
+} // namespace morv_runtime
