@@ -24,7 +24,8 @@ PagePiece page_piece(std::uint64_t address, std::size_t size) noexcept {
     // Both below the page size.
     return {.page = address / TILE_PAGE_BYTES,
             .offset = static_cast<std::size_t>(offset),
-            .bytes = static_cast<std::size_t>(std::min<std::uint64_t>(size, TILE_PAGE_BYTES - offset))};
+            .bytes =
+                static_cast<std::size_t>(std::min<std::uint64_t>(size, TILE_PAGE_BYTES - offset))};
 }
 
 } // namespace

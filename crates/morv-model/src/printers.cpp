@@ -42,8 +42,8 @@ std::ostream& operator<<(std::ostream& out, RunFault fault) {
 }
 
 std::ostream& operator<<(std::ostream& out, const RunError& error) {
-    const bool instruction = error.fault == RunFault::UnknownInstruction
-                             || error.fault == RunFault::SendDirection;
+    const bool instruction =
+        error.fault == RunFault::UnknownInstruction || error.fault == RunFault::SendDirection;
     out << (instruction ? "instruction " : "stream word ") << as_decimal(error.position) << " ("
         << as_word(error.word) << ") on tile " << as_decimal(error.tile) << ": " << error.fault;
     return out;
@@ -126,8 +126,8 @@ std::ostream& operator<<(std::ostream& out, const VerifyError& error) {
         return out << *runtime;
     }
     const ProgramFault& fault = std::get<ProgramFault>(error.cause);
-    return out << fault.side << " transfer " << as_decimal(fault.transfer) << ", "
-               << fault.role << " program: " << fault.error;
+    return out << fault.side << " transfer " << as_decimal(fault.transfer) << ", " << fault.role
+               << " program: " << fault.error;
 }
 
 } // namespace morv_model

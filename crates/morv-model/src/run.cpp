@@ -17,7 +17,6 @@
 namespace morv_model {
 namespace {
 
-using morv_exchange::DecodedHostPacketHeader;
 using morv_exchange::HostPacketKind;
 using morv_exchange::ProgramItem;
 
@@ -56,7 +55,8 @@ public:
         : tile_(tile), memory_(memory), host_(host) {}
 
     // Words that are no packet, carried through whole between packets.
-    std::expected<void, RunError> carry_through(ProgramItem item, std::span<const std::byte> bytes) {
+    std::expected<void, RunError> carry_through(ProgramItem item,
+                                                std::span<const std::byte> bytes) {
         const std::size_t words = bytes.size() / WORD_BYTES;
         if (closed_) {
             return fault(RunFault::DataAfterClose, position_, word_at(bytes));
@@ -115,8 +115,8 @@ public:
     }
 
 private:
-    std::unexpected<RunError> fault(RunFault kind, std::size_t position,
-                                    std::uint32_t word) const noexcept {
+    [[nodiscard]] std::unexpected<RunError> fault(RunFault kind, std::size_t position,
+                                                  std::uint32_t word) const noexcept {
         return std::unexpected(
             RunError{.fault = kind, .position = position, .word = word, .tile = tile_});
     }
@@ -124,7 +124,8 @@ private:
     // Carries out the packet whose header is (word0, word1), at stream word `position`.
     std::expected<void, RunError> packet(std::size_t position, std::uint32_t word0,
                                          std::uint32_t word1) {
-        const auto header = morv_exchange::decode_host_packet_header({.word0 = word0, .word1 = word1});
+        const auto header =
+            morv_exchange::decode_host_packet_header({.word0 = word0, .word1 = word1});
         if (!header) {
             return fault(RunFault::NoHeader, position, word0);
         }
@@ -134,7 +135,8 @@ private:
         if (!within(host_, header->host_offset, header->bytes)) {
             return fault(RunFault::OutsideHostMemory, position, word0);
         }
-        StreamItem item{.position = position, .item = ProgramItem::Unknown, .words = 2, .header = *header};
+        StreamItem item{
+            .position = position, .item = ProgramItem::Unknown, .words = 2, .header = *header};
         switch (header->kind) {
         case HostPacketKind::HostToTile:
             item.item = ProgramItem::ReadHeader;
@@ -188,7 +190,8 @@ run_program(const morv_exchange::TileToHostProgram& program, std::uint32_t packe
         put_word(bytes, program.packet_words[index]);
         memory.write(packet_address + (std::uint64_t{index} * WORD_BYTES), bytes);
     }
-    const morv_exchange::Disassembly disassembly = morv_exchange::disassemble(program, packet_address);
+    const morv_exchange::Disassembly disassembly =
+        morv_exchange::disassemble(program, packet_address);
     Stream stream(physical_tile, memory, host);
     std::array<std::byte, MAX_SEND_BYTES> sent{};
     for (std::size_t index = 0; index < disassembly.instructions.size(); ++index) {
@@ -213,9 +216,10 @@ run_program(const morv_exchange::TileToHostProgram& program, std::uint32_t packe
         const std::span<std::byte> bytes(sent.data(), (send->count_minus_one + 1) * WORD_BYTES);
         memory.read(std::uint64_t{send->base_word} * WORD_BYTES, bytes);
         // Every send has a target.
-        const ProgramItem item = instruction.target ? instruction.target->item : ProgramItem::Unknown;
-        auto carried = carried_through(item) ? stream.carry_through(item, bytes)
-                                             : stream.carry_out(bytes);
+        const ProgramItem item =
+            instruction.target ? instruction.target->item : ProgramItem::Unknown;
+        auto carried =
+            carried_through(item) ? stream.carry_through(item, bytes) : stream.carry_out(bytes);
         if (!carried) {
             return std::unexpected(carried.error());
         }

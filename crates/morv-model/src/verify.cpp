@@ -63,8 +63,8 @@ Landing landing(const HostTransfer& transfer) noexcept {
 
 // The first packet of `items` that moved bytes outside the transfer's.
 std::optional<StrayPacket> first_stray(std::span<const StreamItem> items,
-                                       const HostTransfer& transfer, Side side,
-                                       std::size_t index, OutputForm form) {
+                                       const HostTransfer& transfer, Side side, std::size_t index,
+                                       OutputForm form) {
     const Landing allowed = landing(transfer);
     for (const StreamItem& item : items) {
         if (!item.header || item.header->bytes == 0) {
@@ -96,9 +96,8 @@ struct Machine {
 
     // Runs `program` for `transfer` and notes the first stray packet.
     std::expected<void, VerifyError> run(const TileToHostProgram& program,
-                                         const HostTransfer& transfer, Side side,
-                                         std::size_t index, HostProgramRole role,
-                                         OutputForm form) {
+                                         const HostTransfer& transfer, Side side, std::size_t index,
+                                         HostProgramRole role, OutputForm form) {
         const auto items = run_program(program, PACKET_ADDRESS, transfer.physical_tile,
                                        tiles.tile(transfer.physical_tile), host);
         if (!items) {
@@ -156,10 +155,9 @@ std::expected<void, Error> place_slices(TileMemories& tiles, std::span<const Bin
 // Compares every binding's slices with the stream: `found(tile, slice, bytes)` fills `bytes`
 // with what arrived of that slice.
 template <typename Found>
-std::vector<BindingCheck> check_bindings(std::span<const Binding> bindings,
-                                         std::span<const StreamRange> ranges,
-                                         std::span<const std::byte> expected, Found found,
-                                         std::uint64_t& bytes_checked) {
+std::vector<BindingCheck>
+check_bindings(std::span<const Binding> bindings, std::span<const StreamRange> ranges,
+               std::span<const std::byte> expected, Found found, std::uint64_t& bytes_checked) {
     std::vector<BindingCheck> checks;
     checks.reserve(bindings.size());
     std::vector<std::byte> arrived;
@@ -175,13 +173,13 @@ std::vector<BindingCheck> check_bindings(std::span<const Binding> bindings,
             const auto [at_want, at_arrived] = std::ranges::mismatch(want, arrived);
             if (at_want != want.end() && !check.first_mismatch) {
                 const auto offset = static_cast<std::uint64_t>(at_want - want.begin());
-                check.first_mismatch = ByteMismatch{
-                    .binding = binding,
-                    .slice = index,
-                    .tile = slice.tile,
-                    .address = slice.tile_address + offset,
-                    .expected = std::to_integer<std::uint8_t>(*at_want),
-                    .found = std::to_integer<std::uint8_t>(*at_arrived)};
+                check.first_mismatch =
+                    ByteMismatch{.binding = binding,
+                                 .slice = index,
+                                 .tile = slice.tile,
+                                 .address = slice.tile_address + offset,
+                                 .expected = std::to_integer<std::uint8_t>(*at_want),
+                                 .found = std::to_integer<std::uint8_t>(*at_arrived)};
             }
         }
         bytes_checked += check.bytes;
@@ -227,6 +225,25 @@ void poison_output_slices(HostMemory& host, const morv_package::HostExchange& pr
     }
 }
 
+// Runs output transfer `index` in `form`: its complete program, or its coordinator program and
+// then its source program; a command read has only its complete program.
+std::expected<void, VerifyError> run_output(Machine& machine, const ExchangePrograms& programs,
+                                            const HostTransfer& transfer, std::size_t index,
+                                            OutputForm form) {
+    const std::optional<TileToHostProgram>& coordinator = programs.coordinators[index];
+    const std::optional<TileToHostProgram>& source = programs.sources[index];
+    if (form == OutputForm::Complete || !coordinator || !source) {
+        return machine.run(programs.outputs[index], transfer, Side::Output, index,
+                           HostProgramRole::Complete, form);
+    }
+    if (auto run = machine.run(*coordinator, transfer, Side::Output, index,
+                               HostProgramRole::Coordinator, form);
+        !run) {
+        return run;
+    }
+    return machine.run(*source, transfer, Side::Output, index, HostProgramRole::Source, form);
+}
+
 } // namespace
 
 std::expected<ExchangePrograms, Error> assemble_exchange_programs(const HostLayout& layout) {
@@ -265,7 +282,9 @@ std::expected<ExchangePrograms, Error> assemble_exchange_programs(const HostLayo
 }
 
 bool Verification::all_arrived() const noexcept {
-    const auto arrived = [](const BindingCheck& check) { return !check.first_mismatch; };
+    const auto arrived = [](const BindingCheck& check) {
+        return !check.first_mismatch;
+    };
     return std::ranges::all_of(inputs, arrived) && std::ranges::all_of(outputs, arrived)
            && std::ranges::all_of(output_pairs, arrived) && command_word_found == command_word
            && !first_stray;
@@ -347,9 +366,11 @@ std::expected<Verification, VerifyError> verify(const morv_runtime::ExecutableGr
     }
     result.inputs = check_bindings(
         graph.host_inputs, ranges->input_ranges, input_stream,
-        [&](const StreamRange&, const morv_package::RegionSlice& slice, std::span<std::byte> bytes) {
+        [&](const StreamRange&, const morv_package::RegionSlice& slice,
+            std::span<std::byte> bytes) {
             // Every slice's tile narrowed when its complement was placed.
-            machine.tiles.tile(static_cast<std::uint16_t>(slice.tile)).read(slice.tile_address, bytes);
+            machine.tiles.tile(static_cast<std::uint16_t>(slice.tile))
+                .read(slice.tile_address, bytes);
         },
         result.bytes_checked);
     machine.tiles.tile(0).read(COMMAND_ADDRESS, command);
@@ -365,8 +386,8 @@ std::expected<Verification, VerifyError> verify(const morv_runtime::ExecutableGr
 
     std::vector<std::byte> expected(stream_bytes(ranges->output_ranges));
     random.fill_nonzero(expected);
-    if (auto placed = place_slices(machine.tiles, graph.host_outputs, ranges->output_ranges,
-                                   expected, false);
+    if (auto placed =
+            place_slices(machine.tiles, graph.host_outputs, ranges->output_ranges, expected, false);
         !placed) {
         return std::unexpected(VerifyError{placed.error()});
     }
@@ -380,18 +401,8 @@ std::expected<Verification, VerifyError> verify(const morv_runtime::ExecutableGr
             poison_output_slices(machine.host, layout.protocol, expected);
         }
         for (std::size_t index = 0; index < layout.outputs.size(); ++index) {
-            const HostTransfer& transfer = layout.outputs[index];
-            const bool pair = form == OutputForm::CoordinatorAndSource
-                              && programs.coordinators[index] && programs.sources[index];
-            auto run = pair ? machine.run(*programs.coordinators[index], transfer, Side::Output,
-                                          index, HostProgramRole::Coordinator, form)
-                            : machine.run(programs.outputs[index], transfer, Side::Output, index,
-                                          HostProgramRole::Complete, form);
-            if (run && pair) {
-                run = machine.run(*programs.sources[index], transfer, Side::Output, index,
-                                  HostProgramRole::Source, form);
-            }
-            if (!run) {
+            if (auto run = run_output(machine, programs, layout.outputs[index], index, form);
+                !run) {
                 return std::unexpected(run.error());
             }
         }
@@ -404,8 +415,8 @@ std::expected<Verification, VerifyError> verify(const morv_runtime::ExecutableGr
             graph.host_outputs, ranges->output_ranges, expected,
             [&](const StreamRange& range, const morv_package::RegionSlice& slice,
                 std::span<std::byte> bytes) {
-                const auto arrived =
-                    std::span<const std::byte>(output_stream).subspan(range.offset + slice.file_offset, slice.size);
+                const auto arrived = std::span<const std::byte>(output_stream)
+                                         .subspan(range.offset + slice.file_offset, slice.size);
                 std::ranges::copy(arrived, bytes.begin());
             },
             result.bytes_checked);

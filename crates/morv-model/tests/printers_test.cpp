@@ -71,7 +71,8 @@ TEST(ModelPrinters, PrintTheirExactText) {
                      .side = Side::Output,
                      .transfer = 1,
                      .role = morv_runtime::HostProgramRole::Source,
-                     .error = {.fault = RunFault::DataMissing, .position = 3, .word = 0, .tile = 5}}};
+                     .error = {
+                         .fault = RunFault::DataMissing, .position = 3, .word = 0, .tile = 5}}};
              },
          .text = "output transfer 1, Source program: stream word 3 (0x00000000) on tile 5: data "
                  "missing"},

@@ -23,7 +23,8 @@
 
 namespace morv_model_test {
 
-inline constexpr std::array<std::uint32_t, 7> RANDOM_GRAPH_TILES = {0, 1, 5, 2047, 2048, 2049, 4095};
+inline constexpr std::array<std::uint32_t, 7> RANDOM_GRAPH_TILES = {0,    1,    5,   2047,
+                                                                    2048, 2049, 4095};
 
 class RandomGraphs {
 public:
@@ -64,7 +65,8 @@ private:
                 file_offset += 32 * below(3) + (below(4) == 0 ? 32 : 0);
                 file_offset = (file_offset + 31) / 32 * 32;
                 const std::uint32_t size = 4 * (1 + below(1200));
-                const std::uint32_t tile = RANDOM_GRAPH_TILES[below(static_cast<std::uint32_t>(RANDOM_GRAPH_TILES.size()))];
+                const std::uint32_t tile = RANDOM_GRAPH_TILES[below(
+                    static_cast<std::uint32_t>(RANDOM_GRAPH_TILES.size()))];
                 std::uint32_t& cursor = cursors_.try_emplace(tile, start).first->second;
                 const std::uint32_t address =
                     (cursor + (alignment * below(4)) + alignment - 1) / alignment * alignment;

@@ -53,12 +53,12 @@ void expect_items(const std::vector<StreamItem>& items, const std::vector<ItemSh
 
 TEST(RunProgram, HostToTileWorkedExampleReadsItsPacketIntoTheTile) {
     // 256 bytes from host offset 0x1040 to tile 5 at 0x50400.
-    const TileToHostProgram program{
-        .instructions = {0x1980'0600, 0x4380'80A0, 0x4180'000F, 0x1980'0040, 0x4380'80A6,
-                         0x782A'02C3, 0x782A'02E3, 0x4180'0000, 0x1980'0640, 0x4380'80A0,
-                         0x43A0'0000},
-        .packet_words = {0x0000'0001, 0x0000'0000, 0x0000'0000, 0x0000'0000, 0xEC02'8220,
-                         0x8000'0414}};
+    const TileToHostProgram program{.instructions = {0x1980'0600, 0x4380'80A0, 0x4180'000F,
+                                                     0x1980'0040, 0x4380'80A6, 0x782A'02C3,
+                                                     0x782A'02E3, 0x4180'0000, 0x1980'0640,
+                                                     0x4380'80A0, 0x43A0'0000},
+                                    .packet_words = {0x0000'0001, 0x0000'0000, 0x0000'0000,
+                                                     0x0000'0000, 0xEC02'8220, 0x8000'0414}};
     HostMemory host = patterned_host(2);
     TileMemory tile;
     const auto items = run_program(program, PACKET_AREA, 5, tile, host);
@@ -226,14 +226,14 @@ TEST(RunProgram, RefusesEveryMalformedProgramNamingThePosition) {
         SCOPED_TRACE(row.name);
         HostMemory host(row.host_pages);
         TileMemory tile;
-        const auto items = run_program(
-            {.instructions = row.instructions, .packet_words = FAULT_PACKET_WORDS}, PACKET_AREA,
-            row.tile, tile, host);
+        const auto items =
+            run_program({.instructions = row.instructions, .packet_words = FAULT_PACKET_WORDS},
+                        PACKET_AREA, row.tile, tile, host);
         ASSERT_FALSE(items);
-        EXPECT_EQ(items.error(), (RunError{.fault = row.fault,
-                                           .position = row.position,
-                                           .word = row.word,
-                                           .tile = row.tile}));
+        EXPECT_EQ(
+            items.error(),
+            (RunError{
+                .fault = row.fault, .position = row.position, .word = row.word, .tile = row.tile}));
     }
 }
 

@@ -41,7 +41,8 @@ TEST(Verify, GraphWithoutHostBindingsHasNothingToCheck) {
 
 TEST(Verify, RefusedLayoutIsTheRuntimeError) {
     morv_runtime::ExecutableGraph graph{};
-    graph.host_inputs = {binding({{.tile = 0, .tile_address = 0x5'3000, .file_offset = 0, .size = 6}})};
+    graph.host_inputs = {
+        binding({{.tile = 0, .tile_address = 0x5'3000, .file_offset = 0, .size = 6}})};
     const auto verification = verify(graph, 1);
     ASSERT_FALSE(verification);
     EXPECT_TRUE(std::holds_alternative<morv_runtime::Error>(verification.error().cause));
@@ -94,18 +95,18 @@ TEST(Verify, DataOnTheExchangesOwnTileMemoryIsCaughtOnlyByRunning) {
          .input = false,
          .command_word = true},
         {.name = "input over the command word, overwritten by the closing command read",
-         .graph = inputs_only({.tile = 0, .tile_address = 0x5'0000, .file_offset = 0, .size = 64},
-                              true),
+         .graph =
+             inputs_only({.tile = 0, .tile_address = 0x5'0000, .file_offset = 0, .size = 64}, true),
          .input = true,
          .command_word = false},
         {.name = "input over the packet area, overwritten by the next program",
-         .graph = inputs_only(
-             {.tile = 4, .tile_address = 0x5'0140, .file_offset = 0, .size = 2048}, false),
+         .graph = inputs_only({.tile = 4, .tile_address = 0x5'0140, .file_offset = 0, .size = 2048},
+                              false),
          .input = true,
          .command_word = false},
         {.name = "output over the packet area",
-         .graph = outputs_only(
-             {.tile = 4, .tile_address = 0x5'0100, .file_offset = 0, .size = 512}),
+         .graph =
+             outputs_only({.tile = 4, .tile_address = 0x5'0100, .file_offset = 0, .size = 512}),
          .input = false,
          .command_word = false},
         {.name = "output over the command word",

@@ -27,6 +27,7 @@ public:
     void read(std::uint64_t address, std::span<std::byte> bytes) const;
     /// The byte at `address`.
     [[nodiscard]] std::byte at(std::uint64_t address) const noexcept;
+
     /// How many pages have been written to.
     [[nodiscard]] std::size_t page_count() const noexcept { return pages_.size(); }
 
@@ -53,10 +54,13 @@ class HostMemory {
 public:
     /// `page_count` pages.
     explicit HostMemory(std::size_t page_count);
+
     /// The pages, back to back.
     [[nodiscard]] std::span<std::byte> bytes() noexcept { return bytes_; }
+
     /// The pages, back to back.
     [[nodiscard]] std::span<const std::byte> bytes() const noexcept { return bytes_; }
+
     /// How many pages there are.
     [[nodiscard]] std::size_t page_count() const noexcept;
 
