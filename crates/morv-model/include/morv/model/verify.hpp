@@ -139,10 +139,11 @@ struct Verification {
     std::vector<BindingCheck> outputs;
     /// Every host output binding, read back after the coordinator and source programs ran.
     std::vector<BindingCheck> output_pairs;
-    /// The command word that the host wrote, when there are input transfers.
+    /// The command word that the host wrote into the command page.
     std::uint32_t command_word;
     /// The word found at COMMAND_ADDRESS on tile 0 after the input programs ran (read least
-    /// significant byte first, as the host writes it); equal to command_word when it arrived.
+    /// significant byte first, as the host writes it); the command word itself when there are no
+    /// input transfers to fetch it.
     std::uint32_t command_word_found;
     /// The first packet that landed outside its transfer's bytes, if any.
     std::optional<StrayPacket> first_stray;
