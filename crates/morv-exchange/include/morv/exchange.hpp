@@ -16,3 +16,4 @@
 #include <morv/exchange/program_items.hpp>
 #include <morv/exchange/tile_programs.hpp>
 #include <morv/exchange/transfer_plan.hpp>
+#include <morv/version.hpp>
