@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # The API reference: Doxygen over the installed public headers (every crate's include/ folder and
 # the generated morv/version.hpp), nothing else. Every public type, function, field, enumerator and
 # constant must carry its /// comment: a warning fails the target. The index is written to

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Installs the public headers and libraries of every module under the morv:: namespace, the
 # package files with which find_package(morv CONFIG) finds them, and the licence, README and
 # changelog. Headers that a module keeps in its src/ folder are not installed, nor are the tests,

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Installs morv without its tests or benchmarks into a scratch prefix, then builds and runs the
 # example project in examples/use-morv against it, as another project would use morv. Checks that
 # the library, its headers and its package agree on the version, that the licence, README and

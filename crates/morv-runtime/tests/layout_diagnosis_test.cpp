@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include <morv/package/binding.hpp>
 #include <morv/runtime/host_layout.hpp>
 #include <morv/runtime/layout_diagnosis.hpp>

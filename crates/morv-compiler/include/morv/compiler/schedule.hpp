@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 /// @file
@@ -185,8 +186,8 @@ std::ostream& operator<<(std::ostream& out, Sharding sharding);
 /// Debug form, e.g. `Layout{tensor TensorId(1), tiles [0, 1471], sharding Columns, alignment 64}`.
 std::ostream& operator<<(std::ostream& out, const Layout& layout);
 
-/// Debug form, e.g. `Transfer{source_tile 3, destination_tile 1000, tensor TensorId(5), bytes
-/// 4096}`.
+/// Debug form, e.g.
+/// `Transfer{source_tile 3, destination_tile 1000, tensor TensorId(5), bytes 4096}`.
 std::ostream& operator<<(std::ostream& out, const Transfer& transfer);
 
 /// Debug form: `SpecializationKey{...}` with each field by name, strings quoted.
@@ -210,8 +211,8 @@ std::ostream& operator<<(std::ostream& out, ExchangeStaging kind);
 /// Debug form: `Allocation{...}` with each field by name, the address in hexadecimal.
 std::ostream& operator<<(std::ostream& out, const Allocation& allocation);
 
-/// Debug form, e.g. `Schedule{layouts [], phases [], allocations [], tile_count 1472, peak_sram
-/// {}}`.
+/// Debug form, e.g.
+/// `Schedule{layouts [], phases [], allocations [], tile_count 1472, peak_sram {}}`.
 std::ostream& operator<<(std::ostream& out, const Schedule& schedule);
 
 } // namespace morv_compiler

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 /// @file
@@ -68,8 +69,8 @@ std::ostream& operator<<(std::ostream& out, HostDirection direction);
 /// The enumerator's name, e.g. "Complete"; any other value as "HostProgramRole(255)".
 std::ostream& operator<<(std::ostream& out, HostProgramRole role);
 
-/// Debug form, e.g. `HostTransfer{ToTile, tile 4095, tile_address 0x53FC0, host_offset 0xFC0, bytes
-/// 64}`.
+/// Debug form, e.g.
+/// `HostTransfer{ToTile, tile 4095, tile_address 0x53FC0, host_offset 0xFC0, bytes 64}`.
 std::ostream& operator<<(std::ostream& out, const HostTransfer& transfer);
 
 } // namespace morv_runtime
