@@ -5,6 +5,8 @@ namespace morv_exchange {
 
 // Compiled into the library, so a program sees the version of the library it loaded, not of the
 // headers it was built with.
-std::string_view version() noexcept { return VERSION; }
+std::string_view version() noexcept {
+    return VERSION;
+}
 
 } // namespace morv_exchange
