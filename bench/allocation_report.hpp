@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // Allocations per call in the benchmark report. The benchmark binary links the counting

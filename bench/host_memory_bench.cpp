@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Writing a layout's input stream into host memory and reading its output stream back, beside
 // their bound: one memcpy of the same number of bytes between the same buffers. Graphs of 10,000
 // and 100,000 slices (6.7 and 67 MiB), each binding both a host input and a host output, so that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The host layout builder on graphs from one binding and one slice up to 10,000 bindings and
 // 1,000,000 slices over 1472 tiles, beside its bound: a loop that writes the layout's records (its
 // transfers, host slices, pages and attach order) into fresh lists reserved as the builder

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The three packet header builders and the five instruction word encoders: one word or header per
 // call, with operands that change from call to call.
 

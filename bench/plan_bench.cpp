@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The two transfer planners, each beside its bound: a loop that writes as many chunk records into
 // a fresh list of the same capacity and plans nothing.
 

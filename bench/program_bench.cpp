@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The five program assemblers, the runtime's assembly by direction and role, and its host packet
 // size. Programs of tile-to-host transfers grow with the transfer; their allocations must not.
 

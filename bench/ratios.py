@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """Reads the JSON report of morv_bench (--benchmark_format=json or --benchmark_out) and prints, as
 Markdown tables, every measured benchmark beside its bound ("bound/<name>") with the ratio of
 their CPU times, and the layout builder's cost per slice against its cost at 1,000 slices.

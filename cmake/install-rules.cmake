@@ -1,6 +1,8 @@
-# Installs the public headers and libraries of every module under the morv:: namespace, and the
-# package files with which find_package(morv CONFIG) finds them. Headers that a module keeps in
-# its src/ folder are not installed, nor are the tests, benchmarks or test support.
+# SPDX-License-Identifier: Apache-2.0
+# Installs the public headers and libraries of every module under the morv:: namespace, the
+# package files with which find_package(morv CONFIG) finds them, and the licence, README and
+# changelog. Headers that a module keeps in its src/ folder are not installed, nor are the tests,
+# benchmarks or test support.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -10,6 +12,10 @@ foreach(module IN LISTS morv_modules)
     get_target_property(module_source_dir ${module} SOURCE_DIR)
     install(DIRECTORY "${module_source_dir}/include/" DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}")
 endforeach()
+install(FILES "${MORV_VERSION_HEADER_DIR}/morv/version.hpp"
+        DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}/morv")
+install(FILES "${PROJECT_SOURCE_DIR}/LICENSE" "${PROJECT_SOURCE_DIR}/README.md"
+              "${PROJECT_SOURCE_DIR}/CHANGELOG.md" DESTINATION "${CMAKE_INSTALL_DOCDIR}")
 
 install(
     TARGETS ${morv_modules}

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # morv_add_module(<name> SOURCES <file>... [DEPENDS <target>...])
 #
 # Declares the library morv_<name> with the alias morv::<name>, the same spelling in-tree and once

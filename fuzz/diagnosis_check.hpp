@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // Checks that a diagnosis stands beside the operation it explains: it names a rule exactly when

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // A failed property stops the fuzzer at once, with the line that found it, so libFuzzer keeps the

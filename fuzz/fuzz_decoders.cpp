@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The decoders on arbitrary words. A header pair decodes exactly when a header builder, given the
 // fields that the masks below read out of it, builds that very pair, and then the decoded fields
 // build it again. An instruction word decodes as the encoder whose opcode bits (masks below) it

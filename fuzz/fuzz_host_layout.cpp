@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // build_host_layout on arbitrary graphs decoded from the input (any number of bindings and slices,
 // any 32- and 64-bit values, with or without phases): a layout keeps every invariant it promises,
 // and a refusal carries a message; nothing crashes, even for sizes near 2^64. The diagnosis agrees

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // assemble_host_program and host_packet_size on arbitrary transfers and roles (any byte for the
 // direction and the role): the program, or the error, is exactly what the assembler for that
 // direction and role gives; a role that does not fit the direction is refused; the host packet

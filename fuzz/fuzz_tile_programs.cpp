@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The five program assemblers on arbitrary arguments: a program has exactly the size its form
 // promises, the source form is the complete form without the coordinator's words, the coordinator
 // form is the complete form's head, and a refusal is HostPacket or the send operand error. Every

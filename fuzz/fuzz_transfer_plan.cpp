@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Planners and header builders on arbitrary tile, address, offset and length: a plan is contiguous,
 // adds up, never crosses a host page, respects the size classes, and every header decodes back to
 // its chunk, with the masks below and with the library's decoder, whose fields build the header

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Installs morv without its tests or benchmarks into a scratch prefix, then builds and runs the
-# example project in examples/use-morv against it, as another project would use morv, and checks
-# that asking the package for a component it does not have fails. Run from anywhere; needs what
-# scripts/setup.sh installs.
+# example project in examples/use-morv against it, as another project would use morv. Checks that
+# the library, its headers and its package agree on the version, that the licence, README and
+# changelog are installed, and that asking the package for a component it does not have fails.
+# Run from anywhere; needs what scripts/setup.sh installs.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 scratch="$(mktemp -d)"
@@ -16,7 +18,19 @@ cmake --install "$scratch/build" --prefix "$scratch/prefix"
 cmake -S "$root/examples/use-morv" -B "$scratch/example" -G Ninja \
     -DCMAKE_PREFIX_PATH="$scratch/prefix"
 cmake --build "$scratch/example"
-"$scratch/example/use_morv"
+"$scratch/example/use_morv" | tee "$scratch/example.out"
+
+# The library, the headers and the package config version file tell the same version, and the
+# licence, README and changelog are installed.
+package_version="$(sed -n 's/^set(PACKAGE_VERSION "\(.*\)")$/\1/p' \
+    "$(find "$scratch/prefix" -name morvConfigVersion.cmake)")"
+test -n "$package_version"
+grep -qx "morv $package_version" "$scratch/example.out"
+grep -q "VERSION = \"$package_version\";" "$scratch/prefix/include/morv/version.hpp"
+for doc in LICENSE README.md CHANGELOG.md; do
+    test -s "$scratch/prefix/share/doc/morv/$doc"
+done
+echo "installed morv $package_version with its licence, README and changelog"
 
 mkdir "$scratch/unknown"
 cat >"$scratch/unknown/CMakeLists.txt" <<'CMAKE'

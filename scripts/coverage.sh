@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Line and branch coverage of the library sources (crates/*/src) from the whole test suite.
 # Needs scripts/setup.sh (gcovr). Prints a per-file table of uncovered lines, then the branch table and the totals.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Builds the libFuzzer targets and runs each for SECONDS (default 60) from its committed corpus.
 # New inputs go to a scratch folder, so the committed corpus stays as it is; any finding (a failed
 # property, a sanitizer report, a crash, a leak) ends the run with a non-zero status and leaves the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # The main job: builds the self-test executable with the default preset and runs it. Arguments
 # go to the unit-test runner (GoogleTest), e.g. --gtest_list_tests.
 set -euo pipefail

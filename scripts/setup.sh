@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Installs what building and testing morv needs on Debian 12. Safe to run again.
 set -euo pipefail
 
 # The default build and tests need the first line; the quality presets (asan, tidy, fuzz,
-# coverage) the second.
+# coverage) the second; the API reference (docs) the third.
 packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev
-    clang-19 clang-tidy-19 libclang-rt-19-dev gcovr)
+    clang-19 clang-tidy-19 libclang-rt-19-dev gcovr
+    doxygen)
 
 if [ "$(id -u)" -eq 0 ]; then
     sudo=()

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // The check every printer test makes: a record prints as the expected text, and prints the same

@@ -1,7 +1,9 @@
-// Lays out a graph with one host input and one host output binding, prints the layout, and
+// SPDX-License-Identifier: Apache-2.0
+// Prints the library's version, lays out a graph with one host input and one host output binding, prints the layout, and
 // assembles the complete tile program of the output's transfer.
 
 #include <morv/runtime.hpp>
+#include <morv/version.hpp>
 
 #include <cstdlib>
 #include <expected>
@@ -9,6 +11,9 @@
 
 int main() {
     using morv_package::Binding;
+
+    // The installed library's version; scripts/check-install.sh compares it with the package's.
+    std::cout << "morv " << morv_exchange::version() << "\n\n";
 
     const Binding input{
         .name = "tokens",

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // One bit field of a 32-bit device word, written high bit first as the word layouts are drawn:

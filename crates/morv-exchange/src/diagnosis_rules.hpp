@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // The pieces of a diagnosis: a broken rule, the error each rule stands for, and the checks of the

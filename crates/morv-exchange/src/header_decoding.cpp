@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "header_text.hpp"
 #include "host_packet_format.hpp"
 #include "printing.hpp"

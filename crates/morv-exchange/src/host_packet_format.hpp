@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // Bit layouts of the host packet header words, the size limits that follow from them, and the

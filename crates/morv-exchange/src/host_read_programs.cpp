@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "program_words.hpp"
 
 #include <morv/exchange/packet_headers.hpp>

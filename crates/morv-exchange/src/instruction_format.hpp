@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // Bit layouts of the instruction words that the host exchange programs use: each word's fields,

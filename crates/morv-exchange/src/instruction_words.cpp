@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "instruction_format.hpp"
 #include "send_operand_error.hpp"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "host_packet_format.hpp"
 
 #include <morv/exchange/packet_rules.hpp>

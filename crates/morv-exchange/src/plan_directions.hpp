@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // The two directions of a host transfer as the planning loop (plan_host_transfer.hpp) sees them:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // The one planning loop behind both planners and both chunk counters, so a plan and its count

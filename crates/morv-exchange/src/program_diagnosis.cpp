@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "diagnosis_rules.hpp"
 #include "instruction_format.hpp"
 #include "program_words.hpp"

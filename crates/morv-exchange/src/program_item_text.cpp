@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "program_item_text.hpp"
 
 #include "printing.hpp"

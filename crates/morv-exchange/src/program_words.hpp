@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // What every host exchange program shares: the send direction, the special registers it sets, the

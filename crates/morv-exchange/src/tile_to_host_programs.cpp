@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "program_words.hpp"
 #include "send_operand_error.hpp"
 #include "tile_to_host_blocks.hpp"

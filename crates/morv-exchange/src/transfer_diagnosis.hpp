@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // Planning with a diagnosis: the plan, or the first rule that planning breaks.

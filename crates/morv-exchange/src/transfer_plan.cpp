@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "plan_directions.hpp"
 #include "plan_host_transfer.hpp"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // Assertion helpers that say where two device words differ. Headers are read with the shared

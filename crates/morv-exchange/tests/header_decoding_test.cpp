@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "bit_field.hpp"
 #include "exchange_checks.hpp"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "exchange_checks.hpp"
 
 #include <morv/exchange/instruction_decoding.hpp>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // The checked arithmetic of the runtime: the exchange layer's helpers, with their "no value"

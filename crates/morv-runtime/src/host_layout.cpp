@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "checked_result.hpp"
 #include "host_layout_steps.hpp"
 

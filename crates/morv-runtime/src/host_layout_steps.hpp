@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // The steps of the host layout builder, declared apart so that each can be tested on its own, and

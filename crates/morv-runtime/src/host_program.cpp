@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include <morv/exchange/error.hpp>
 #include <morv/exchange/tile_programs.hpp>
 #include <morv/exchange/transfer_plan.hpp>

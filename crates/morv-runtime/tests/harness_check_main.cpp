@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Hands the self-test harness one of the tables below, named by the first argument; the rest of
 // the command line goes to the runner. ctest runs it to see the harness turn a failed check into a
 // failing exit status, skip an ignored test, and refuse a name without its module.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "host_layout_steps.hpp"
 #include "print_results.hpp"
 

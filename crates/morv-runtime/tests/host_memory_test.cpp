@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "print_results.hpp"
 
 #include <morv/package/binding.hpp>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include <morv/exchange/diagnosis.hpp>
 #include <morv/package/binding.hpp>
 #include <morv/runtime/host_layout.hpp>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "selftest/paging_measures.hpp"
 
 #include <morv/exchange/error.hpp>

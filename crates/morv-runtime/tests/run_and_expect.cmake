@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # cmake -DPROGRAM=<file> [-DARGUMENT=<argument>] -DEXPECT_STATUS=<zero|nonzero>
 #       [-DEXPECT_EXACT=<lines joined by |>] [-DEXPECT_CONTAINS=<text>] -P run_and_expect.cmake
 #

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // The numbers and lists of the records' printers. Every record prints the same way: addresses,

@@ -1,8 +1,13 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
-// The host-exchange encoding layer: host packet rules, transfer planning, instruction words and
-// the tile programs that start host packets; decoders and a disassembler that read the words back,
-// and the diagnosis of every refusal.
+/// @file
+/// The host-exchange encoding layer: host packet rules, transfer planning, instruction words and
+/// the tile programs that start host packets; decoders and a disassembler that read the words back,
+/// and the diagnosis of every refusal.
+
+/// @namespace morv_exchange
+/// Module exchange (`morv::exchange`): the host-exchange encoding layer and its decoders.
 
 #include <morv/exchange/checked.hpp>
 #include <morv/exchange/diagnosis.hpp>
@@ -16,3 +21,4 @@
 #include <morv/exchange/program_items.hpp>
 #include <morv/exchange/tile_programs.hpp>
 #include <morv/exchange/transfer_plan.hpp>
+#include <morv/version.hpp>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The self-test executable: hands its command line and its one registered test to the unit-test
 // runner and ends with the runner's status.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // What the host paging self-test measures of a layout, each measure with its own failure, so that

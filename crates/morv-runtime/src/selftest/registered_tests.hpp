@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // The self-test executable's table of registered tests and the entry that hands such a table to

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "selftest/tests.hpp"
 
 #include "selftest/paging_measures.hpp"

@@ -1,7 +1,9 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
-// The one vocabulary for arithmetic that must not wrap. Each helper returns the exact result, or
-// no value when the result does not fit its type; callers turn "no value" into their own error.
+/// @file
+/// The one vocabulary for arithmetic that must not wrap. Each helper returns the exact result, or
+/// no value when the result does not fit its type; callers turn "no value" into their own error.
 
 #include <concepts>
 #include <optional>
@@ -9,7 +11,7 @@
 
 namespace morv_exchange {
 
-// a + b, or no value when the sum does not fit in T.
+/// a + b, or no value when the sum does not fit in T.
 template <std::unsigned_integral T>
 [[nodiscard]] constexpr std::optional<T> checked_add(T a, T b) noexcept {
     T sum{};
@@ -19,7 +21,7 @@ template <std::unsigned_integral T>
     return sum;
 }
 
-// a × b, or no value when the product does not fit in T.
+/// a × b, or no value when the product does not fit in T.
 template <std::unsigned_integral T>
 [[nodiscard]] constexpr std::optional<T> checked_mul(T a, T b) noexcept {
     T product{};
@@ -29,7 +31,7 @@ template <std::unsigned_integral T>
     return product;
 }
 
-// value converted to To, or no value when To cannot hold it exactly.
+/// value converted to To, or no value when To cannot hold it exactly.
 template <std::integral To, std::integral From>
 [[nodiscard]] constexpr std::optional<To> checked_narrow(From value) noexcept {
     if (!std::in_range<To>(value)) {

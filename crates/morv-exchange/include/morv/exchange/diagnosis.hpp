@@ -1,10 +1,12 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
-// Why a transfer or a program was refused: the first rule it broke, where, and with which value.
-// Each diagnose_* function answers for the operation of the same name (plan_host_to_tile,
-// assemble_host_to_tile_program, ...): it finds a rule exactly when that operation fails, and the
-// rule it names is the operation's first failure, so `error` is the error the operation returns.
-// The operations' errors stay as they are; a diagnosis stands beside them.
+/// @file
+/// Why a transfer or a program was refused: the first rule it broke, where, and with which value.
+/// Each diagnose_* function answers for the operation of the same name (plan_host_to_tile,
+/// assemble_host_to_tile_program, ...): it finds a rule exactly when that operation fails, and the
+/// rule it names is the operation's first failure, so `error` is the error the operation returns.
+/// The operations' errors stay as they are; a diagnosis stands beside them.
 
 #include <morv/exchange/error.hpp>
 #include <morv/exchange/program_items.hpp>
@@ -16,112 +18,133 @@
 
 namespace morv_exchange {
 
-// What `value` is and what `limit` bounds it to, per rule.
+/// What `value` is and what `limit` bounds it to, per rule.
 enum class DiagnosisRule : std::uint8_t {
     // The transfer's own arguments, tested before any packet.
-    ZeroBytes,            // byte count 0; limit 4, the grid of byte counts
-    BytesAlignment,       // byte count; limit 4, the multiple it must be
-    TileAddressAlignment, // tile address; limit 32 (host to tile) or 4 (tile to host)
-    HostOffsetAlignment,  // host offset; limit 4
+    ZeroBytes,            ///< byte count 0; limit 4, the grid of byte counts
+    BytesAlignment,       ///< byte count; limit 4, the multiple it must be
+    TileAddressAlignment, ///< tile address; limit 32 (host to tile) or 4 (tile to host)
+    HostOffsetAlignment,  ///< host offset; limit 4
     // One packet's header.
-    TileRange,       // physical tile; limit 4095, the highest a header names
-    WindowStart,     // tile address; limit 0x50000, where the exchange window starts
-    WindowGrid,      // tile address; limit 32, the window's unit
-    WindowEnd,       // tile address; limit 0x54000, where the window ends
-    SizeClass,       // byte count, that no size class admits at the packet's host offset; limit 0
-    ShortHostOffset, // host offset; limit 0x1FFFFFFC, the last a short packet names
+    TileRange,       ///< physical tile; limit 4095, the highest a header names
+    WindowStart,     ///< tile address; limit 0x50000, where the exchange window starts
+    WindowGrid,      ///< tile address; limit 32, the window's unit
+    WindowEnd,       ///< tile address; limit 0x54000, where the window ends
+    SizeClass,       ///< byte count, that no size class admits at the packet's host offset; limit 0
+    ShortHostOffset, ///< host offset; limit 0x1FFFFFFC, the last a short packet names
     // Moving on past a chunk.
-    TileAddressWraps, // the tile address after the chunk; limit 0xFFFFFFFF
-    HostOffsetWraps,  // the host offset after the chunk; limit 0xFFFFFFFF
+    TileAddressWraps, ///< the tile address after the chunk; limit 0xFFFFFFFF
+    HostOffsetWraps,  ///< the host offset after the chunk; limit 0xFFFFFFFF
     // A program's own checks.
-    PacketCount,            // packets the transfer plans to; limit 1, all a host read fetches
-    PacketAddressAlignment, // packet address; limit 8
-    XreqAddressWraps,       // header count that puts the xreq pair past 32 bits; limit 0xFFFFFFFF
-    SendReach,              // tile address of the first word a send names; limit 0x100000
+    PacketCount,            ///< packets the transfer plans to; limit 1, all a host read fetches
+    PacketAddressAlignment, ///< packet address; limit 8
+    XreqAddressWraps,       ///< header count that puts the xreq pair past 32 bits; limit 0xFFFFFFFF
+    SendReach,              ///< tile address of the first word a send names; limit 0x100000
 };
 
-// The enumerator's name, e.g. "WindowGrid".
+/// The enumerator's name, e.g. "WindowGrid".
 std::ostream& operator<<(std::ostream& out, DiagnosisRule rule);
 
+/// Which packet of a transfer or program a DiagnosedPacket is.
 enum class PacketRole : std::uint8_t {
-    Chunk,         // a chunk of the transfer's plan
-    CommandRead,   // the header of a command read
-    ClosingPacket, // the zero-byte read that closes a tile-to-host program
+    Chunk,         ///< a chunk of the transfer's plan
+    CommandRead,   ///< the header of a command read
+    ClosingPacket, ///< the zero-byte read that closes a tile-to-host program
 };
 
-// The packet whose header broke the rule, or the chunk past which an address wraps.
+/// The packet whose header broke the rule, or the chunk past which an address wraps.
 struct DiagnosedPacket {
+    /// Which packet it is.
     PacketRole role;
-    // Chunk: its position in the plan, from 0; 0 otherwise.
+    /// Chunk: its position in the plan, from 0; 0 otherwise.
     std::size_t index;
-    // The chunk's first byte in tile memory, or where a read lands.
+    /// The chunk's first byte in tile memory, or where a read lands.
     std::uint32_t tile_address;
+    /// The packet's host offset.
     std::uint32_t host_offset;
+    /// The bytes the packet moves.
     std::uint32_t bytes;
 
+    /// Equal when every field is equal.
     friend constexpr bool operator==(const DiagnosedPacket&, const DiagnosedPacket&) = default;
 };
 
-// The send whose operand broke the rule.
+/// The send whose operand broke the rule.
 struct DiagnosedSend {
-    // Its position in the program's instruction words.
+    /// Its position in the program's instruction words.
     std::size_t instruction;
-    // What it sends.
+    /// What it sends.
     ProgramItem item;
-    // ChunkHeader and ChunkData: the chunk's index; 0 otherwise.
+    /// ChunkHeader and ChunkData: the chunk's index; 0 otherwise.
     std::size_t chunk;
 
+    /// Equal when every field is equal.
     friend constexpr bool operator==(const DiagnosedSend&, const DiagnosedSend&) = default;
 };
 
+/// Why an operation refused its arguments: the first rule they broke, the value that broke it and
+/// its limit, and where.
 struct Diagnosis {
+    /// The rule broken.
     DiagnosisRule rule;
-    // What the refusing operation returns.
+    /// What the refusing operation returns.
     ExchangeError error;
+    /// The value that broke the rule, as DiagnosisRule says per rule.
     std::uint64_t value;
+    /// What bounds `value`, as DiagnosisRule says per rule.
     std::uint64_t limit;
-    // Header rules and wraps: the packet. None for the transfer's and the program's own checks.
+    /// Header rules and wraps: the packet. None for the transfer's and the program's own checks.
     std::optional<DiagnosedPacket> packet;
-    // SendReach: the send.
+    /// SendReach: the send.
     std::optional<DiagnosedSend> send;
 
+    /// Equal when every field is equal.
     friend constexpr bool operator==(const Diagnosis&, const Diagnosis&) = default;
 };
 
-// In plain words: where, which value broke which rule, and the legal values, e.g. "chunk 2 (tile
-// address 0x50040, host offset 0x20000040, 32 bytes): host offset 0x20000040 is past 0x1FFFFFFC,
-// the last host offset a short packet can name".
+/// In plain words: where, which value broke which rule, and the legal values, e.g. "chunk 2 (tile
+/// address 0x50040, host offset 0x20000040, 32 bytes): host offset 0x20000040 is past 0x1FFFFFFC,
+/// the last host offset a short packet can name".
 std::ostream& operator<<(std::ostream& out, const Diagnosis& diagnosis);
 
+/// Why plan_host_to_tile refuses these arguments; no value when it accepts them.
 [[nodiscard]] std::optional<Diagnosis> diagnose_host_to_tile(std::uint16_t physical_tile,
                                                              std::uint32_t tile_address,
                                                              std::uint32_t host_offset,
                                                              std::uint32_t bytes);
 
+/// Why plan_tile_to_host refuses these arguments; no value when it accepts them.
 [[nodiscard]] std::optional<Diagnosis> diagnose_tile_to_host(std::uint16_t physical_tile,
                                                              std::uint32_t tile_address,
                                                              std::uint32_t host_offset,
                                                              std::uint32_t bytes);
 
+/// Why assemble_host_to_tile_program refuses these arguments; no value when it accepts them.
 [[nodiscard]] std::optional<Diagnosis> diagnose_host_to_tile_program(std::uint16_t physical_tile,
                                                                      std::uint32_t tile_address,
                                                                      std::uint32_t host_offset,
                                                                      std::uint32_t bytes,
                                                                      std::uint32_t packet_address);
 
+/// Why assemble_host_command_read_program refuses these arguments; no value when it accepts them.
 [[nodiscard]] std::optional<Diagnosis>
 diagnose_host_command_read_program(std::uint32_t packet_address, std::uint32_t destination_address,
                                    std::uint32_t host_offset);
 
+/// Why assemble_tile_to_host_program refuses these arguments; no value when it accepts them.
 [[nodiscard]] std::optional<Diagnosis>
 diagnose_tile_to_host_program(std::uint16_t physical_tile, std::uint32_t tile_address,
                               std::uint32_t host_offset, std::uint32_t bytes,
                               std::uint32_t packet_address, std::uint32_t dummy_tile_address);
 
+/// Why assemble_tile_to_host_source_program refuses these arguments; no value when it accepts
+/// them.
 [[nodiscard]] std::optional<Diagnosis> diagnose_tile_to_host_source_program(
     std::uint16_t physical_tile, std::uint32_t tile_address, std::uint32_t host_offset,
     std::uint32_t bytes, std::uint32_t packet_address, std::uint32_t dummy_tile_address);
 
+/// Why assemble_tile_to_host_coordinator_program refuses these arguments; no value when it
+/// accepts them.
 [[nodiscard]] std::optional<Diagnosis>
 diagnose_tile_to_host_coordinator_program(std::uint32_t packet_address, std::size_t header_count);
 

@@ -1,7 +1,9 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
-// A tile program read back: every instruction word decoded, every send matched with what lies in
-// the range it sends, and every packet word with its meaning.
+/// @file
+/// A tile program read back: every instruction word decoded, every send matched with what lies in
+/// the range it sends, and every packet word with its meaning.
 
 #include <morv/exchange/header_decoding.hpp>
 #include <morv/exchange/instruction_decoding.hpp>
@@ -16,65 +18,79 @@
 
 namespace morv_exchange {
 
-// One two-word packet of the packet area (or a last word without a partner) and what it is.
+/// One two-word packet of the packet area (or a last word without a partner) and what it is.
 struct PacketAreaEntry {
-    // Index of its first word in the packet words.
+    /// Index of its first word in the packet words.
     std::size_t first_word;
-    // 2, or 1 for a last word without a partner.
+    /// 2, or 1 for a last word without a partner.
     std::size_t words;
-    // RequestPair, ReadHeader, XreqPair, ChunkHeader, ClosingPacket, ZeroWords or PacketWords.
+    /// RequestPair, ReadHeader, XreqPair, ChunkHeader, ClosingPacket, ZeroWords or PacketWords.
     ProgramItem item;
-    // ChunkHeader: the chunk's index, counting the area's chunk headers from 0.
+    /// ChunkHeader: the chunk's index, counting the area's chunk headers from 0.
     std::size_t chunk;
-    // The decoded header of a ReadHeader, ChunkHeader or ClosingPacket.
+    /// The decoded header of a ReadHeader, ChunkHeader or ClosingPacket.
     std::optional<DecodedHostPacketHeader> header;
 
+    /// Equal when every field is equal.
     friend bool operator==(const PacketAreaEntry&, const PacketAreaEntry&) = default;
 };
 
-// The range that one send moves and what lies there.
+/// The range that one send moves and what lies there.
 struct SendTarget {
-    // Tile byte address of the first word sent, and the bytes sent.
+    /// Tile byte address of the first word sent.
     std::uint64_t address;
+    /// The bytes sent.
     std::uint32_t bytes;
+    /// What lies in the range.
     ProgramItem item;
-    // The packet area entry that accounts for the range: the pair sent, the chunk header whose
-    // data the send carries (ChunkData) or the read header that delivers the words (ReadData).
-    // None for PacketWords and Unknown.
+    /// The packet area entry that accounts for the range: the pair sent, the chunk header whose
+    /// data the send carries (ChunkData) or the read header that delivers the words (ReadData).
+    /// None for PacketWords and Unknown.
     std::optional<std::size_t> entry;
 
+    /// Equal when every field is equal.
     friend bool operator==(const SendTarget&, const SendTarget&) = default;
 };
 
+/// One instruction word of a program read back.
 struct DisassembledInstruction {
+    /// The raw word.
     std::uint32_t word;
+    /// What decode_instruction reads it as.
     DecodedInstruction decoded;
-    // Sends only.
+    /// Sends only.
     std::optional<SendTarget> target;
 
+    /// Equal when every field is equal.
     friend bool operator==(const DisassembledInstruction&,
                            const DisassembledInstruction&) = default;
 };
 
+/// A whole tile program read back by disassemble.
 struct Disassembly {
+    /// Tile byte address of the first packet word.
     std::uint32_t packet_address;
+    /// Every instruction word, in program order.
     std::vector<DisassembledInstruction> instructions;
+    /// The program's packet words, as given.
     std::vector<std::uint32_t> packet_words;
+    /// The packet words, two by two, and what each pair is.
     std::vector<PacketAreaEntry> packet_area;
 
+    /// Equal when every field is equal.
     friend bool operator==(const Disassembly&, const Disassembly&) = default;
 };
 
-// Reads `program` back, its packet words lying at `packet_address`. Any words are accepted: a
-// word that no encoder produces is unknown, a send that nothing accounts for moves Unknown.
-// Sends are read in program order: the bytes a chunk header announces follow its send as that
-// chunk's data, and words in the destination of a read header sent earlier are its data, wherever
-// they lie; any other send is known by its place in the packet area.
+/// Reads `program` back, its packet words lying at `packet_address`. Any words are accepted: a
+/// word that no encoder produces is unknown, a send that nothing accounts for moves Unknown.
+/// Sends are read in program order: the bytes a chunk header announces follow its send as that
+/// chunk's data, and words in the destination of a read header sent earlier are its data, wherever
+/// they lie; any other send is known by its place in the packet area.
 [[nodiscard]] Disassembly disassemble(const TileToHostProgram& program,
                                       std::uint32_t packet_address);
 
-// One line per instruction (byte offset in the program, raw word, mnemonic, operands and, for a
-// send, what it moves), then one line per packet word (tile address, raw word, meaning).
+/// One line per instruction (byte offset in the program, raw word, mnemonic, operands and, for a
+/// send, what it moves), then one line per packet word (tile address, raw word, meaning).
 std::ostream& operator<<(std::ostream& out, const Disassembly& disassembly);
 
 } // namespace morv_exchange

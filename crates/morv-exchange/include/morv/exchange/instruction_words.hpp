@@ -1,7 +1,9 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
-// Encoders of the tile instruction words that the host exchange programs use. Each places its
-// operands beside fixed opcode bits; only encode_send checks its operands.
+/// @file
+/// Encoders of the tile instruction words that the host exchange programs use. Each places its
+/// operands beside fixed opcode bits; only encode_send checks its operands.
 
 #include <morv/exchange/error.hpp>
 
@@ -10,22 +12,23 @@
 
 namespace morv_exchange {
 
-// Sends count_minus_one + 1 words (1 to 64) from word address `base_word` (below 0x40000) in
-// `direction` (0 to 7). Schedule "send instruction operand" when an operand is out of range.
+/// Sends count_minus_one + 1 words (1 to 64) from word address `base_word` (below 0x40000) in
+/// `direction` (0 to 7). Schedule "send instruction operand" when an operand is out of range.
 [[nodiscard]] std::expected<std::uint32_t, ExchangeError>
 encode_send(std::uint32_t count_minus_one, std::uint32_t direction,
             std::uint32_t base_word) noexcept;
 
-// Copies m register 8 into special register `special_register`.
+/// Copies m register 8 into special register `special_register`.
 [[nodiscard]] std::uint32_t put_special_from_m8(std::uint8_t special_register) noexcept;
 
-// Sets m register `m_register` (0 to 15) to `immediate` (below 0x100000). Neither operand is
-// checked or masked: callers keep them within their fields.
+/// Sets m register `m_register` (0 to 15) to `immediate` (below 0x100000). Neither operand is
+/// checked or masked: callers keep them within their fields.
 [[nodiscard]] std::uint32_t setzi_m(std::uint8_t m_register, std::uint32_t immediate) noexcept;
 
+/// The sans word with `selector` in its low 8 bits.
 [[nodiscard]] std::uint32_t sans(std::uint8_t selector) noexcept;
 
-// Waits `cycles`, kept modulo 0x80000.
+/// Waits `cycles`, kept modulo 0x80000.
 [[nodiscard]] std::uint32_t delay(std::uint32_t cycles) noexcept;
 
 } // namespace morv_exchange

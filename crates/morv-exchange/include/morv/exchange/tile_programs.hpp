@@ -1,7 +1,9 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
-// Assemblers of the tile programs that start host packets: reads from host memory (one packet, or
-// the host's command word) and writes to host memory (complete, source and coordinator forms).
+/// @file
+/// Assemblers of the tile programs that start host packets: reads from host memory (one packet, or
+/// the host's command word) and writes to host memory (complete, source and coordinator forms).
 
 #include <morv/exchange/error.hpp>
 
@@ -13,42 +15,46 @@
 
 namespace morv_exchange {
 
-// One assembled tile program, in either direction. packet_words[i] is to lie at tile byte address
-// packet_address + 4 × i; the instructions rely on that.
+/// One assembled tile program, in either direction. packet_words[i] is to lie at tile byte address
+/// packet_address + 4 × i; the instructions rely on that.
 struct TileToHostProgram {
+    /// The instruction words, in program order.
     std::vector<std::uint32_t> instructions;
+    /// The words that the program's sends read from tile memory.
     std::vector<std::uint32_t> packet_words;
 
+    /// Equal when every field is equal.
     friend bool operator==(const TileToHostProgram&, const TileToHostProgram&) = default;
 };
 
+/// Debug form: `TileToHostProgram{instructions [0x...], packet_words [0x...]}`.
 std::ostream& operator<<(std::ostream& out, const TileToHostProgram& program);
 
-// Fetches one host packet's worth of data (the transfer must plan to exactly one packet).
+/// Fetches one host packet's worth of data (the transfer must plan to exactly one packet).
 [[nodiscard]] std::expected<TileToHostProgram, ExchangeError>
 assemble_host_to_tile_program(std::uint16_t physical_tile, std::uint32_t tile_address,
                               std::uint32_t host_offset, std::uint32_t bytes,
                               std::uint32_t packet_address);
 
-// Fetches the host's 4-byte command word at `host_offset` into `destination_address`.
+/// Fetches the host's 4-byte command word at `host_offset` into `destination_address`.
 [[nodiscard]] std::expected<TileToHostProgram, ExchangeError>
 assemble_host_command_read_program(std::uint32_t packet_address, std::uint32_t destination_address,
                                    std::uint32_t host_offset);
 
-// Both sides of a tile-to-host transfer in one program: the coordinator's xreq pair, then every
-// packet's header and data, then the closing zero-byte read.
+/// Both sides of a tile-to-host transfer in one program: the coordinator's xreq pair, then every
+/// packet's header and data, then the closing zero-byte read.
 [[nodiscard]] std::expected<TileToHostProgram, ExchangeError>
 assemble_tile_to_host_program(std::uint16_t physical_tile, std::uint32_t tile_address,
                               std::uint32_t host_offset, std::uint32_t bytes,
                               std::uint32_t packet_address, std::uint32_t dummy_tile_address);
 
-// The source side alone: headers, data and the closing packet, without the xreq pair.
+/// The source side alone: headers, data and the closing packet, without the xreq pair.
 [[nodiscard]] std::expected<TileToHostProgram, ExchangeError> assemble_tile_to_host_source_program(
     std::uint16_t physical_tile, std::uint32_t tile_address, std::uint32_t host_offset,
     std::uint32_t bytes, std::uint32_t packet_address, std::uint32_t dummy_tile_address);
 
-// The coordinator side alone, for a transfer of `header_count` packets: its xreq pair lies where
-// the complete program has it.
+/// The coordinator side alone, for a transfer of `header_count` packets: its xreq pair lies where
+/// the complete program has it.
 [[nodiscard]] std::expected<TileToHostProgram, ExchangeError>
 assemble_tile_to_host_coordinator_program(std::uint32_t packet_address, std::size_t header_count);
 

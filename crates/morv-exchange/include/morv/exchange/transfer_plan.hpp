@@ -1,6 +1,8 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
-// The planners that cut one transfer into host packets that never cross a host page.
+/// @file
+/// The planners that cut one transfer into host packets that never cross a host page.
 
 #include <morv/exchange/error.hpp>
 #include <morv/exchange/packet_rules.hpp>
@@ -13,46 +15,49 @@
 
 namespace morv_exchange {
 
-// One planned host packet. Consecutive chunks of a plan are contiguous on both sides.
+/// One planned host packet. Consecutive chunks of a plan are contiguous on both sides.
 struct HostTransferChunk {
-    // Destination for host-to-tile chunks, source for tile-to-host chunks.
+    /// Destination for host-to-tile chunks, source for tile-to-host chunks.
     std::uint32_t tile_address;
-    // Source for host-to-tile chunks, destination for tile-to-host chunks.
+    /// Source for host-to-tile chunks, destination for tile-to-host chunks.
     std::uint32_t host_offset;
-    // Never zero.
+    /// Never zero.
     std::uint32_t bytes;
+    /// The packet's header.
     HostPacketHeader header;
 
+    /// Equal when every field is equal.
     friend constexpr bool operator==(const HostTransferChunk&, const HostTransferChunk&) = default;
 };
 
+/// Debug form: `HostTransferChunk{tile_address 0x..., host_offset 0x..., bytes N, header ...}`.
 std::ostream& operator<<(std::ostream& out, const HostTransferChunk& chunk);
 
-// Host memory into tile memory, in packets of at most 1024 bytes.
+/// Host memory into tile memory, in packets of at most 1024 bytes.
 [[nodiscard]] std::expected<std::vector<HostTransferChunk>, ExchangeError>
 plan_host_to_tile(std::uint16_t physical_tile, std::uint32_t tile_address,
                   std::uint32_t host_offset, std::uint32_t bytes);
 
-// Tile memory into host memory, in packets of at most 256 bytes.
+/// Tile memory into host memory, in packets of at most 256 bytes.
 [[nodiscard]] std::expected<std::vector<HostTransferChunk>, ExchangeError>
 plan_tile_to_host(std::uint16_t physical_tile, std::uint32_t tile_address,
                   std::uint32_t host_offset, std::uint32_t bytes);
 
-// The plan of plan_host_to_tile, written into `chunks` in place of what it held. The list keeps
-// its room, so planning many transfers through one list allocates only when a plan needs more
-// room than any before it. On an error `chunks` is left empty.
+/// The plan of plan_host_to_tile, written into `chunks` in place of what it held. The list keeps
+/// its room, so planning many transfers through one list allocates only when a plan needs more
+/// room than any before it. On an error `chunks` is left empty.
 [[nodiscard]] std::expected<void, ExchangeError>
 plan_host_to_tile_into(std::vector<HostTransferChunk>& chunks, std::uint16_t physical_tile,
                        std::uint32_t tile_address, std::uint32_t host_offset, std::uint32_t bytes);
 
-// The number of chunks plan_host_to_tile would return for the same arguments, or its error,
-// without building the list. Both run the same planning loop, so they cannot disagree.
+/// The number of chunks plan_host_to_tile would return for the same arguments, or its error,
+/// without building the list. Both run the same planning loop, so they cannot disagree.
 [[nodiscard]] std::expected<std::size_t, ExchangeError>
 count_host_to_tile_chunks(std::uint16_t physical_tile, std::uint32_t tile_address,
                           std::uint32_t host_offset, std::uint32_t bytes) noexcept;
 
-// The number of chunks plan_tile_to_host would return for the same arguments, or its error,
-// without building the list.
+/// The number of chunks plan_tile_to_host would return for the same arguments, or its error,
+/// without building the list.
 [[nodiscard]] std::expected<std::size_t, ExchangeError>
 count_tile_to_host_chunks(std::uint16_t physical_tile, std::uint32_t tile_address,
                           std::uint32_t host_offset, std::uint32_t bytes) noexcept;

@@ -1,7 +1,9 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
-// Where and why the host layout builder refused a graph: the side, binding, slice, rule and value
-// beside the builder's unchanged error.
+/// @file
+/// Where and why the host layout builder refused a graph: the side, binding, slice, rule and value
+/// beside the builder's unchanged error.
 
 #include <morv/exchange/diagnosis.hpp>
 #include <morv/package/binding.hpp>
@@ -17,82 +19,93 @@
 
 namespace morv_runtime {
 
-// Which part of the graph the builder was laying out when it stopped.
+/// Which part of the graph the builder was laying out when it stopped.
 enum class LayoutSide : std::uint8_t {
-    // A binding of host_inputs.
+    /// A binding of host_inputs.
     Input = 0,
-    // A binding of host_outputs.
+    /// A binding of host_outputs.
     Output = 1,
-    // What both sides share: the data pages, the command page, the phase count.
+    /// What both sides share: the data pages, the command page, the phase count.
     Shared = 2,
 };
 
-// The rule that the graph broke, in the order in which the builder checks them.
+/// The rule that the graph broke, in the order in which the builder checks them.
 enum class LayoutRule : std::uint8_t {
-    // A slice's file_offset + size passes 64 bits ("binding size overflow").
+    /// A slice's file_offset + size passes 64 bits ("binding size overflow").
     SliceEnd,
-    // The previous binding's area ends too close to the top of 32 bits for this binding's area to
-    // start at the next multiple of 64.
+    /// The previous binding's area ends too close to the top of 32 bits for this binding's area to
+    /// start at the next multiple of 64.
     BindingStart,
-    // The binding's area start + binding size passes 64 bits.
+    /// The binding's area start + binding size passes 64 bits.
     BindingEnd,
-    // The binding's area ends above host offset 0xFFFFFFFF.
+    /// The binding's area ends above host offset 0xFFFFFFFF.
     AreaEnd,
-    // The larger of the two areas ends above 0xFFFFEFFF and cannot be rounded up to a page.
+    /// The larger of the two areas ends above 0xFFFFEFFF and cannot be rounded up to a page.
     DataEnd,
-    // The command read cannot name the command page's host offset.
+    /// The command read cannot name the command page's host offset.
     CommandPage,
-    // The slice's host offset (its binding's area start + file_offset) passes 0xFFFFFFFF.
+    /// The slice's host offset (its binding's area start + file_offset) passes 0xFFFFFFFF.
     SliceStart,
-    // The slice's stream position passes 64 bits.
+    /// The slice's stream position passes 64 bits.
     StreamPosition,
-    // A host slice cut from the slice ends past host offset 0xFFFFFFFF.
+    /// A host slice cut from the slice ends past host offset 0xFFFFFFFF.
     HostSliceEnd,
-    // A host slice cut from the slice ends past stream position 2^64 - 1.
+    /// A host slice cut from the slice ends past stream position 2^64 - 1.
     HostSliceStreamEnd,
-    // The slice's tile does not fit a 16-bit physical tile number.
+    /// The slice's tile does not fit a 16-bit physical tile number.
     Tile,
-    // The slice's size does not fit the 32-bit byte count of a transfer.
+    /// The slice's size does not fit the 32-bit byte count of a transfer.
     Size,
-    // The exchange layer refused the slice's transfer.
+    /// The exchange layer refused the slice's transfer.
     Transfer,
-    // The side's stream passes 64 bits after the binding.
+    /// The side's stream passes 64 bits after the binding.
     StreamEnd,
-    // One more than the number of transfers passes the size type or 32 bits.
+    /// One more than the number of transfers passes the size type or 32 bits.
     PhaseCount,
 };
 
-// Why build_host_layout refused a graph. `error` is exactly what build_host_layout returned.
+/// Why build_host_layout refused a graph. `error` is exactly what build_host_layout returned.
 struct LayoutDiagnosis {
+    /// What build_host_layout returned.
     Error error;
+    /// The rule the graph broke.
     LayoutRule rule;
+    /// The side being laid out when the builder stopped.
     LayoutSide side;
-    // Index of the binding in its side's list, and its name, where a binding broke the rule.
+    /// Index of the binding in its side's list, where a binding broke the rule.
     std::optional<std::size_t> binding;
+    /// That binding's name; empty when no binding broke the rule.
     std::string binding_name;
-    // Index of the slice in the binding's slices, and the slice, where a slice broke the rule.
+    /// Index of the slice in the binding's slices, where a slice broke the rule.
     std::optional<std::size_t> slice;
+    /// That slice, where a slice broke the rule.
     std::optional<morv_package::RegionSlice> region_slice;
-    // The value that broke the rule: the slice's field, the offset or the count named by `rule`.
+    /// The value that broke the rule: the slice's field, the offset or the count named by `rule`.
     std::uint64_t value;
-    // For LayoutRule::Transfer and LayoutRule::CommandPage: the transfer that the exchange layer
-    // refused, and the exchange layer's own diagnosis of it (which chunk, which rule, which value).
+    /// For LayoutRule::Transfer and LayoutRule::CommandPage: the transfer that the exchange layer
+    /// refused.
     std::optional<HostTransfer> transfer;
+    /// For the same rules: the exchange layer's own diagnosis of that transfer (which chunk, which
+    /// rule, which value).
     std::optional<morv_exchange::Diagnosis> exchange;
 
+    /// Equal when every field is equal.
     friend bool operator==(const LayoutDiagnosis&, const LayoutDiagnosis&) = default;
 };
 
+/// The enumerator's name, e.g. "Input"; any other value as "LayoutSide(7)".
 std::ostream& operator<<(std::ostream& out, LayoutSide side);
+
+/// The enumerator's name, e.g. "SliceEnd"; any other value as "LayoutRule(99)".
 std::ostream& operator<<(std::ostream& out, LayoutRule rule);
 
-// One line: where (side, binding, slice), the rule in plain words with the value and what would
-// be legal, then the builder's own message.
+/// One line: where (side, binding, slice), the rule in plain words with the value and what would
+/// be legal, then the builder's own message.
 std::ostream& operator<<(std::ostream& out, const LayoutDiagnosis& diagnosis);
 
-// Runs the builder on `graph`: no value when it lays the graph out, else where and why it stopped.
-// The builder itself records where it stops, so the diagnosis always names the failure that
-// build_host_layout reports.
+/// Runs the builder on `graph`: no value when it lays the graph out, else where and why it stopped.
+/// The builder itself records where it stops, so the diagnosis always names the failure that
+/// build_host_layout reports.
 [[nodiscard]] std::optional<LayoutDiagnosis> diagnose_host_layout(const ExecutableGraph& graph);
 
 } // namespace morv_runtime

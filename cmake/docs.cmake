@@ -1,0 +1,43 @@
+# SPDX-License-Identifier: Apache-2.0
+# The API reference: Doxygen over the installed public headers (every crate's include/ folder and
+# the generated morv/version.hpp), nothing else. Every public type, function, field, enumerator and
+# constant must carry its /// comment: a warning fails the target. The index is written to
+# <build>/docs/html/index.html.
+find_package(Doxygen 1.9 REQUIRED)
+
+set(DOXYGEN_PROJECT_NAME "morv")
+set(DOXYGEN_PROJECT_NUMBER "${PROJECT_VERSION}")
+set(DOXYGEN_PROJECT_BRIEF "${PROJECT_DESCRIPTION}")
+set(DOXYGEN_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/docs")
+set(DOXYGEN_USE_MDFILE_AS_MAINPAGE "")
+set(DOXYGEN_GENERATE_HTML YES)
+set(DOXYGEN_GENERATE_LATEX NO)
+set(DOXYGEN_FILE_PATTERNS "*.hpp")
+set(DOXYGEN_RECURSIVE YES)
+set(DOXYGEN_EXTRACT_ALL NO)
+set(DOXYGEN_EXTRACT_PRIVATE NO)
+set(DOXYGEN_EXTRACT_STATIC NO)
+set(DOXYGEN_WARNINGS YES)
+set(DOXYGEN_WARN_IF_UNDOCUMENTED YES)
+set(DOXYGEN_WARN_IF_DOC_ERROR YES)
+set(DOXYGEN_WARN_NO_PARAMDOC NO)
+set(DOXYGEN_WARN_AS_ERROR FAIL_ON_WARNINGS)
+set(DOXYGEN_QUIET YES)
+# Paths in the reference read as a user includes them: <morv/...>.
+set(DOXYGEN_FULL_PATH_NAMES YES)
+set(DOXYGEN_STRIP_FROM_PATH "")
+set(DOXYGEN_STRIP_FROM_INC_PATH "")
+set(DOXYGEN_SHOW_INCLUDE_FILES YES)
+set(DOXYGEN_SORT_MEMBER_DOCS NO)
+# Doxygen knows the standard library's templates, so it can place the std::hash specialisation.
+set(DOXYGEN_BUILTIN_STL_SUPPORT YES)
+
+set(morv_doc_inputs "${MORV_VERSION_HEADER_DIR}")
+foreach(module IN ITEMS morv_exchange morv_package morv_compiler morv_runtime)
+    get_target_property(module_source_dir ${module} SOURCE_DIR)
+    list(APPEND morv_doc_inputs "${module_source_dir}/include")
+endforeach()
+set(DOXYGEN_STRIP_FROM_PATH ${morv_doc_inputs})
+set(DOXYGEN_STRIP_FROM_INC_PATH ${morv_doc_inputs})
+
+doxygen_add_docs(docs ${morv_doc_inputs} COMMENT "API reference into ${DOXYGEN_OUTPUT_DIRECTORY}/html")
