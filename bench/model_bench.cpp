@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // verify on a large graph, in bytes verified per second, beside its bound: one memcpy of as many
 // bytes as verify compares. 512 tiles, each with an 8 KiB input slice in the exchange window and a
 // 16 KiB output slice at 0x60000, in bindings of 64 slices: 4 MiB of inputs and 8 MiB of outputs,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The model end to end. First a graph decoded from the input whose data keep clear of the tile
 // memory the exchange uses (inputs in the exchange window from 0x50400, outputs from 0x60000, no
 // two slices of one side on the same bytes of a tile): whenever its layout is built, verify must

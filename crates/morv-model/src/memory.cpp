@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include <morv/exchange/packet_rules.hpp>
 #include <morv/model/memory.hpp>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include <morv/exchange/disassembly.hpp>
 #include <morv/exchange/header_decoding.hpp>
 #include <morv/exchange/instruction_decoding.hpp>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // The seeded bytes that verify writes and expects: a splitmix64 sequence, so that one seed always

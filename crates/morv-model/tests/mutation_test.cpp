@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The model is no tautology: one bit flipped in a header word, a send operand or a host slice's
 // offset makes verify fail, by a byte that did not arrive, a stray packet or a refused run.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The model's records print as their exact text, whatever flags the stream carries.
 
 #include "print_check.hpp"

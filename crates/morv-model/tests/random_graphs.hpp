@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // Seeded random graphs whose data keep clear of the tile memory that the exchange itself uses:

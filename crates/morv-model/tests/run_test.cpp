@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Running single programs: the worked examples of the three program kinds, checked against bytes
 // and stream items written out here, and every malformed stream the model must refuse.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // verify over a few hundred seeded random graphs: every byte of every binding arrives, both ways.
 
 #include "random_graphs.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // verify end to end on hand-made graphs: the self-test's graph, and graphs whose data do not keep
 // clear of the tile memory that the exchange itself uses.
 

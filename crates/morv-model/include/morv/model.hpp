@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // A model of the host exchange that runs the assembled programs as their words say, and proves

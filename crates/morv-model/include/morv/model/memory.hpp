@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // The memories of the model: a sparse memory for every physical tile, and host memory as whole

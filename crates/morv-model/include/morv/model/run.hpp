@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // Running one host exchange program on a tile, as its words say: lay its packet words at its

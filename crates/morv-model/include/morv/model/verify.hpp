@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // Proving a graph's layout end to end: the host writes a seeded input stream and command word
