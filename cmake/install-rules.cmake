@@ -6,7 +6,7 @@
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
-set(morv_modules morv_exchange morv_package morv_compiler morv_runtime morv_model)
+get_property(morv_modules GLOBAL PROPERTY MORV_MODULES)
 
 foreach(module IN LISTS morv_modules)
     get_target_property(module_source_dir ${module} SOURCE_DIR)

@@ -10,6 +10,8 @@ function(morv_add_module name)
     set(target morv_${name})
     add_library(${target} ${arg_SOURCES})
     add_library(morv::${name} ALIAS ${target})
+    # Every module is installed, exported as a package component and documented.
+    set_property(GLOBAL APPEND PROPERTY MORV_MODULES ${target})
     # A shared build carries the package's version, and its major version as the SOVERSION: a
     # new major version is the only one that may break the libraries' interface. Installed, a
     # module finds the modules it depends on beside itself, wherever the prefix is.

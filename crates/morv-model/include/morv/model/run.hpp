@@ -72,6 +72,7 @@ struct RunError {
     /// The tile that ran the program.
     std::uint16_t tile;
 
+    /// Equal when every field is equal.
     friend constexpr bool operator==(const RunError&, const RunError&) = default;
 };
 
@@ -90,6 +91,7 @@ struct StreamItem {
     /// The decoded header of a ReadHeader, ChunkHeader or ClosingPacket.
     std::optional<morv_exchange::DecodedHostPacketHeader> header;
 
+    /// Equal when every field is equal.
     friend bool operator==(const StreamItem&, const StreamItem&) = default;
 };
 

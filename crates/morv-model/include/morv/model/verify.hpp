@@ -44,6 +44,7 @@ struct ExchangePrograms {
     /// The source program of every ToHost output transfer; none for a command read.
     std::vector<std::optional<morv_exchange::TileToHostProgram>> sources;
 
+    /// Equal when every field is equal.
     friend bool operator==(const ExchangePrograms&, const ExchangePrograms&) = default;
 };
 
@@ -88,6 +89,7 @@ struct ByteMismatch {
     /// for an output.
     std::uint8_t found;
 
+    /// Equal when every field is equal.
     friend constexpr bool operator==(const ByteMismatch&, const ByteMismatch&) = default;
 };
 
@@ -103,6 +105,7 @@ struct BindingCheck {
     /// None when every byte arrived.
     std::optional<ByteMismatch> first_mismatch;
 
+    /// Equal when every field is equal.
     friend constexpr bool operator==(const BindingCheck&, const BindingCheck&) = default;
 };
 
@@ -126,6 +129,7 @@ struct StrayPacket {
     /// Its byte count.
     std::uint32_t bytes;
 
+    /// Equal when every field is equal.
     friend constexpr bool operator==(const StrayPacket&, const StrayPacket&) = default;
 };
 
@@ -154,6 +158,7 @@ struct Verification {
     /// Whether every byte arrived where it should, and nothing landed anywhere else.
     [[nodiscard]] bool all_arrived() const noexcept;
 
+    /// Equal when every field is equal.
     friend bool operator==(const Verification&, const Verification&) = default;
 };
 
@@ -171,6 +176,7 @@ struct ProgramFault {
     /// What stopped it.
     RunError error;
 
+    /// Equal when every field is equal.
     friend constexpr bool operator==(const ProgramFault&, const ProgramFault&) = default;
 };
 
@@ -180,6 +186,7 @@ struct VerifyError {
     /// The runtime's refusal, or the program that could not be run.
     std::variant<morv_runtime::Error, ProgramFault> cause;
 
+    /// Equal when every field is equal.
     friend bool operator==(const VerifyError&, const VerifyError&) = default;
 };
 
