@@ -1,6 +1,7 @@
 # Installs the public headers and libraries of every module under the morv:: namespace, and the
 # package files with which find_package(morv CONFIG) finds them. Headers that a module keeps in
-# its src/ folder are not installed, nor are the tests, benchmarks or test support.
+# its src/ folder are not installed, nor are the tests, benchmarks or test support. The
+# morv-inspect tool is installed into bin/.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -19,6 +20,11 @@ install(
     RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}"
     INCLUDES
     DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}")
+
+# The command-line tool, when it is built, beside the libraries.
+if(TARGET morv_inspect)
+    install(TARGETS morv_inspect RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
+endif()
 
 set(morv_config_dir "${CMAKE_INSTALL_LIBDIR}/cmake/morv")
 install(

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs morv without its tests or benchmarks into a scratch prefix, then builds and runs the
 # example project in examples/use-morv against it, as another project would use morv, and checks
-# that asking the package for a component it does not have fails. Run from anywhere; needs what
-# scripts/setup.sh installs.
+# that the installed morv-inspect runs and that asking the package for a component it does not
+# have fails. Run from anywhere; needs what scripts/setup.sh installs.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 scratch="$(mktemp -d)"
@@ -17,6 +17,8 @@ cmake -S "$root/examples/use-morv" -B "$scratch/example" -G Ninja \
     -DCMAKE_PREFIX_PATH="$scratch/prefix"
 cmake --build "$scratch/example"
 "$scratch/example/use_morv"
+"$scratch/prefix/bin/morv-inspect" layout "$root/examples/graphs/self-test.json" >/dev/null
+echo "the installed morv-inspect lays out the self-test graph"
 
 mkdir "$scratch/unknown"
 cat >"$scratch/unknown/CMakeLists.txt" <<'CMAKE'

@@ -13,12 +13,14 @@
 #include <morv/runtime/layout_diagnosis.hpp>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <iostream>
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -197,6 +199,14 @@ int main(int argc, char** argv) {
     map->add_option("--svg", svg_path, "write the picture here as SVG (- for standard output)")
         ->required();
 
+    // A mistyped command would otherwise be reported as a missing one.
+    const auto commands = app.get_subcommands([](const CLI::App*) { return true; });
+    if (argc > 1 && !std::string_view(argv[1]).starts_with('-')
+        && std::ranges::none_of(
+            commands, [&](const CLI::App* command) { return command->get_name() == argv[1]; })) {
+        return bad_input("unknown command \"" + std::string(argv[1])
+                         + "\": choose layout, plan, program, explain or map");
+    }
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
