@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <ostream>
 #include <span>
@@ -111,8 +112,9 @@ Read<T> read_unsigned(const json& value, const std::string& path) {
         const std::string_view digits =
             std::string_view(text).substr(std::min<std::size_t>(2, text.size()));
         const bool prefixed = text.starts_with("0x") || text.starts_with("0X");
-        const char* end = digits.data() + digits.size();
-        const auto [last, status] = std::from_chars(digits.data(), end, number, 16);
+        const char* first = std::to_address(digits.begin());
+        const char* end = std::to_address(digits.end());
+        const auto [last, status] = std::from_chars(first, end, number, 16);
         if (!prefixed || digits.empty() || last != end
             || (status != std::errc{} && status != std::errc::result_out_of_range)) {
             return fail(path, value.dump() + " is not a \"0x\" hex number");

@@ -15,6 +15,7 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cstdint>
+#include <exception>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -120,7 +121,7 @@ std::expected<ChosenTransfer, int> choose_transfer(const TransferOptions& option
         return std::unexpected(laid_out.error());
     }
     const auto side = options.input ? morv_inspect::Side::Input : morv_inspect::Side::Output;
-    const std::size_t index = options.input ? *options.input : *options.output;
+    const std::size_t index = options.input.value_or(options.output.value_or(0));
     const auto& transfers = laid_out->transfers(side);
     const std::string option = side == morv_inspect::Side::Input ? "--input" : "--output";
     if (index >= transfers.size()) {
@@ -139,9 +140,114 @@ std::expected<ChosenTransfer, int> choose_transfer(const TransferOptions& option
                                   + std::to_string(index) + ' ' + owner};
 }
 
-} // namespace
+int run_layout(const std::string& path, bool json) {
+    const auto graph = morv_inspect::load_graph(path);
+    if (!graph) {
+        return bad_input(graph.error());
+    }
+    const auto laid_out = lay_out(*graph);
+    if (!laid_out) {
+        return laid_out.error();
+    }
+    if (json) {
+        morv_inspect::print_layout_json(std::cout, *laid_out);
+    } else {
+        morv_inspect::print_layout_text(std::cout, *laid_out);
+    }
+    return OK;
+}
 
-int main(int argc, char** argv) {
+int run_explain_graph(const std::string& path) {
+    const auto graph = morv_inspect::load_graph(path);
+    if (!graph) {
+        return bad_input(graph.error());
+    }
+    const auto layout = morv_runtime::build_host_layout(*graph);
+    if (layout) {
+        std::cout << "accepted: " << layout->protocol.pages.size() << " pages, "
+                  << layout->inputs.size() << " input and " << layout->outputs.size()
+                  << " output transfers\n";
+        return OK;
+    }
+    std::cout << "refused: " << layout.error() << '\n';
+    if (const auto diagnosis = morv_runtime::diagnose_host_layout(*graph)) {
+        std::cout << "diagnosis: " << *diagnosis << '\n';
+    }
+    return REFUSED;
+}
+
+int run_map(const std::string& path, const std::string& svg_path) {
+    const auto graph = morv_inspect::load_graph(path);
+    if (!graph) {
+        return bad_input(graph.error());
+    }
+    const auto laid_out = lay_out(*graph);
+    if (!laid_out) {
+        return laid_out.error();
+    }
+    const std::string title = "Host pages of " + morv_inspect::shown_name(path);
+    if (svg_path == "-") {
+        morv_inspect::write_page_map(std::cout, *laid_out, title);
+        return OK;
+    }
+    std::ofstream svg(svg_path, std::ios::binary);
+    morv_inspect::write_page_map(svg, *laid_out, title);
+    svg.close();
+    if (!svg) {
+        return bad_input(svg_path + ": cannot write the file");
+    }
+    return OK;
+}
+
+// What `plan`, `program` and `explain` do with the transfer they are given.
+enum class TransferCommand : std::uint8_t { Plan, Program, Explain };
+
+struct TransferCommandOptions {
+    GraphOption graph;
+    TransferOptions transfer;
+    HostProgramRole role = HostProgramRole::Complete;
+    ProgramAddresses addresses;
+    bool hex = false;
+};
+
+int run_transfer_command(TransferCommand command, const TransferCommandOptions& options) {
+    const auto chosen = choose_transfer(options.transfer, options.graph.path);
+    if (!chosen) {
+        return chosen.error();
+    }
+    bool accepted = false;
+    switch (command) {
+    case TransferCommand::Plan:
+        accepted = morv_inspect::print_plan(std::cout, *chosen);
+        break;
+    case TransferCommand::Program:
+        accepted = morv_inspect::print_program(std::cout, *chosen, options.role, options.addresses,
+                                               options.hex);
+        break;
+    case TransferCommand::Explain:
+        accepted =
+            morv_inspect::explain_transfer(std::cout, *chosen, options.role, options.addresses);
+        break;
+    }
+    return accepted ? OK : REFUSED;
+}
+
+void add_program_options(CLI::App& command, TransferCommandOptions& options) {
+    const std::map<std::string, HostProgramRole> roles = {
+        {"complete", HostProgramRole::Complete},
+        {"coordinator", HostProgramRole::Coordinator},
+        {"source", HostProgramRole::Source}};
+    command.add_option("--role", options.role, "program role: complete, coordinator or source")
+        ->transform(CLI::CheckedTransformer(roles));
+    command.add_option("--packet-address", options.addresses.packet,
+                       "tile address of the packet words");
+    command.add_option("--command-address", options.addresses.command,
+                       "where a command read lands the command word");
+    command.add_option("--zero-read-address", options.addresses.zero_read,
+                       "destination of the closing zero-byte read");
+}
+
+int run(int argc, char** argv) {
     CLI::App app("Shows a graph's host layout, the host packets and tile program of a transfer, "
                  "and why the library refuses a graph or transfer.",
                  "morv-inspect");
@@ -154,43 +260,24 @@ int main(int argc, char** argv) {
     layout_graph.add_to(*layout);
     layout->add_flag("--json", layout_json, "the same as JSON");
 
-    GraphOption plan_graph;
-    TransferOptions plan_transfer;
+    TransferCommandOptions plan_options;
     auto* plan = app.add_subcommand("plan", "one transfer's host packets with decoded headers");
-    plan_graph.add_to(*plan);
-    plan_transfer.add_to(*plan);
+    plan_options.graph.add_to(*plan);
+    plan_options.transfer.add_to(*plan);
 
-    GraphOption program_graph;
-    TransferOptions program_transfer;
-    HostProgramRole role = HostProgramRole::Complete;
-    ProgramAddresses addresses;
-    bool program_hex = false;
-    const std::map<std::string, HostProgramRole> roles = {
-        {"complete", HostProgramRole::Complete},
-        {"coordinator", HostProgramRole::Coordinator},
-        {"source", HostProgramRole::Source}};
+    TransferCommandOptions program_options;
     auto* program = app.add_subcommand("program", "one transfer's tile program, disassembled");
-    program_graph.add_to(*program);
-    program_transfer.add_to(*program);
-    program->add_flag("--hex", program_hex, "the raw instruction and packet words");
+    program_options.graph.add_to(*program);
+    program_options.transfer.add_to(*program);
+    add_program_options(*program, program_options);
+    program->add_flag("--hex", program_options.hex, "the raw instruction and packet words");
 
-    GraphOption explain_graph;
-    TransferOptions explain_transfer;
+    TransferCommandOptions explain_options;
     auto* explain = app.add_subcommand(
         "explain", "why the graph, or a transfer, is refused: the error, then the diagnosis");
-    explain_graph.add_to(*explain);
-    explain_transfer.add_to(*explain);
-
-    for (auto* command : {program, explain}) {
-        command->add_option("--role", role, "program role: complete, coordinator or source")
-            ->transform(CLI::CheckedTransformer(roles));
-        command->add_option("--packet-address", addresses.packet,
-                            "tile address of the packet words");
-        command->add_option("--command-address", addresses.command,
-                            "where a command read lands the command word");
-        command->add_option("--zero-read-address", addresses.zero_read,
-                            "destination of the closing zero-byte read");
-    }
+    explain_options.graph.add_to(*explain);
+    explain_options.transfer.add_to(*explain);
+    add_program_options(*explain, explain_options);
 
     GraphOption map_graph;
     std::string svg_path;
@@ -217,83 +304,35 @@ int main(int argc, char** argv) {
     }
 
     if (layout->parsed()) {
-        const auto graph = morv_inspect::load_graph(layout_graph.path);
-        if (!graph) {
-            return bad_input(graph.error());
-        }
-        const auto laid_out = lay_out(*graph);
-        if (!laid_out) {
-            return laid_out.error();
-        }
-        if (layout_json) {
-            morv_inspect::print_layout_json(std::cout, *laid_out);
-        } else {
-            morv_inspect::print_layout_text(std::cout, *laid_out);
-        }
-        return OK;
+        return run_layout(layout_graph.path, layout_json);
     }
-    if (plan->parsed() || program->parsed()) {
-        const bool planning = plan->parsed();
-        const TransferOptions& options = planning ? plan_transfer : program_transfer;
-        if (!options.given()) {
-            return bad_input(std::string(planning ? "plan" : "program")
-                             + ": name a transfer with --input, --output or --direction");
-        }
-        const auto chosen =
-            choose_transfer(options, planning ? plan_graph.path : program_graph.path);
-        if (!chosen) {
-            return chosen.error();
-        }
-        const bool accepted = planning ? morv_inspect::print_plan(std::cout, *chosen)
-                                       : morv_inspect::print_program(std::cout, *chosen, role,
-                                                                     addresses, program_hex);
-        return accepted ? OK : REFUSED;
+    if (map->parsed()) {
+        return run_map(map_graph.path, svg_path);
     }
     if (explain->parsed()) {
-        if (explain_transfer.given()) {
-            const auto chosen = choose_transfer(explain_transfer, explain_graph.path);
-            if (!chosen) {
-                return chosen.error();
-            }
-            return morv_inspect::explain_transfer(std::cout, *chosen, role, addresses) ? OK
-                                                                                       : REFUSED;
-        }
-        const auto graph = morv_inspect::load_graph(explain_graph.path);
-        if (!graph) {
-            return bad_input(graph.error());
-        }
-        const auto layout_result = morv_runtime::build_host_layout(*graph);
-        if (layout_result) {
-            std::cout << "accepted: " << layout_result->protocol.pages.size() << " pages, "
-                      << layout_result->inputs.size() << " input and "
-                      << layout_result->outputs.size() << " output transfers\n";
-            return OK;
-        }
-        std::cout << "refused: " << layout_result.error() << '\n';
-        if (const auto diagnosis = morv_runtime::diagnose_host_layout(*graph)) {
-            std::cout << "diagnosis: " << *diagnosis << '\n';
-        }
-        return REFUSED;
+        return explain_options.transfer.given()
+                   ? run_transfer_command(TransferCommand::Explain, explain_options)
+                   : run_explain_graph(explain_options.graph.path);
     }
-    // map
-    const auto graph = morv_inspect::load_graph(map_graph.path);
-    if (!graph) {
-        return bad_input(graph.error());
+    const bool planning = plan->parsed();
+    const TransferCommandOptions& options = planning ? plan_options : program_options;
+    if (!options.transfer.given()) {
+        return bad_input(std::string(planning ? "plan" : "program")
+                         + ": name a transfer with --input, --output or --direction");
     }
-    const auto laid_out = lay_out(*graph);
-    if (!laid_out) {
-        return laid_out.error();
+    return run_transfer_command(planning ? TransferCommand::Plan : TransferCommand::Program,
+                                options);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // Nothing the tool calls reports an error by throwing; what could still be thrown (running
+    // out of memory) ends the tool with one line, as bad input does.
+    try {
+        return run(argc, argv);
+    } catch (const std::exception& error) {
+        std::cerr << "morv-inspect: " << error.what() << '\n';
+        return BAD_INPUT;
     }
-    const std::string title = "Host pages of " + morv_inspect::shown_name(map_graph.path);
-    if (svg_path == "-") {
-        morv_inspect::write_page_map(std::cout, *laid_out, title);
-        return OK;
-    }
-    std::ofstream svg(svg_path, std::ios::binary);
-    morv_inspect::write_page_map(svg, *laid_out, title);
-    svg.close();
-    if (!svg) {
-        return bad_input(svg_path + ": cannot write the file");
-    }
-    return OK;
 }

@@ -275,14 +275,16 @@ void write_legend(std::ostream& out, const std::vector<std::string>& names, doub
     constexpr int COLUMN_WIDTH = 256;
     for (std::size_t i = 0; i < listed; ++i) {
         const double x = LEFT + static_cast<double>(i % COLUMNS) * COLUMN_WIDTH;
-        const double row_y = y + static_cast<double>(i / COLUMNS) * 18;
+        const std::size_t line = i / COLUMNS;
+        const double row_y = y + static_cast<double>(line) * 18;
         out << "<rect x=\"" << px(x) << "\" y=\"" << px(row_y)
             << "\" width=\"14\" height=\"14\" fill=\"" << PALETTE[i % PALETTE.size()]
             << "\"/><text x=\"" << px(x + 20) << "\" y=\"" << px(row_y + 11)
             << "\" class=\"label\">" << xml(names[i]) << "</text>\n";
     }
     if (listed < names.size()) {
-        const double row_y = y + static_cast<double>((listed + COLUMNS - 1) / COLUMNS) * 18;
+        const std::size_t lines = (listed + COLUMNS - 1) / COLUMNS;
+        const double row_y = y + static_cast<double>(lines) * 18;
         out << "<text x=\"" << LEFT << "\" y=\"" << px(row_y + 11) << "\" class=\"note\">and "
             << names.size() - listed
             << " more bindings: the colours repeat in binding order; each span's tooltip names "
