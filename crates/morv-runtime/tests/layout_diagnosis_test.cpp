@@ -121,24 +121,28 @@ TEST(DiagnoseHostLayout, NamesWhereAndWhyTheBuilderStopped) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const std::optional<LayoutDiagnosis> diagnosis = diagnose_host_layout(row.graph);
-        ASSERT_TRUE(diagnosis);
-        EXPECT_EQ(std::unexpected(diagnosis->error), build_host_layout(row.graph));
-        EXPECT_EQ(diagnosis->rule, row.rule);
-        EXPECT_EQ(diagnosis->side, row.side);
-        EXPECT_EQ(diagnosis->binding, row.binding);
-        EXPECT_EQ(diagnosis->slice, row.slice);
-        EXPECT_EQ(diagnosis->value, row.value);
-        ASSERT_EQ(diagnosis->exchange.has_value(), row.exchange_rule.has_value());
-        if (row.exchange_rule) {
-            EXPECT_EQ(diagnosis->exchange->rule, *row.exchange_rule);
-            EXPECT_EQ(diagnosis->error, Error::exchange(diagnosis->exchange->error));
+        if (!diagnosis) {
+            ADD_FAILURE() << "the graph was laid out";
+            continue;
         }
-        if (row.binding) {
+        const LayoutDiagnosis& found = *diagnosis;
+        EXPECT_EQ(std::unexpected(found.error), build_host_layout(row.graph));
+        EXPECT_EQ(found.rule, row.rule);
+        EXPECT_EQ(found.side, row.side);
+        EXPECT_EQ(found.binding, row.binding);
+        EXPECT_EQ(found.slice, row.slice);
+        EXPECT_EQ(found.value, row.value);
+        EXPECT_EQ(found.exchange.transform([](const auto& exchange) { return exchange.rule; }),
+                  row.exchange_rule);
+        if (const auto& exchange = found.exchange) {
+            EXPECT_EQ(found.error, Error::exchange(exchange->error));
+        }
+        if (const std::optional<std::size_t> binding = row.binding) {
             const auto& bindings =
                 row.side == LayoutSide::Input ? row.graph.host_inputs : row.graph.host_outputs;
-            EXPECT_EQ(diagnosis->binding_name, bindings.at(*row.binding).name);
-            if (row.slice) {
-                EXPECT_EQ(diagnosis->region_slice, bindings.at(*row.binding).slices.at(*row.slice));
+            EXPECT_EQ(found.binding_name, bindings.at(*binding).name);
+            if (const std::optional<std::size_t> slice = row.slice) {
+                EXPECT_EQ(found.region_slice, bindings.at(*binding).slices.at(*slice));
             }
         }
     }
