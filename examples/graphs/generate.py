@@ -5,22 +5,38 @@
 
 The same arguments always give the same graph. About three in five bindings are host inputs,
 the rest host outputs; a few bindings are cut into two slices on two tiles. Every size is a
-multiple of 32 and every input slice lies in the tiles' exchange window, so the library lays
-the graph out.
+multiple of 32, every input slice lies in its tile's exchange window above the exchange's own
+words (0x50800 to 0x54000), and no two slices share tile memory, so the library lays the graph
+out and the model (morv-inspect verify) finds every byte where it belongs.
 """
 import random
 import sys
 
 
-def binding(rng, name, tiles, is_input):
+INPUT_START, INPUT_END, OUTPUT_START = 0x50800, 0x54000, 0x60000
+
+
+def place(rng, cursors, size, start, end):
+    """A tile and an address with `size` free bytes below `end`; each tile fills upward."""
+    tiles = len(cursors)
+    first = rng.randrange(tiles)
+    for step in range(tiles):
+        tile = (first + step) % tiles
+        address = cursors[tile].get(start, start)
+        if address + size <= end:
+            cursors[tile][start] = address + size
+            return tile, address
+    sys.exit("generate.py: the tiles' exchange windows are full; give more tiles")
+
+
+def binding(rng, name, cursors, is_input):
     pieces = 2 if rng.random() < 0.15 else 1
     slices = []
     offset = 0
     for _ in range(pieces):
-        # Input slices land in the exchange window, 0x50000 to 0x54000: 0x52000 leaves 8 KiB.
-        size = 32 * rng.choice([2, 4, 8, 16, 32, 64, 128, 256])
-        tile = rng.randrange(tiles)
-        address = 0x52000 if is_input else 0x60000 + 32 * rng.randrange(256)
+        size = 32 * rng.choice([2, 4, 8, 16, 32, 64, 128])
+        tile, address = (place(rng, cursors, size, INPUT_START, INPUT_END) if is_input
+                         else place(rng, cursors, size, OUTPUT_START, 1 << 32))
         slices.append((tile, address, offset, size))
         offset += size
     lines = [f'    {{"name": "{name}", "dtype": "u8", "shape": [{offset}], "slices": [']
@@ -35,14 +51,15 @@ def main():
     count = int(sys.argv[1])
     tiles = int(sys.argv[2]) if len(sys.argv) > 2 else 64
     rng = random.Random(12)
+    cursors = [{} for _ in range(tiles)]
     inputs, outputs = [], []
     for i in range(count):
         layer = i // 2
         if rng.random() < 0.6:
             inputs.append(binding(rng, f"layer{layer}.{'weight' if i % 2 == 0 else 'bias'}",
-                                  tiles, True))
+                                  cursors, True))
         else:
-            outputs.append(binding(rng, f"layer{layer}.out", tiles, False))
+            outputs.append(binding(rng, f"layer{layer}.out", cursors, False))
     print('{\n  "tile_count": 1472,\n  "has_phases": true,')
     print('  "host_inputs": [\n' + ",\n".join(inputs) + "\n  ],")
     print('  "host_outputs": [\n' + ",\n".join(outputs) + "\n  ]\n}")

@@ -9,6 +9,7 @@
 #include "layout_report.hpp"
 #include "page_map.hpp"
 #include "transfer_report.hpp"
+#include "verify_report.hpp"
 
 #include <morv/runtime/layout_diagnosis.hpp>
 
@@ -22,6 +23,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unistd.h>
 
 namespace {
 
@@ -199,6 +201,16 @@ int run_map(const std::string& path, const std::string& svg_path) {
     return OK;
 }
 
+int run_verify(const std::string& path, std::uint64_t seed) {
+    const auto graph = morv_inspect::load_graph(path);
+    if (!graph) {
+        return bad_input(graph.error());
+    }
+    // Progress only where a person watches: never into a file or a pipe.
+    std::ostream* progress = ::isatty(STDERR_FILENO) != 0 ? &std::cerr : nullptr;
+    return morv_inspect::verify_graph(std::cout, progress, *graph, seed);
+}
+
 // What `plan`, `program` and `explain` do with the transfer they are given.
 enum class TransferCommand : std::uint8_t { Plan, Program, Explain };
 
@@ -286,13 +298,20 @@ int run(int argc, char** argv) {
     map->add_option("--svg", svg_path, "write the picture here as SVG (- for standard output)")
         ->required();
 
+    GraphOption verify_graph;
+    std::uint64_t seed = 1;
+    auto* verify = app.add_subcommand(
+        "verify", "the model runs every program: per binding, every byte arrived, or where not");
+    verify_graph.add_to(*verify);
+    verify->add_option("--seed", seed, "seed of the bytes written and compared (default 1)");
+
     // A mistyped command would otherwise be reported as a missing one.
     const auto commands = app.get_subcommands([](const CLI::App*) { return true; });
     if (argc > 1 && !std::string_view(argv[1]).starts_with('-')
         && std::ranges::none_of(
             commands, [&](const CLI::App* command) { return command->get_name() == argv[1]; })) {
         return bad_input("unknown command \"" + std::string(argv[1])
-                         + "\": choose layout, plan, program, explain or map");
+                         + "\": choose layout, plan, program, explain, map or verify");
     }
     try {
         app.parse(argc, argv);
@@ -305,6 +324,9 @@ int run(int argc, char** argv) {
 
     if (layout->parsed()) {
         return run_layout(layout_graph.path, layout_json);
+    }
+    if (verify->parsed()) {
+        return run_verify(verify_graph.path, seed);
     }
     if (map->parsed()) {
         return run_map(map_graph.path, svg_path);

@@ -109,7 +109,8 @@ TEST_F(ToolTest, BadInputEndsWithStatus2AndOneLineNamingIt) {
         {"missing file", "layout no/such/graph.json", "", 2,
          "morv-inspect: no/such/graph.json: cannot open the file\n"},
         {"unknown command", "lay", "", 2,
-         "morv-inspect: unknown command \"lay\": choose layout, plan, program, explain or map\n"},
+         "morv-inspect: unknown command \"lay\": choose layout, plan, program, explain, map or "
+         "verify\n"},
         {"unknown option", "layout --yaml", "", 2,
          "morv-inspect: The following argument was not expected: --yaml\n"},
         {"no command", "", "", 2, "morv-inspect: A subcommand is required\n"},
@@ -142,6 +143,25 @@ TEST_F(ToolTest, ExplainReportsAcceptanceWithStatus0) {
                                      "--host-offset 0x40 --bytes 4096 --role coordinator");
     EXPECT_EQ(transfer.status, 0) << transfer.err;
     EXPECT_NE(transfer.out.find("accepted:"), std::string::npos) << transfer.out;
+}
+
+TEST_F(ToolTest, VerifyFindsBindingsThatShareTileMemory) {
+    // Two input bindings at the same tile address of tile 0: the second's bytes land over the
+    // first's, so the first's bytes cannot all arrive; the second's do.
+    const std::string slice =
+        R"({"tile": 0, "tile_address": "0x50800", "file_offset": 0, "size": 64})";
+    const std::string graph = R"({"host_inputs": [{"name": "a", "dtype": "u8", "shape": [64],
+        "slices": [)" + slice + R"(]}, {"name": "b", "dtype": "u8", "shape": [64], "slices": [)"
+                              + slice + R"(]}], "host_outputs": []})";
+    const Outcome result = inspect("verify", graph);
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_NE(result.out.find("  0  a           64  FIRST WRONG BYTE: binding 0, slice 0, tile 0, "
+                              "address 0x50800"),
+              std::string::npos)
+        << result.out;
+    EXPECT_NE(result.out.find("  1  b           64  every byte arrived"), std::string::npos)
+        << result.out;
+    EXPECT_EQ(result.err, ""); // no progress into a file
 }
 
 TEST_F(ToolTest, PageMapIsWellFormedWithItsPagesAndSpansAndRenders) {
