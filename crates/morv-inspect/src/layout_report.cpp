@@ -3,6 +3,7 @@
 #include "numbers.hpp"
 #include "text_table.hpp"
 
+#include <cstdint>
 #include <nlohmann/json.hpp>
 #include <ostream>
 #include <string>
@@ -81,9 +82,20 @@ void print_layout_text(std::ostream& out, const LaidOutGraph& graph) {
     out << "Pages: " << plural(protocol.pages.size(), "page") << ", command page "
         << protocol.command_page << " (command word at page offset " << hex(protocol.command_offset)
         << "), startup mark " << protocol.startup_mark << '\n';
+    // Runs of consecutive pages as "first-last", so a thousand pages take one short line.
     out << "Attach order:";
-    for (const std::uint32_t page : protocol.attach_order) {
-        out << ' ' << page;
+    const auto& order = protocol.attach_order;
+    for (std::size_t i = 0; i < order.size();) {
+        std::size_t last = i;
+        while (last + 1 < order.size() && order[last] != UINT32_MAX
+               && order[last + 1] == order[last] + 1) {
+            ++last;
+        }
+        out << (i == 0 ? " " : ", ") << order[i];
+        if (last > i) {
+            out << '-' << order[last];
+        }
+        i = last + 1;
     }
     out << '\n';
     for (const auto& call : protocol.calls) {
