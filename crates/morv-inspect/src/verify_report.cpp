@@ -89,8 +89,8 @@ int verify_graph(std::ostream& out, std::ostream* progress,
                  graph.host_outputs, verification->output_pairs);
     out << "\nCommand word: wrote " << word(verification->command_word) << ", tile 0 holds "
         << word(verification->command_word_found) << '\n';
-    if (verification->first_stray) {
-        out << "Stray packet: " << *verification->first_stray << '\n';
+    if (const auto& stray = verification->first_stray; stray.has_value()) {
+        out << "Stray packet: " << *stray << '\n';
     }
     out << (verification->all_arrived() ? "verified: every byte arrived where the graph says\n"
                                         : "NOT verified: see above\n");
