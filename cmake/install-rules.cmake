@@ -1,8 +1,8 @@
 # SPDX-License-Identifier: Apache-2.0
 # Installs the public headers and libraries of every module under the morv:: namespace, the
-# package files with which find_package(morv CONFIG) finds them, and the licence, README and
-# changelog. Headers that a module keeps in its src/ folder are not installed, nor are the tests,
-# benchmarks or test support.
+# package files with which find_package(morv CONFIG) finds them, the licence, README and changelog,
+# and the morv-inspect tool into bin/. Headers that a module keeps in its src/ folder are not
+# installed, nor are the tests, benchmarks or test support.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -25,6 +25,11 @@ install(
     RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}"
     INCLUDES
     DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}")
+
+# The command-line tool, when it is built, beside the libraries.
+if(TARGET morv_inspect)
+    install(TARGETS morv_inspect RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
+endif()
 
 set(morv_config_dir "${CMAKE_INSTALL_LIBDIR}/cmake/morv")
 install(

@@ -3,8 +3,8 @@
 # Installs morv without its tests or benchmarks into a scratch prefix, then builds and runs the
 # example project in examples/use-morv against it, as another project would use morv. Checks that
 # the library, its headers and its package agree on the version, that the licence, README and
-# changelog are installed, and that asking the package for a component it does not have fails.
-# Run from anywhere; needs what scripts/setup.sh installs.
+# changelog are installed, that the installed morv-inspect runs, and that asking the package for a
+# component it does not have fails. Run from anywhere; needs what scripts/setup.sh installs.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 scratch="$(mktemp -d)"
@@ -31,6 +31,8 @@ for doc in LICENSE README.md CHANGELOG.md; do
     test -s "$scratch/prefix/share/doc/morv/$doc"
 done
 echo "installed morv $package_version with its licence, README and changelog"
+"$scratch/prefix/bin/morv-inspect" layout "$root/examples/graphs/self-test.json" >/dev/null
+echo "the installed morv-inspect lays out the self-test graph"
 
 mkdir "$scratch/unknown"
 cat >"$scratch/unknown/CMakeLists.txt" <<'CMAKE'

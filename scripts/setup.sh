@@ -3,9 +3,10 @@
 # Installs what building and testing morv needs on Debian 12. Safe to run again.
 set -euo pipefail
 
-# The default build and tests need the first line; the quality presets (asan, tidy, fuzz,
-# coverage) the second; the API reference (docs) the third.
-packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev
+# The default build and tests need the first two lines; the quality presets (asan, tidy, fuzz,
+# coverage) the third; the API reference (docs) the fourth.
+packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev libcli11-dev
+    libxml2-utils librsvg2-bin
     clang-19 clang-tidy-19 libclang-rt-19-dev gcovr
     doxygen)
 

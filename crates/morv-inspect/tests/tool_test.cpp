@@ -1,0 +1,212 @@
+// SPDX-License-Identifier: Apache-2.0
+// morv-inspect through its command line: every kind of bad input ends with status 2 and one line
+// naming what was wrong; a refusal ends with status 1; the page map is well-formed SVG with the
+// pages and spans of its graph, and renders.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+std::string read_file(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+class ToolTest : public testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path()
+               / ("morv-inspect-test-" + std::to_string(::getpid()) + "-"
+                  + testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir_);
+    }
+
+    void TearDown() override { fs::remove_all(dir_); }
+
+    [[nodiscard]] fs::path path(std::string_view name) const { return dir_ / name; }
+
+    void write(std::string_view name, std::string_view text) const {
+        std::ofstream(path(name), std::ios::binary) << text;
+    }
+
+    // Runs `command` through the shell in the source folder, standard input from `input`.
+    [[nodiscard]] Outcome run(const std::string& command, std::string_view input = "") const {
+        write("stdin", input);
+        const std::string line = "cd '" MORV_SOURCE_DIR "' && " + command + " < '"
+                                 + path("stdin").string() + "' > '" + path("stdout").string()
+                                 + "' 2> '" + path("stderr").string() + "'";
+        const int status = std::system(line.c_str());
+        return {.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1,
+                .out = read_file(path("stdout")),
+                .err = read_file(path("stderr"))};
+    }
+
+    [[nodiscard]] Outcome inspect(const std::string& arguments, std::string_view input = "") const {
+        return run(std::string("'" MORV_INSPECT "' ") + arguments, input);
+    }
+
+    // An XPath number of the SVG at `svg`, by xmllint.
+    [[nodiscard]] std::string xpath(const fs::path& svg, const std::string& expression) const {
+        std::string number =
+            run("xmllint --xpath \"" + expression + "\" '" + svg.string() + "'").out;
+        number.erase(number.find_last_not_of('\n') + 1);
+        return number;
+    }
+
+private:
+    fs::path dir_;
+};
+
+// A graph of one input binding whose slice fields are given as JSON text.
+std::string one_slice(std::string_view tile, std::string_view tile_address,
+                      std::string_view size = "4096") {
+    return R"({"host_inputs": [{"name": "w", "dtype": "u8", "shape": [1],
+        "slices": [{"tile": )"
+           + std::string(tile) + R"(, "tile_address": )" + std::string(tile_address)
+           + R"(, "file_offset": 0, "size": )" + std::string(size) + R"(}]}], "host_outputs": []})";
+}
+
+TEST_F(ToolTest, BadInputEndsWithStatus2AndOneLineNamingIt) {
+    struct Row {
+        const char* name;
+        std::string arguments;
+        std::string input;
+        int status;
+        std::string message;
+    };
+
+    const Row rows[] = {
+        {"malformed JSON", "layout", "{\"host_inputs\": [}", 2,
+         "morv-inspect: <stdin>: parse error at line 1, column 18: syntax error while parsing "
+         "value - unexpected '}'; expected '[', '{', or a literal\n"},
+        {"missing field", "layout", R"({"host_inputs": []})", 2,
+         "morv-inspect: <stdin>: host_outputs: missing field\n"},
+        {"mistyped field", "layout", one_slice(R"("zero")", "0"), 2,
+         "morv-inspect: <stdin>: host_inputs[0].slices[0].tile: \"zero\" is not a \"0x\" hex "
+         "number\n"},
+        {"out of range", "plan --input 0", one_slice("0", R"("0x1FFFFFFFF")"), 2,
+         "morv-inspect: <stdin>: host_inputs[0].slices[0].tile_address: \"0x1FFFFFFFF\" is out "
+         "of range for 32 bits\n"},
+        {"unknown field", "map --svg -", R"({"host_inputs": [], "host_outputs": [], "x": 1})", 2,
+         "morv-inspect: <stdin>: x: unknown field\n"},
+        {"missing file", "layout no/such/graph.json", "", 2,
+         "morv-inspect: no/such/graph.json: cannot open the file\n"},
+        {"unknown command", "lay", "", 2,
+         "morv-inspect: unknown command \"lay\": choose layout, plan, program, explain, map or "
+         "verify\n"},
+        {"unknown option", "layout --yaml", "", 2,
+         "morv-inspect: The following argument was not expected: --yaml\n"},
+        {"no command", "", "", 2, "morv-inspect: A subcommand is required\n"},
+        {"option value out of range", "plan --direction to-tile --tile 65536", "", 2,
+         "morv-inspect: Could not convert: --tile = 65536\n"},
+        {"no transfer named", "plan", "", 2,
+         "morv-inspect: plan: name a transfer with --input, --output or --direction\n"},
+        {"index past the layout", "program --output 2 examples/graphs/self-test.json", "", 2,
+         "morv-inspect: --output 2: the layout has 2 output transfers\n"},
+        {"refused graph", "layout", one_slice("65536", R"("0x53000")"), 1,
+         "morv-inspect: the graph is refused: out of range integral type conversion attempted\n"
+         "diagnosis: host_inputs[0] \"w\", slice 0 (tile 65536, tile_address 0x53000, "
+         "file_offset 0x0, size 4096): tile 65536 does not fit a 16-bit physical tile number (0 "
+         "to 65535) (error: out of range integral type conversion attempted)\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Outcome result = inspect(row.arguments, row.input);
+        EXPECT_EQ(result.status, row.status);
+        EXPECT_EQ(result.err, row.message);
+        EXPECT_EQ(result.out, "");
+    }
+}
+
+TEST_F(ToolTest, ExplainReportsAcceptanceWithStatus0) {
+    const Outcome graph = inspect("explain examples/graphs/self-test.json");
+    EXPECT_EQ(graph.status, 0);
+    EXPECT_EQ(graph.out, "accepted: 3 pages, 6 input and 2 output transfers\n");
+    const Outcome transfer = inspect("explain --direction to-host --tile 5 --tile-address 0x53000 "
+                                     "--host-offset 0x40 --bytes 4096 --role coordinator");
+    EXPECT_EQ(transfer.status, 0) << transfer.err;
+    EXPECT_NE(transfer.out.find("accepted:"), std::string::npos) << transfer.out;
+}
+
+TEST_F(ToolTest, VerifyFindsBindingsThatShareTileMemory) {
+    // Two input bindings at the same tile address of tile 0: the second's bytes land over the
+    // first's, so the first's bytes cannot all arrive; the second's do.
+    const std::string slice =
+        R"({"tile": 0, "tile_address": "0x50800", "file_offset": 0, "size": 64})";
+    const std::string graph = R"({"host_inputs": [{"name": "a", "dtype": "u8", "shape": [64],
+        "slices": [)" + slice + R"(]}, {"name": "b", "dtype": "u8", "shape": [64], "slices": [)"
+                              + slice + R"(]}], "host_outputs": []})";
+    const Outcome result = inspect("verify", graph);
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_NE(result.out.find("  0  a           64  FIRST WRONG BYTE: binding 0, slice 0, tile 0, "
+                              "address 0x50800"),
+              std::string::npos)
+        << result.out;
+    EXPECT_NE(result.out.find("  1  b           64  every byte arrived"), std::string::npos)
+        << result.out;
+    EXPECT_EQ(result.err, ""); // no progress into a file
+}
+
+TEST_F(ToolTest, PageMapIsWellFormedWithItsPagesAndSpansAndRenders) {
+    // A 4,096,000-byte output binding: page 0 from offset 0x40, pages 1 to 999 full and alike,
+    // page 1000 with the last 64 bytes, and the command page 1001.
+    const std::string large = R"({"host_inputs": [], "host_outputs": [{"name": "big",
+        "dtype": "u8", "shape": [4096000], "slices": [{"tile": 7, "tile_address": "0x100000",
+        "file_offset": 0, "size": 4096000}]}]})";
+
+    struct Row {
+        const char* name;
+        std::string graph;
+        int pages;
+        int rows;
+        int spans;
+    };
+
+    const Row rows[] = {
+        // Input and output slices at page 0 offset 0x40 (4032 bytes) and page 1 offset 0 (64).
+        {"self-test", read_file(fs::path(MORV_SOURCE_DIR) / "examples/graphs/self-test.json"), 3, 3,
+         4},
+        // One 8-byte input: one data page and the command page.
+        {"one data page", one_slice("0", R"("0x50000")", "8"), 2, 2, 1},
+        {"a thousand pages", large, 1002, 4, 3},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const fs::path svg = path("map.svg");
+        const Outcome result = inspect("map --svg '" + svg.string() + "'", row.graph);
+        ASSERT_EQ(result.status, 0) << result.err;
+        const Outcome lint = run("xmllint --noout '" + svg.string() + "'");
+        EXPECT_EQ(lint.status, 0) << lint.err;
+        EXPECT_EQ(xpath(svg, "sum(//*[local-name()='g'][@class='page']/@data-count)"),
+                  std::to_string(row.pages));
+        EXPECT_EQ(xpath(svg, "count(//*[local-name()='g'][@class='page'])"),
+                  std::to_string(row.rows));
+        EXPECT_EQ(xpath(svg, "count(//*[local-name()='rect'][@class='span'])"),
+                  std::to_string(row.spans));
+        EXPECT_EQ(xpath(svg, "count(//*[local-name()='script'])"), "0");
+        const fs::path png = path("map.png");
+        const Outcome render = run("rsvg-convert -o '" + png.string() + "' '" + svg.string() + "'");
+        EXPECT_EQ(render.status, 0) << render.err;
+        EXPECT_TRUE(read_file(png).starts_with("\x89PNG"));
+    }
+}
+
+} // namespace
