@@ -13,6 +13,7 @@
 #include "verify_report.hpp"
 
 #include <morv/runtime/layout_diagnosis.hpp>
+#include <morv/version.hpp>
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
@@ -265,6 +266,8 @@ int run(int argc, char** argv) {
                  "and why the library refuses a graph or transfer.",
                  "morv-inspect");
     app.require_subcommand(1);
+    app.set_version_flag("--version", "morv-inspect " + std::string{morv_exchange::version()},
+                         "the version of morv");
 
     GraphOption layout_graph;
     bool layout_json = false;
@@ -318,7 +321,7 @@ int run(int argc, char** argv) {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
         if (error.get_exit_code() == 0) {
-            return app.exit(error); // --help
+            return app.exit(error); // --help or --version
         }
         return bad_input(error.what());
     }

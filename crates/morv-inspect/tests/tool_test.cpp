@@ -3,6 +3,8 @@
 // naming what was wrong; a refusal ends with status 1; the page map is well-formed SVG with the
 // pages and spans of its graph, and renders.
 
+#include <morv/version.hpp>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -163,6 +165,12 @@ TEST_F(ToolTest, VerifyFindsBindingsThatShareTileMemory) {
     EXPECT_NE(result.out.find("  1  b           64  every byte arrived"), std::string::npos)
         << result.out;
     EXPECT_EQ(result.err, ""); // no progress into a file
+}
+
+TEST_F(ToolTest, VersionIsTheLibrarysVersion) {
+    const Outcome result = inspect("--version", "");
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "morv-inspect " + std::string{morv_exchange::VERSION} + "\n");
 }
 
 TEST_F(ToolTest, PageMapIsWellFormedWithItsPagesAndSpansAndRenders) {
