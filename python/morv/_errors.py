@@ -1,0 +1,61 @@
+"""The exceptions that morv raises: one base, Error, with ExchangeError and LayoutError."""
+
+from __future__ import annotations
+
+from typing import Any
+
+
+class Error(Exception):
+    """Base of every error that morv raises; ``message`` is the library's exact text."""
+
+    def __init__(self, message: str) -> None:
+        super().__init__(message)
+        self.message = message
+
+    def _fields(self) -> tuple[Any, ...]:
+        return (self.message,)
+
+    def __eq__(self, other: object) -> bool:
+        if type(other) is not type(self):
+            return NotImplemented
+        assert isinstance(other, Error)
+        return self._fields() == other._fields()
+
+    def __hash__(self) -> int:
+        return hash((type(self), self.message))
+
+    def __repr__(self) -> str:
+        return f"{type(self).__name__}({self.message!r})"
+
+
+class ExchangeError(Error):
+    """An error of the exchange layer: its variant, the number or text it carries, its debug
+    form ("Count(5000)") and, when the operation has one, the Diagnosis of why."""
+
+    def __init__(self, message: str, *, variant: Any, value: int = 0, text: str = "",
+                 debug: str = "", diagnosis: Any = None) -> None:
+        super().__init__(message)
+        self.variant = variant
+        self.value = value
+        self.text = text
+        self.debug = debug
+        self.diagnosis = diagnosis
+
+    def _fields(self) -> tuple[Any, ...]:
+        return (self.message, self.variant, self.value, self.text, self.diagnosis)
+
+
+class LayoutError(Error):
+    """An error of the runtime (laying out a graph, assembling its programs, moving its
+    streams): its kind, the exchange variant when it passes an ExchangeError on, and, from
+    build_host_layout, the LayoutDiagnosis of where and why."""
+
+    def __init__(self, message: str, *, kind: Any, variant: Any = None,
+                 diagnosis: Any = None) -> None:
+        super().__init__(message)
+        self.kind = kind
+        self.variant = variant
+        self.diagnosis = diagnosis
+
+    def _fields(self) -> tuple[Any, ...]:
+        return (self.message, self.kind, self.variant, self.diagnosis)
