@@ -112,6 +112,37 @@ BENCHMARK(assemble_tile_to_host_coordinator_program)
     ->ArgName("headers")
     ->ArgsProduct({{1, 16, 256, 2561}});
 
+// A transfer of 4 GiB - 64 bytes: about 16.7 million packets whose headers no send can reach. Each
+// form refuses it by counting the packets, never by building their plan.
+constexpr std::uint32_t UNSENDABLE_BYTES = 0xFFFF'FFC0;
+
+void refuse_unsendable_transfer(benchmark::State& state, HostProgramRole role) {
+    const HostTransfer unsendable{.direction = HostDirection::ToHost,
+                                  .physical_tile = PHYSICAL_TILE,
+                                  .tile_address = 0,
+                                  .host_offset = 0,
+                                  .bytes = UNSENDABLE_BYTES};
+    const AllocationCount allocations;
+    for (auto _ : state) {
+        auto program =
+            morv_runtime::assemble_host_program(unsendable, role, MEASURE_PACKET_ADDRESS,
+                                                MEASURE_COMMAND_ADDRESS, MEASURE_ZERO_READ_ADDRESS);
+        if (program) {
+            state.SkipWithError("the unsendable transfer assembled");
+            return;
+        }
+        benchmark::DoNotOptimize(program);
+    }
+    report_allocations(state, allocations);
+}
+
+BENCHMARK_CAPTURE(refuse_unsendable_transfer, complete, HostProgramRole::Complete)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(refuse_unsendable_transfer, source, HostProgramRole::Source)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(refuse_unsendable_transfer, coordinator, HostProgramRole::Coordinator)
+    ->Unit(benchmark::kMillisecond);
+
 HostTransfer transfer(HostDirection direction, std::uint32_t bytes) {
     switch (direction) {
     case HostDirection::CommandRead:

@@ -159,6 +159,14 @@ void check_diagnosis(const morv_runtime::ExecutableGraph& graph,
                      const morv_runtime::LayoutDiagnosis& diagnosis) {
     using morv_runtime::LayoutRule;
     using morv_runtime::LayoutSide;
+    // A refused transfer carries the exchange layer's diagnosis, which names the same error.
+    const bool refused_transfer =
+        diagnosis.rule == LayoutRule::Transfer || diagnosis.rule == LayoutRule::CommandPage;
+    MORV_FUZZ_CHECK(diagnosis.exchange.has_value() == refused_transfer);
+    if (diagnosis.exchange) {
+        MORV_FUZZ_CHECK(diagnosis.error
+                        == morv_runtime::Error::exchange(diagnosis.exchange->error));
+    }
     if (!diagnosis.binding) {
         MORV_FUZZ_CHECK(!diagnosis.slice && !diagnosis.region_slice);
         return;

@@ -2,9 +2,10 @@
 # Installs what building and testing morv needs on Debian 12. Safe to run again.
 set -euo pipefail
 
-# The default build and tests need the first line; the quality presets (asan, tidy, fuzz,
-# coverage) the second.
-packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev
+# The default build and tests need the first two lines; the quality presets (asan, tidy, fuzz,
+# coverage) the third.
+packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev libcli11-dev
+    libxml2-utils librsvg2-bin
     clang-19 clang-tidy-19 libclang-rt-19-dev gcovr)
 
 if [ "$(id -u)" -eq 0 ]; then

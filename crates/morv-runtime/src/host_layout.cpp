@@ -1,6 +1,7 @@
 #include "checked_result.hpp"
 #include "host_layout_steps.hpp"
 
+#include <morv/exchange/diagnosis.hpp>
 #include <morv/exchange/transfer_plan.hpp>
 #include <morv/runtime/host_layout.hpp>
 #include <morv/runtime/layout_diagnosis.hpp>
@@ -514,12 +515,26 @@ std::optional<LayoutDiagnosis> diagnose_host_layout(const ExecutableGraph& graph
                               .slice = std::nullopt,
                               .region_slice = std::nullopt,
                               .value = 0,
-                              .transfer = std::nullopt};
+                              .transfer = std::nullopt,
+                              .exchange = std::nullopt};
     auto layout = lay_out(graph, &diagnosis);
     if (layout) {
         return std::nullopt;
     }
     diagnosis.error = layout.error();
+    // The builder plans a command read and an input slice as the host-to-tile planner does, and
+    // confirms an output slice as the tile-to-host planner does; their diagnoses name the same
+    // first failure.
+    if (const std::optional<HostTransfer> transfer = diagnosis.transfer) {
+        diagnosis.exchange =
+            transfer->direction == HostDirection::ToHost
+                ? morv_exchange::diagnose_tile_to_host(transfer->physical_tile,
+                                                       transfer->tile_address,
+                                                       transfer->host_offset, transfer->bytes)
+                : morv_exchange::diagnose_host_to_tile(transfer->physical_tile,
+                                                       transfer->tile_address,
+                                                       transfer->host_offset, transfer->bytes);
+    }
     return diagnosis;
 }
 

@@ -223,6 +223,9 @@ std::ostream& operator<<(std::ostream& out, const LayoutDiagnosis& diagnosis) {
     write_place(out, diagnosis);
     out << ": ";
     write_rule(out, diagnosis);
+    if (diagnosis.exchange) {
+        out << ": " << *diagnosis.exchange;
+    }
     return out << " (error: " << diagnosis.error << ')';
 }
 

@@ -1,3 +1,4 @@
+#include <morv/exchange/diagnosis.hpp>
 #include <morv/package/binding.hpp>
 #include <morv/runtime/host_layout.hpp>
 #include <morv/runtime/layout_diagnosis.hpp>
@@ -55,6 +56,8 @@ struct Row {
     std::optional<std::size_t> binding;
     std::optional<std::size_t> slice;
     std::uint64_t value;
+    // The exchange layer's rule, where it refused a transfer.
+    std::optional<morv_exchange::DiagnosisRule> exchange_rule = std::nullopt;
 };
 
 TEST(DiagnoseHostLayout, NamesWhereAndWhyTheBuilderStopped) {
@@ -81,7 +84,8 @@ TEST(DiagnoseHostLayout, NamesWhereAndWhyTheBuilderStopped) {
          .side = LayoutSide::Shared,
          .binding = std::nullopt,
          .slice = std::nullopt,
-         .value = 0x2000'1000},
+         .value = 0x2000'1000,
+         .exchange_rule = morv_exchange::DiagnosisRule::ShortHostOffset},
         {.name = "an input tile above 65535",
          .graph = graph({good, named("weights", {slice(70000, 0x5'0000, 0, 64)})}, {}),
          .rule = LayoutRule::Tile,
@@ -103,14 +107,16 @@ TEST(DiagnoseHostLayout, NamesWhereAndWhyTheBuilderStopped) {
          .side = LayoutSide::Input,
          .binding = 1,
          .slice = 1,
-         .value = 6},
+         .value = 6,
+         .exchange_rule = morv_exchange::DiagnosisRule::BytesAlignment},
         {.name = "an output tile address outside what a send can name",
          .graph = graph({good}, {good, named("far", {slice(3, 0x5'0002, 0, 4)})}),
          .rule = LayoutRule::Transfer,
          .side = LayoutSide::Output,
          .binding = 1,
          .slice = 0,
-         .value = 4},
+         .value = 4,
+         .exchange_rule = morv_exchange::DiagnosisRule::TileAddressAlignment},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -122,6 +128,11 @@ TEST(DiagnoseHostLayout, NamesWhereAndWhyTheBuilderStopped) {
         EXPECT_EQ(diagnosis->binding, row.binding);
         EXPECT_EQ(diagnosis->slice, row.slice);
         EXPECT_EQ(diagnosis->value, row.value);
+        ASSERT_EQ(diagnosis->exchange.has_value(), row.exchange_rule.has_value());
+        if (row.exchange_rule) {
+            EXPECT_EQ(diagnosis->exchange->rule, *row.exchange_rule);
+            EXPECT_EQ(diagnosis->error, Error::exchange(diagnosis->exchange->error));
+        }
         if (row.binding) {
             const auto& bindings =
                 row.side == LayoutSide::Input ? row.graph.host_inputs : row.graph.host_outputs;
@@ -150,13 +161,15 @@ TEST(DiagnoseHostLayout, PrintsThePlaceTheRuleAndTheUnchangedMessage) {
               "(0 to 65535) (error: out of range integral type conversion attempted)");
     EXPECT_EQ(print(graph({named("x", {slice(0, 0x5'0000, 0x1FFF'FFC0, 64)})}, {})),
               "the layout: the command page would lie at host offset 0x20001000; the command "
-              "read's short packet names host offsets up to 0x1FFFFFFC only (error: host exchange "
+              "read's short packet names host offsets up to 0x1FFFFFFC only: chunk 0 (tile address "
+              "0x50000, host offset 0x20001000, 4 bytes): host offset 0x20001000 is past "
+              "0x1FFFFFFC, the last host offset a short packet can name (error: host exchange "
               "address or length is not encodable)");
     EXPECT_EQ(print(graph({}, {named("o", {slice(1, 0x5'0002, 0, 4)})})),
               "host_outputs[0] \"o\", slice 0 (tile 1, tile_address 0x50002, file_offset 0x0, size "
               "4): the exchange layer refuses its transfer HostTransfer{ToHost, tile 1, "
-              "tile_address 0x50002, host_offset 0x40, bytes 4} (error: host exchange address or "
-              "length is not encodable)");
+              "tile_address 0x50002, host_offset 0x40, bytes 4}: transfer: tile address 0x50002 is "
+              "not a multiple of 4 (error: host exchange address or length is not encodable)");
 }
 
 } // namespace

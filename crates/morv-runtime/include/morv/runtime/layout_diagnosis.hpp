@@ -3,6 +3,7 @@
 // Where and why the host layout builder refused a graph: the side, binding, slice, rule and value
 // beside the builder's unchanged error.
 
+#include <morv/exchange/diagnosis.hpp>
 #include <morv/package/binding.hpp>
 #include <morv/runtime/error.hpp>
 #include <morv/runtime/graph.hpp>
@@ -74,8 +75,10 @@ struct LayoutDiagnosis {
     std::optional<morv_package::RegionSlice> region_slice;
     // The value that broke the rule: the slice's field, the offset or the count named by `rule`.
     std::uint64_t value;
-    // For LayoutRule::Transfer: the transfer that the exchange layer refused.
+    // For LayoutRule::Transfer and LayoutRule::CommandPage: the transfer that the exchange layer
+    // refused, and the exchange layer's own diagnosis of it (which chunk, which rule, which value).
     std::optional<HostTransfer> transfer;
+    std::optional<morv_exchange::Diagnosis> exchange;
 
     friend bool operator==(const LayoutDiagnosis&, const LayoutDiagnosis&) = default;
 };

@@ -1,0 +1,38 @@
+#pragma once
+
+// A graph description in JSON (docs/graph-format.md) read into an ExecutableGraph, and written
+// back out.
+
+#include <morv/runtime/graph.hpp>
+
+#include <expected>
+#include <iosfwd>
+#include <string>
+#include <string_view>
+
+namespace morv_inspect {
+
+/// Where and why a graph description was refused: the JSON path of the bad field (e.g.
+/// "host_inputs[2].slices[0].tile", empty for the document itself) and what was wrong.
+struct GraphJsonError {
+    /// The JSON path of the bad field; empty when the document itself is at fault.
+    std::string path;
+    /// What was wrong, e.g. "70000 is out of range for 16 bits".
+    std::string message;
+
+    friend bool operator==(const GraphJsonError&, const GraphJsonError&) = default;
+};
+
+/// Writes "<path>: <message>", or the message alone when the path is empty.
+std::ostream& operator<<(std::ostream& out, const GraphJsonError& error);
+
+/// Reads a graph description (the format of docs/graph-format.md). Never throws: malformed JSON,
+/// a missing, unknown or mistyped field and a number out of range for its field are all errors.
+[[nodiscard]] std::expected<morv_runtime::ExecutableGraph, GraphJsonError>
+read_graph_json(std::string_view text);
+
+/// The graph as a description that read_graph_json reads back to an equal graph (for the fields
+/// the format carries: the host bindings, the schedule's tile count and whether it has phases).
+[[nodiscard]] std::string write_graph_json(const morv_runtime::ExecutableGraph& graph);
+
+} // namespace morv_inspect

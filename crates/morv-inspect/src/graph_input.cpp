@@ -1,0 +1,39 @@
+#include "graph_input.hpp"
+
+#include <morv/inspect/graph_json.hpp>
+
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+
+namespace morv_inspect {
+
+std::string shown_name(const std::string& path) {
+    return path == "-" ? "<stdin>" : path;
+}
+
+std::expected<morv_runtime::ExecutableGraph, std::string> load_graph(const std::string& path) {
+    std::string text;
+    if (path == "-") {
+        text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+    } else {
+        std::ifstream file(path, std::ios::binary);
+        if (!file) {
+            return std::unexpected(path + ": cannot open the file");
+        }
+        text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        if (file.bad()) {
+            return std::unexpected(path + ": cannot read the file");
+        }
+    }
+    auto graph = read_graph_json(text);
+    if (!graph) {
+        std::ostringstream line;
+        line << shown_name(path) << ": " << graph.error();
+        return std::unexpected(line.str());
+    }
+    return std::move(*graph);
+}
+
+} // namespace morv_inspect

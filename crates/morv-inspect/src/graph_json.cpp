@@ -1,0 +1,396 @@
+#include <morv/compiler/schedule.hpp>
+#include <morv/inspect/graph_json.hpp>
+#include <morv/package/binding.hpp>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <concepts>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <ostream>
+#include <span>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+namespace morv_inspect {
+
+std::ostream& operator<<(std::ostream& out, const GraphJsonError& error) {
+    if (error.path.empty()) {
+        return out << error.message;
+    }
+    return out << error.path << ": " << error.message;
+}
+
+namespace {
+
+using morv_package::Binding;
+using morv_package::RegionSlice;
+using morv_runtime::ExecutableGraph;
+using nlohmann::json;
+
+template <typename T>
+using Read = std::expected<T, GraphJsonError>;
+
+std::unexpected<GraphJsonError> fail(std::string path, std::string message) {
+    return std::unexpected(GraphJsonError{.path = std::move(path), .message = std::move(message)});
+}
+
+std::string member_path(std::string_view parent, std::string_view key) {
+    std::string path(parent);
+    if (!path.empty()) {
+        path += '.';
+    }
+    path += key;
+    return path;
+}
+
+std::string index_path(std::string_view parent, std::size_t index) {
+    return std::string(parent) + '[' + std::to_string(index) + ']';
+}
+
+// "an array", "a string", ...: what the document held where something else was expected.
+std::string described(const json& value) {
+    switch (value.type()) {
+    case json::value_t::object:
+        return "an object";
+    case json::value_t::array:
+        return "an array";
+    case json::value_t::string:
+        return "a string";
+    case json::value_t::boolean:
+        return value.get<bool>() ? "true" : "false";
+    case json::value_t::null:
+        return "null";
+    case json::value_t::number_integer:
+    case json::value_t::number_unsigned:
+    case json::value_t::number_float:
+        return value.dump();
+    case json::value_t::binary:
+    case json::value_t::discarded:
+        break;
+    }
+    return "nothing";
+}
+
+std::string expected_got(std::string_view expected, const json& value) {
+    return "expected " + std::string(expected) + ", got " + described(value);
+}
+
+template <std::unsigned_integral T>
+std::string out_of_range(std::string_view shown) {
+    return std::string(shown) + " is out of range for "
+           + std::to_string(std::numeric_limits<T>::digits) + " bits";
+}
+
+// A JSON number, or a string "0x" followed by hexadecimal digits, that fits T.
+template <std::unsigned_integral T>
+Read<T> read_unsigned(const json& value, const std::string& path) {
+    constexpr std::string_view expected = "an unsigned integer or a \"0x\" hex string";
+    std::uint64_t number = 0;
+    if (value.is_number_unsigned()) {
+        number = value.get<std::uint64_t>();
+    } else if (value.is_number_integer()) {
+        // A signed integer only reaches here when it is negative.
+        return fail(path, out_of_range<T>(value.dump()));
+    } else if (value.is_number_float()) {
+        // The parser keeps an integer too large for 64 bits as a floating-point number.
+        const auto real = value.get<double>();
+        if (std::isfinite(real) && std::trunc(real) == real && std::fabs(real) >= 0x1p63) {
+            return fail(path, out_of_range<T>(value.dump()));
+        }
+        return fail(path, expected_got(expected, value));
+    } else if (value.is_string()) {
+        const auto& text = value.get_ref<const std::string&>();
+        const std::string_view digits =
+            std::string_view(text).substr(std::min<std::size_t>(2, text.size()));
+        const bool prefixed = text.starts_with("0x") || text.starts_with("0X");
+        const char* end = digits.data() + digits.size();
+        const auto [last, status] = std::from_chars(digits.data(), end, number, 16);
+        if (!prefixed || digits.empty() || last != end
+            || (status != std::errc{} && status != std::errc::result_out_of_range)) {
+            return fail(path, value.dump() + " is not a \"0x\" hex number");
+        }
+        if (status == std::errc::result_out_of_range) {
+            return fail(path, out_of_range<T>(value.dump()));
+        }
+    } else {
+        return fail(path, expected_got(expected, value));
+    }
+    if (!std::in_range<T>(number)) {
+        return fail(path,
+                    out_of_range<T>(value.is_string() ? value.dump() : std::to_string(number)));
+    }
+    return static_cast<T>(number); // in range, checked above
+}
+
+Read<std::string> read_string(const json& value, const std::string& path) {
+    if (!value.is_string()) {
+        return fail(path, expected_got("a string", value));
+    }
+    return value.get<std::string>();
+}
+
+Read<bool> read_bool(const json& value, const std::string& path) {
+    if (!value.is_boolean()) {
+        return fail(path, expected_got("true or false", value));
+    }
+    return value.get<bool>();
+}
+
+// An object whose fields are exactly `known`, some of them optional; the fields are then read in
+// the order of `known`, so the first error reported does not depend on the document's key order.
+class ObjectReader {
+public:
+    ObjectReader(const json& object, std::string path) : object_(object), path_(std::move(path)) {}
+
+    [[nodiscard]] Read<void> check(std::span<const std::string_view> known) const {
+        if (!object_.is_object()) {
+            return fail(path_, expected_got("an object", object_));
+        }
+        for (const auto& [key, value] : object_.items()) {
+            if (std::ranges::find(known, key) == known.end()) {
+                return fail(member_path(path_, key), "unknown field");
+            }
+        }
+        return {};
+    }
+
+    // The field, or null when it is missing.
+    [[nodiscard]] const json* find(std::string_view key) const {
+        const auto found = object_.find(key);
+        return found == object_.end() ? nullptr : &*found;
+    }
+
+    [[nodiscard]] Read<const json*> require(std::string_view key) const {
+        const json* value = find(key);
+        if (value == nullptr) {
+            return fail(member_path(path_, key), "missing field");
+        }
+        return value;
+    }
+
+    [[nodiscard]] std::string path(std::string_view key) const { return member_path(path_, key); }
+
+private:
+    const json& object_;
+    std::string path_;
+};
+
+// Each element of an array read by `read_element(element, path)`.
+template <typename T, typename ReadElement>
+Read<std::vector<T>> read_array(const json& value, const std::string& path,
+                                ReadElement read_element) {
+    if (!value.is_array()) {
+        return fail(path, expected_got("an array", value));
+    }
+    std::vector<T> elements;
+    elements.reserve(value.size());
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        auto element = read_element(value[i], index_path(path, i));
+        if (!element) {
+            return std::unexpected(std::move(element.error()));
+        }
+        elements.push_back(std::move(*element));
+    }
+    return elements;
+}
+
+template <std::unsigned_integral T>
+Read<T> read_required_unsigned(const ObjectReader& object, std::string_view key) {
+    const auto value = object.require(key);
+    if (!value) {
+        return std::unexpected(value.error());
+    }
+    return read_unsigned<T>(**value, object.path(key));
+}
+
+Read<RegionSlice> read_slice(const json& value, const std::string& path) {
+    static constexpr std::array<std::string_view, 4> fields = {"tile", "tile_address",
+                                                               "file_offset", "size"};
+    const ObjectReader object(value, path);
+    if (auto checked = object.check(fields); !checked) {
+        return std::unexpected(checked.error());
+    }
+    const auto tile = read_required_unsigned<std::uint32_t>(object, "tile");
+    if (!tile) {
+        return std::unexpected(tile.error());
+    }
+    const auto tile_address = read_required_unsigned<std::uint32_t>(object, "tile_address");
+    if (!tile_address) {
+        return std::unexpected(tile_address.error());
+    }
+    const auto file_offset = read_required_unsigned<std::uint64_t>(object, "file_offset");
+    if (!file_offset) {
+        return std::unexpected(file_offset.error());
+    }
+    const auto size = read_required_unsigned<std::uint64_t>(object, "size");
+    if (!size) {
+        return std::unexpected(size.error());
+    }
+    return RegionSlice{
+        .tile = *tile, .tile_address = *tile_address, .file_offset = *file_offset, .size = *size};
+}
+
+Read<Binding> read_binding(const json& value, const std::string& path) {
+    static constexpr std::array<std::string_view, 4> fields = {"name", "dtype", "shape", "slices"};
+    const ObjectReader object(value, path);
+    if (auto checked = object.check(fields); !checked) {
+        return std::unexpected(checked.error());
+    }
+    Binding binding;
+    for (auto [key, field] :
+         {std::pair{"name", &binding.name}, std::pair{"dtype", &binding.dtype}}) {
+        const auto found = object.require(key);
+        if (!found) {
+            return std::unexpected(found.error());
+        }
+        auto text = read_string(**found, object.path(key));
+        if (!text) {
+            return std::unexpected(std::move(text.error()));
+        }
+        *field = std::move(*text);
+    }
+    const auto shape_value = object.require("shape");
+    if (!shape_value) {
+        return std::unexpected(shape_value.error());
+    }
+    auto shape = read_array<std::uint32_t>(**shape_value, object.path("shape"),
+                                           read_unsigned<std::uint32_t>);
+    if (!shape) {
+        return std::unexpected(std::move(shape.error()));
+    }
+    binding.shape = std::move(*shape);
+    const auto slices_value = object.require("slices");
+    if (!slices_value) {
+        return std::unexpected(slices_value.error());
+    }
+    auto slices = read_array<RegionSlice>(**slices_value, object.path("slices"), read_slice);
+    if (!slices) {
+        return std::unexpected(std::move(slices.error()));
+    }
+    binding.slices = std::move(*slices);
+    return binding;
+}
+
+Read<ExecutableGraph> read_graph(const json& document) {
+    static constexpr std::array<std::string_view, 4> fields = {"tile_count", "has_phases",
+                                                               "host_inputs", "host_outputs"};
+    const ObjectReader object(document, "");
+    if (auto checked = object.check(fields); !checked) {
+        return std::unexpected(checked.error());
+    }
+    ExecutableGraph graph{};
+    if (const json* tile_count = object.find("tile_count")) {
+        const auto count = read_unsigned<std::uint16_t>(*tile_count, "tile_count");
+        if (!count) {
+            return std::unexpected(count.error());
+        }
+        graph.schedule.tile_count = *count;
+    }
+    if (const json* has_phases = object.find("has_phases")) {
+        const auto phases = read_bool(*has_phases, "has_phases");
+        if (!phases) {
+            return std::unexpected(phases.error());
+        }
+        // Laying out the host exchange asks only whether there are phases: one empty exchange
+        // phase stands for them all.
+        if (*phases) {
+            graph.schedule.phases.emplace_back(morv_compiler::Exchange{});
+        }
+    }
+    for (auto [key, field] : {std::pair{"host_inputs", &graph.host_inputs},
+                              std::pair{"host_outputs", &graph.host_outputs}}) {
+        const auto found = object.require(key);
+        if (!found) {
+            return std::unexpected(found.error());
+        }
+        auto bindings = read_array<Binding>(**found, key, read_binding);
+        if (!bindings) {
+            return std::unexpected(std::move(bindings.error()));
+        }
+        *field = std::move(*bindings);
+    }
+    return graph;
+}
+
+// nlohmann prefixes its messages with "[json.exception.parse_error.101] "; the rest is the
+// reader's.
+std::string parse_message(std::string_view what) {
+    if (what.starts_with('[')) {
+        if (const auto end = what.find("] "); end != std::string_view::npos) {
+            what.remove_prefix(end + 2);
+        }
+    }
+    return std::string(what);
+}
+
+std::string quoted(const std::string& text) {
+    // Text that is not UTF-8 cannot be written as JSON; the replacement character stands in.
+    return json(text).dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+std::string hex(std::uint64_t value) {
+    std::array<char, 16> digits{};
+    const auto [end, status] =
+        std::to_chars(digits.data(), digits.data() + digits.size(), value, 16);
+    (void)status; // 16 hex digits hold any 64-bit value
+    return "\"0x" + std::string(digits.data(), end) + '"';
+}
+
+void write_slice(std::string& out, const RegionSlice& slice) {
+    out += R"({"tile": )" + std::to_string(slice.tile) + R"(, "tile_address": )"
+           + hex(slice.tile_address) + R"(, "file_offset": )" + std::to_string(slice.file_offset)
+           + R"(, "size": )" + std::to_string(slice.size) + '}';
+}
+
+void write_bindings(std::string& out, std::string_view key, const std::vector<Binding>& bindings) {
+    out += "  \"" + std::string(key) + "\": [";
+    for (std::size_t b = 0; b < bindings.size(); ++b) {
+        const Binding& binding = bindings[b];
+        out += b == 0 ? "\n" : ",\n";
+        out += R"(    {"name": )" + quoted(binding.name) + R"(, "dtype": )" + quoted(binding.dtype)
+               + R"(, "shape": [)";
+        for (std::size_t d = 0; d < binding.shape.size(); ++d) {
+            out += (d == 0 ? "" : ", ") + std::to_string(binding.shape[d]);
+        }
+        out += R"(], "slices": [)";
+        for (std::size_t s = 0; s < binding.slices.size(); ++s) {
+            out += s == 0 ? "\n      " : ",\n      ";
+            write_slice(out, binding.slices[s]);
+        }
+        out += binding.slices.empty() ? "]}" : "\n    ]}";
+    }
+    out += bindings.empty() ? "]" : "\n  ]";
+}
+
+} // namespace
+
+std::expected<ExecutableGraph, GraphJsonError> read_graph_json(std::string_view text) {
+    json document;
+    try {
+        document = json::parse(text);
+    } catch (const json::exception& error) {
+        return fail("", parse_message(error.what()));
+    }
+    return read_graph(document);
+}
+
+std::string write_graph_json(const ExecutableGraph& graph) {
+    std::string out = "{\n  \"tile_count\": " + std::to_string(graph.schedule.tile_count)
+                      + ",\n  \"has_phases\": " + (graph.schedule.phases.empty() ? "false" : "true")
+                      + ",\n";
+    write_bindings(out, "host_inputs", graph.host_inputs);
+    out += ",\n";
+    write_bindings(out, "host_outputs", graph.host_outputs);
+    out += "\n}\n";
+    return out;
+}
+
+} // namespace morv_inspect

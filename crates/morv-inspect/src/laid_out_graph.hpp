@@ -1,0 +1,72 @@
+#pragma once
+
+// A graph together with its host layout, and which binding each host slice and transfer serves.
+
+#include <morv/runtime/error.hpp>
+#include <morv/runtime/graph.hpp>
+#include <morv/runtime/host_layout.hpp>
+#include <morv/runtime/host_transfer.hpp>
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace morv_inspect {
+
+enum class Side : bool { Input, Output };
+
+// "input" or "output".
+[[nodiscard]] std::string_view side_name(Side side) noexcept;
+// "command-read", "to-tile" or "to-host": the words --direction takes.
+[[nodiscard]] std::string_view direction_name(morv_runtime::HostDirection direction) noexcept;
+
+class LaidOutGraph {
+public:
+    // The layout of `graph`, or the builder's error.
+    [[nodiscard]] static std::expected<LaidOutGraph, morv_runtime::Error>
+    lay_out(const morv_runtime::ExecutableGraph& graph);
+
+    [[nodiscard]] const morv_runtime::ExecutableGraph& graph() const noexcept { return *graph_; }
+
+    [[nodiscard]] const morv_runtime::HostLayout& layout() const noexcept { return layout_; }
+
+    [[nodiscard]] const std::vector<morv_package::Binding>& bindings(Side side) const noexcept;
+    [[nodiscard]] const std::vector<morv_package::HostSlice>& host_slices(Side side) const;
+    [[nodiscard]] const std::vector<morv_runtime::HostTransfer>&
+    transfers(Side side) const noexcept;
+
+    // The binding that host slice `slice` of `side` belongs to.
+    [[nodiscard]] std::size_t slice_binding(Side side, std::size_t slice) const {
+        return slice_bindings_[static_cast<std::size_t>(side)][slice];
+    }
+
+    // The name of the binding that the transfer moves, or "(command word)".
+    [[nodiscard]] std::string transfer_owner(Side side,
+                                             const morv_runtime::HostTransfer& transfer) const;
+
+    // The host offset at which a host slice begins.
+    [[nodiscard]] static std::uint64_t host_offset(const morv_package::HostSlice& slice) noexcept;
+
+private:
+    // The host offsets from the first to the end of the last host slice of one binding.
+    struct Area {
+        std::uint64_t begin;
+        std::uint64_t end;
+        std::size_t binding;
+    };
+
+    LaidOutGraph(const morv_runtime::ExecutableGraph& graph, morv_runtime::HostLayout layout)
+        : graph_(&graph), layout_(std::move(layout)) {}
+
+    const morv_runtime::ExecutableGraph* graph_;
+    morv_runtime::HostLayout layout_;
+    std::vector<std::size_t> slice_bindings_[2];
+    // In host offset order, which is binding order.
+    std::vector<Area> areas_[2];
+};
+
+} // namespace morv_inspect

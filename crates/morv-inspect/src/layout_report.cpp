@@ -1,0 +1,170 @@
+#include "layout_report.hpp"
+
+#include "numbers.hpp"
+#include "text_table.hpp"
+
+#include <nlohmann/json.hpp>
+#include <ostream>
+#include <string>
+
+namespace morv_inspect {
+
+namespace {
+
+using Align = TextTable::Align;
+
+std::string plural(std::size_t count, std::string_view noun) {
+    return decimal(count) + ' ' + std::string(noun) + (count == 1 ? "" : "s");
+}
+
+void print_slices(std::ostream& out, const LaidOutGraph& graph, Side side) {
+    const auto& slices = graph.host_slices(side);
+    std::uint64_t bytes = 0;
+    TextTable table({{"#", Align::Right},
+                     {"BINDING", Align::Left},
+                     {"PAGE", Align::Right},
+                     {"PAGE OFFSET", Align::Left},
+                     {"HOST OFFSET", Align::Left},
+                     {"STREAM OFFSET", Align::Left},
+                     {"SIZE", Align::Right}});
+    for (std::size_t i = 0; i < slices.size(); ++i) {
+        const auto& slice = slices[i];
+        bytes += slice.size;
+        table.add_row({decimal(i), graph.bindings(side)[graph.slice_binding(side, i)].name,
+                       decimal(slice.page), hex(slice.page_offset),
+                       hex(LaidOutGraph::host_offset(slice)), hex(slice.file_offset),
+                       decimal(slice.size)});
+    }
+    out << '\n'
+        << (side == Side::Input ? "Input" : "Output")
+        << " slices: " << plural(slices.size(), "slice") << ", " << plural(bytes, "byte") << '\n';
+    if (!slices.empty()) {
+        table.print(out);
+    }
+}
+
+void print_transfers(std::ostream& out, const LaidOutGraph& graph, Side side) {
+    const auto& transfers = graph.transfers(side);
+    TextTable table({{"#", Align::Right},
+                     {"DIRECTION", Align::Left},
+                     {"TILE", Align::Right},
+                     {"TILE ADDRESS", Align::Left},
+                     {"HOST OFFSET", Align::Left},
+                     {"BYTES", Align::Right},
+                     {"BINDING", Align::Left}});
+    for (std::size_t i = 0; i < transfers.size(); ++i) {
+        const auto& transfer = transfers[i];
+        table.add_row({decimal(i), std::string(direction_name(transfer.direction)),
+                       decimal(transfer.physical_tile), hex(transfer.tile_address),
+                       hex(transfer.host_offset), decimal(transfer.bytes),
+                       graph.transfer_owner(side, transfer)});
+    }
+    out << '\n'
+        << (side == Side::Input ? "Input" : "Output")
+        << " transfers: " << plural(transfers.size(), "transfer") << '\n';
+    if (!transfers.empty()) {
+        table.print(out);
+    }
+}
+
+} // namespace
+
+void print_layout_text(std::ostream& out, const LaidOutGraph& graph) {
+    const auto& protocol = graph.layout().protocol;
+    out << "Graph: " << plural(graph.graph().host_inputs.size(), "host input") << ", "
+        << plural(graph.graph().host_outputs.size(), "host output") << ", "
+        << (graph.graph().schedule.phases.empty() ? "no phases" : "phases") << '\n';
+    if (protocol.pages.empty()) {
+        out << "No host exchange: the graph moves nothing between host and device\n";
+        return;
+    }
+    out << "Pages: " << plural(protocol.pages.size(), "page") << ", command page "
+        << protocol.command_page << " (command word at page offset " << hex(protocol.command_offset)
+        << "), startup mark " << protocol.startup_mark << '\n';
+    out << "Attach order:";
+    for (const std::uint32_t page : protocol.attach_order) {
+        out << ' ' << page;
+    }
+    out << '\n';
+    for (const auto& call : protocol.calls) {
+        out << "Host call \"" << call.name << "\": command " << call.command << ", "
+            << plural(call.phases, "phase") << '\n';
+    }
+
+    std::vector<std::size_t> attached_at(protocol.pages.size(), protocol.pages.size());
+    for (std::size_t position = 0; position < protocol.attach_order.size(); ++position) {
+        if (protocol.attach_order[position] < attached_at.size()) {
+            attached_at[protocol.attach_order[position]] = position;
+        }
+    }
+    TextTable pages({{"PAGE", Align::Right},
+                     {"HOST OFFSET", Align::Left},
+                     {"SIZE", Align::Right},
+                     {"ATTACHED", Align::Right},
+                     {"HOLDS", Align::Left}});
+    for (const auto& page : protocol.pages) {
+        const bool known = page.index < attached_at.size();
+        pages.add_row({decimal(page.index), hex(std::uint64_t{page.index} * page.size),
+                       decimal(page.size),
+                       known ? decimal(attached_at[page.index]) : std::string("-"),
+                       page.index == protocol.command_page ? "command word" : "data"});
+    }
+    out << '\n' << "Pages\n";
+    pages.print(out);
+    for (const Side side : {Side::Input, Side::Output}) {
+        print_slices(out, graph, side);
+    }
+    for (const Side side : {Side::Input, Side::Output}) {
+        print_transfers(out, graph, side);
+    }
+}
+
+void print_layout_json(std::ostream& out, const LaidOutGraph& graph) {
+    using nlohmann::json;
+    const auto& protocol = graph.layout().protocol;
+    json document = {{"startup_mark", protocol.startup_mark},
+                     {"command_page", protocol.command_page},
+                     {"command_offset", protocol.command_offset},
+                     {"attach_order", protocol.attach_order},
+                     {"pages", json::array()},
+                     {"calls", json::array()},
+                     {"transfers", json::object()}};
+    for (const auto& page : protocol.pages) {
+        document["pages"].push_back({{"index", page.index}, {"size", page.size}});
+    }
+    for (const auto& call : protocol.calls) {
+        json entry = {{"name", call.name}, {"command", call.command}, {"phases", call.phases}};
+        for (const Side side : {Side::Input, Side::Output}) {
+            json slices = json::array();
+            const auto& list = side == Side::Input ? call.inputs : call.outputs;
+            for (std::size_t i = 0; i < list.size(); ++i) {
+                const auto& slice = list[i];
+                slices.push_back(
+                    {{"binding", graph.bindings(side)[graph.slice_binding(side, i)].name},
+                     {"page", slice.page},
+                     {"page_offset", slice.page_offset},
+                     {"host_offset", LaidOutGraph::host_offset(slice)},
+                     {"file_offset", slice.file_offset},
+                     {"size", slice.size}});
+            }
+            entry[side == Side::Input ? "inputs" : "outputs"] = std::move(slices);
+        }
+        document["calls"].push_back(std::move(entry));
+    }
+    for (const Side side : {Side::Input, Side::Output}) {
+        json transfers = json::array();
+        for (const auto& transfer : graph.transfers(side)) {
+            transfers.push_back({{"direction", direction_name(transfer.direction)},
+                                 {"tile", transfer.physical_tile},
+                                 {"tile_address", transfer.tile_address},
+                                 {"host_offset", transfer.host_offset},
+                                 {"bytes", transfer.bytes},
+                                 {"binding", graph.transfer_owner(side, transfer)}});
+        }
+        document["transfers"][side == Side::Input ? "inputs" : "outputs"] = std::move(transfers);
+    }
+    // Names that are not UTF-8 cannot be JSON text; the replacement character stands in.
+    out << document.dump(2, ' ', false, json::error_handler_t::replace) << '\n';
+}
+
+} // namespace morv_inspect
