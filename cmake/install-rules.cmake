@@ -4,7 +4,7 @@
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
-set(morv_modules morv_exchange morv_package morv_compiler morv_runtime)
+set(morv_modules morv_exchange morv_package morv_compiler morv_runtime morv_model)
 
 foreach(module IN LISTS morv_modules)
     get_target_property(module_source_dir ${module} SOURCE_DIR)

@@ -165,6 +165,27 @@ std::uint64_t host_offset(const HostSlice& slice) noexcept {
     return (slice.page * PAGE_BYTES) + slice.page_offset;
 }
 
+// Calls copy(host offset, stream offset, bytes) once per run of slices that continue one another
+// both in host memory and in the stream: the layout cuts a binding slice at every page boundary
+// and lays bindings end to end, so most runs span many slices, and one copy of a run is
+// much cheaper than one per page.
+template <typename Copy>
+void for_each_run(std::span<const HostSlice> slices, Copy copy) noexcept {
+    std::size_t index = 0;
+    while (index < slices.size()) {
+        const std::uint64_t host_start = host_offset(slices[index]);
+        const std::uint64_t stream_start = slices[index].file_offset;
+        // Within host memory and the stream once the slices are checked, so neither sum wraps.
+        std::uint64_t bytes = slices[index].size;
+        for (++index; index < slices.size() && host_offset(slices[index]) == host_start + bytes
+                      && slices[index].file_offset == stream_start + bytes;
+             ++index) {
+            bytes += slices[index].size;
+        }
+        copy(host_start, stream_start, bytes);
+    }
+}
+
 } // namespace
 
 std::expected<std::vector<StreamRange>, Error> input_stream_ranges(const ExecutableGraph& graph) {
@@ -221,10 +242,9 @@ std::expected<void, Error> write_host_inputs(const HostExchange& protocol,
 
     // An empty stream may have no storage at all; its slices, if any, are empty too.
     if (!input_stream.empty()) {
-        for (const HostSlice& slice : slices) {
-            std::memcpy(host_memory.data() + host_offset(slice),
-                        input_stream.data() + slice.file_offset, slice.size);
-        }
+        for_each_run(slices, [&](std::uint64_t host, std::uint64_t stream, std::uint64_t bytes) {
+            std::memcpy(host_memory.data() + host, input_stream.data() + stream, bytes);
+        });
     }
     // Within the command page, the last page of host memory.
     std::byte* const command =
@@ -253,10 +273,9 @@ std::expected<void, Error> read_host_outputs(const HostExchange& protocol,
     }
 
     if (!output_stream.empty()) {
-        for (const HostSlice& slice : slices) {
-            std::memcpy(output_stream.data() + slice.file_offset,
-                        host_memory.data() + host_offset(slice), slice.size);
-        }
+        for_each_run(slices, [&](std::uint64_t host, std::uint64_t stream, std::uint64_t bytes) {
+            std::memcpy(output_stream.data() + stream, host_memory.data() + host, bytes);
+        });
     }
     return {};
 }

@@ -1,0 +1,230 @@
+#include <morv/exchange/disassembly.hpp>
+#include <morv/exchange/header_decoding.hpp>
+#include <morv/exchange/instruction_decoding.hpp>
+#include <morv/exchange/program_items.hpp>
+#include <morv/model/run.hpp>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <expected>
+#include <optional>
+#include <span>
+#include <variant>
+#include <vector>
+
+namespace morv_model {
+namespace {
+
+using morv_exchange::HostPacketKind;
+using morv_exchange::ProgramItem;
+
+// Every send of the host exchange programs goes out in this direction; what the others do is not
+// the exchange's business, so the model runs none.
+constexpr std::uint32_t EXCHANGE_SEND_DIRECTION = 3;
+constexpr std::size_t WORD_BYTES = 4;
+// A send moves at most 64 words: its count field is 6 bits wide.
+constexpr std::size_t MAX_SEND_BYTES = 64 * WORD_BYTES;
+
+// Words lie in memory least significant byte first, as the host writes its command word.
+std::uint32_t word_at(std::span<const std::byte> bytes) noexcept {
+    std::uint32_t word = 0;
+    for (std::size_t byte = WORD_BYTES; byte > 0; --byte) {
+        word = (word << 8) | std::to_integer<std::uint32_t>(bytes[byte - 1]);
+    }
+    return word;
+}
+
+void put_word(std::span<std::byte> bytes, std::uint32_t word) noexcept {
+    for (std::size_t byte = 0; byte < WORD_BYTES; ++byte) {
+        bytes[byte] = static_cast<std::byte>((word >> (8 * byte)) & 0xFF);
+    }
+}
+
+// Whether [offset, offset + bytes) lies within host memory.
+bool within(const HostMemory& host, std::uint64_t offset, std::uint64_t bytes) noexcept {
+    const std::uint64_t size = host.bytes().size();
+    return offset <= size && bytes <= size - offset;
+}
+
+// The outgoing stream of one program, carried out packet by packet as its words arrive.
+class Stream {
+public:
+    Stream(std::uint16_t tile, TileMemory& memory, HostMemory& host) noexcept
+        : tile_(tile), memory_(memory), host_(host) {}
+
+    // Words that are no packet, carried through whole between packets.
+    std::expected<void, RunError> carry_through(ProgramItem item,
+                                                std::span<const std::byte> bytes) {
+        const std::size_t words = bytes.size() / WORD_BYTES;
+        if (closed_) {
+            return fault(RunFault::DataAfterClose, position_, word_at(bytes));
+        }
+        if (first_word_ || data_words_left_ > 0) {
+            return fault(RunFault::DataMissing, position_, word_at(bytes));
+        }
+        items_.push_back(
+            {.position = position_, .item = item, .words = words, .header = std::nullopt});
+        position_ += words;
+        return {};
+    }
+
+    // Words that the stream reads as headers and data.
+    std::expected<void, RunError> carry_out(std::span<const std::byte> bytes) {
+        while (!bytes.empty()) {
+            if (closed_) {
+                return fault(RunFault::DataAfterClose, position_, word_at(bytes));
+            }
+            if (data_words_left_ > 0) {
+                const std::size_t words = std::min(data_words_left_, bytes.size() / WORD_BYTES);
+                const std::size_t count = words * WORD_BYTES;
+                // Within host memory: the whole packet was checked against it.
+                std::memcpy(host_.bytes().data() + data_offset_, bytes.data(), count);
+                data_offset_ += count;
+                data_words_left_ -= words;
+                items_.back().words += words;
+                position_ += words;
+                bytes = bytes.subspan(count);
+                continue;
+            }
+            const std::uint32_t word = word_at(bytes);
+            bytes = bytes.subspan(WORD_BYTES);
+            if (!first_word_) {
+                first_word_ = word;
+                ++position_;
+                continue;
+            }
+            const std::uint32_t word0 = *first_word_;
+            first_word_ = std::nullopt;
+            ++position_;
+            if (auto carried = packet(position_ - 2, word0, word); !carried) {
+                return carried;
+            }
+        }
+        return {};
+    }
+
+    // The stream after the program's last instruction.
+    std::expected<std::vector<StreamItem>, RunError> finish() {
+        if (first_word_ || data_words_left_ > 0) {
+            return std::unexpected(RunError{
+                .fault = RunFault::DataMissing, .position = position_, .word = 0, .tile = tile_});
+        }
+        return std::move(items_);
+    }
+
+private:
+    [[nodiscard]] std::unexpected<RunError> fault(RunFault kind, std::size_t position,
+                                                  std::uint32_t word) const noexcept {
+        return std::unexpected(
+            RunError{.fault = kind, .position = position, .word = word, .tile = tile_});
+    }
+
+    // Carries out the packet whose header is (word0, word1), at stream word `position`.
+    std::expected<void, RunError> packet(std::size_t position, std::uint32_t word0,
+                                         std::uint32_t word1) {
+        const auto header =
+            morv_exchange::decode_host_packet_header({.word0 = word0, .word1 = word1});
+        if (!header) {
+            return fault(RunFault::NoHeader, position, word0);
+        }
+        if (!header->tile.names(tile_)) {
+            return fault(RunFault::WrongTile, position, word0);
+        }
+        if (!within(host_, header->host_offset, header->bytes)) {
+            return fault(RunFault::OutsideHostMemory, position, word0);
+        }
+        StreamItem item{
+            .position = position, .item = ProgramItem::Unknown, .words = 2, .header = *header};
+        switch (header->kind) {
+        case HostPacketKind::HostToTile:
+            item.item = ProgramItem::ReadHeader;
+            // A host-to-tile header always carries its tile address.
+            memory_.write(header->tile_address.value_or(0),
+                          host_.bytes().subspan(header->host_offset, header->bytes));
+            break;
+        case HostPacketKind::TileToHost:
+            item.item = ProgramItem::ChunkHeader;
+            items_.push_back(item);
+            item = {.position = position + 2,
+                    .item = ProgramItem::ChunkData,
+                    .words = 0,
+                    .header = std::nullopt};
+            data_offset_ = header->host_offset;
+            data_words_left_ = header->bytes / WORD_BYTES;
+            break;
+        case HostPacketKind::ZeroByteRead:
+            item.item = ProgramItem::ClosingPacket;
+            closed_ = true;
+            break;
+        }
+        items_.push_back(item);
+        return {};
+    }
+
+    std::uint16_t tile_;
+    TileMemory& memory_;
+    HostMemory& host_;
+    std::vector<StreamItem> items_;
+    std::size_t position_ = 0;
+    std::optional<std::uint32_t> first_word_;
+    std::size_t data_words_left_ = 0;
+    std::uint64_t data_offset_ = 0;
+    bool closed_ = false;
+};
+
+// Sends that carry neither a header nor a header's data, as the disassembler knows them.
+bool carried_through(ProgramItem item) noexcept {
+    return item == ProgramItem::RequestPair || item == ProgramItem::XreqPair
+           || item == ProgramItem::ReadData;
+}
+
+} // namespace
+
+std::expected<std::vector<StreamItem>, RunError>
+run_program(const morv_exchange::TileToHostProgram& program, std::uint32_t packet_address,
+            std::uint16_t physical_tile, TileMemory& memory, HostMemory& host) {
+    for (std::size_t index = 0; index < program.packet_words.size(); ++index) {
+        std::array<std::byte, WORD_BYTES> bytes{};
+        put_word(bytes, program.packet_words[index]);
+        memory.write(packet_address + (std::uint64_t{index} * WORD_BYTES), bytes);
+    }
+    const morv_exchange::Disassembly disassembly =
+        morv_exchange::disassemble(program, packet_address);
+    Stream stream(physical_tile, memory, host);
+    std::array<std::byte, MAX_SEND_BYTES> sent{};
+    for (std::size_t index = 0; index < disassembly.instructions.size(); ++index) {
+        const morv_exchange::DisassembledInstruction& instruction = disassembly.instructions[index];
+        if (std::holds_alternative<morv_exchange::UnknownInstruction>(instruction.decoded)) {
+            return std::unexpected(RunError{.fault = RunFault::UnknownInstruction,
+                                            .position = index,
+                                            .word = instruction.word,
+                                            .tile = physical_tile});
+        }
+        const auto* send = std::get_if<morv_exchange::SendInstruction>(&instruction.decoded);
+        if (send == nullptr) {
+            continue;
+        }
+        if (send->direction != EXCHANGE_SEND_DIRECTION) {
+            return std::unexpected(RunError{.fault = RunFault::SendDirection,
+                                            .position = index,
+                                            .word = instruction.word,
+                                            .tile = physical_tile});
+        }
+        // At most 64 words from a word address below 0x40000.
+        const std::span<std::byte> bytes(sent.data(), (send->count_minus_one + 1) * WORD_BYTES);
+        memory.read(std::uint64_t{send->base_word} * WORD_BYTES, bytes);
+        // Every send has a target.
+        const ProgramItem item =
+            instruction.target ? instruction.target->item : ProgramItem::Unknown;
+        auto carried =
+            carried_through(item) ? stream.carry_through(item, bytes) : stream.carry_out(bytes);
+        if (!carried) {
+            return std::unexpected(carried.error());
+        }
+    }
+    return stream.finish();
+}
+
+} // namespace morv_model

@@ -1,0 +1,432 @@
+#include "seeded_bytes.hpp"
+
+#include <morv/exchange/packet_rules.hpp>
+#include <morv/exchange/program_items.hpp>
+#include <morv/model/memory.hpp>
+#include <morv/model/run.hpp>
+#include <morv/model/verify.hpp>
+#include <morv/runtime/host_memory.hpp>
+#include <morv/runtime/host_program.hpp>
+#include <morv/runtime/host_transfer.hpp>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <span>
+#include <utility>
+#include <vector>
+
+namespace morv_model {
+namespace {
+
+using morv_exchange::ProgramItem;
+using morv_exchange::TileToHostProgram;
+using morv_package::Binding;
+using morv_runtime::Error;
+using morv_runtime::HostDirection;
+using morv_runtime::HostLayout;
+using morv_runtime::HostProgramRole;
+using morv_runtime::HostTransfer;
+using morv_runtime::StreamRange;
+
+constexpr morv_exchange::StaticText PROGRAMS_MISMATCH =
+    "the programs do not match the layout's transfers";
+constexpr std::uint32_t COMMAND_WORD_BYTES = morv_runtime::COMMAND_WORD_BYTES;
+
+std::expected<TileToHostProgram, Error> assemble(const HostTransfer& transfer,
+                                                 HostProgramRole role) {
+    return morv_runtime::assemble_host_program(transfer, role, PACKET_ADDRESS, COMMAND_ADDRESS,
+                                               ZERO_READ_ADDRESS);
+}
+
+// Where the packets of a transfer's programs may land: the bytes of the transfer, in its tile's
+// memory for a read and in host memory for a write; a command read's in the command word.
+struct Landing {
+    bool in_host_memory;
+    std::uint64_t start;
+    std::uint64_t bytes;
+};
+
+Landing landing(const HostTransfer& transfer) noexcept {
+    switch (transfer.direction) {
+    case HostDirection::CommandRead:
+        return {.in_host_memory = false, .start = COMMAND_ADDRESS, .bytes = COMMAND_WORD_BYTES};
+    case HostDirection::ToTile:
+        return {.in_host_memory = false, .start = transfer.tile_address, .bytes = transfer.bytes};
+    case HostDirection::ToHost:
+        return {.in_host_memory = true, .start = transfer.host_offset, .bytes = transfer.bytes};
+    }
+    return {.in_host_memory = false, .start = 0, .bytes = 0};
+}
+
+// The first packet of `items` that moved bytes outside the transfer's.
+std::optional<StrayPacket> first_stray(std::span<const StreamItem> items,
+                                       const HostTransfer& transfer, Side side, std::size_t index,
+                                       OutputForm form) {
+    const Landing allowed = landing(transfer);
+    for (const StreamItem& item : items) {
+        if (!item.header || item.header->bytes == 0) {
+            continue;
+        }
+        const bool write = item.item == ProgramItem::ChunkHeader;
+        const std::uint64_t start =
+            write ? item.header->host_offset : item.header->tile_address.value_or(0);
+        const std::uint64_t bytes = item.header->bytes;
+        if (write != allowed.in_host_memory || start < allowed.start
+            || start + bytes > allowed.start + allowed.bytes) {
+            return StrayPacket{.side = side,
+                               .transfer = index,
+                               .form = form,
+                               .in_host_memory = write,
+                               .tile = transfer.physical_tile,
+                               .address = start,
+                               .bytes = item.header->bytes};
+        }
+    }
+    return std::nullopt;
+}
+
+// The machine that verify drives: the tiles' memories and host memory.
+struct Machine {
+    TileMemories tiles;
+    HostMemory host;
+    std::optional<StrayPacket> stray;
+
+    // Runs `program` for `transfer` and notes the first stray packet.
+    std::expected<void, VerifyError> run(const TileToHostProgram& program,
+                                         const HostTransfer& transfer, Side side, std::size_t index,
+                                         HostProgramRole role, OutputForm form) {
+        const auto items = run_program(program, PACKET_ADDRESS, transfer.physical_tile,
+                                       tiles.tile(transfer.physical_tile), host);
+        if (!items) {
+            return std::unexpected(VerifyError{ProgramFault{
+                .side = side, .transfer = index, .role = role, .error = items.error()}});
+        }
+        if (!stray) {
+            stray = first_stray(*items, transfer, side, index, form);
+        }
+        return {};
+    }
+};
+
+std::uint64_t stream_bytes(std::span<const StreamRange> ranges) noexcept {
+    return ranges.empty() ? 0 : ranges.back().offset + ranges.back().size;
+}
+
+std::expected<std::uint16_t, Error> slice_tile(const morv_package::RegionSlice& slice) noexcept {
+    if (slice.tile > UINT16_MAX) {
+        return std::unexpected(Error::integer_conversion());
+    }
+    return static_cast<std::uint16_t>(slice.tile); // checked above
+}
+
+// A slice's bytes in its stream.
+std::span<const std::byte> slice_bytes(std::span<const std::byte> stream, const StreamRange& range,
+                                       const morv_package::RegionSlice& slice) noexcept {
+    return stream.subspan(range.offset + slice.file_offset, slice.size);
+}
+
+// Writes every slice's stream bytes, or their complement, into its tile's memory.
+std::expected<void, Error> place_slices(TileMemories& tiles, std::span<const Binding> bindings,
+                                        std::span<const StreamRange> ranges,
+                                        std::span<const std::byte> stream, bool complement) {
+    std::vector<std::byte> bytes;
+    for (std::size_t binding = 0; binding < bindings.size(); ++binding) {
+        for (const morv_package::RegionSlice& slice : bindings[binding].slices) {
+            const auto tile = slice_tile(slice);
+            if (!tile) {
+                return std::unexpected(tile.error());
+            }
+            const std::span<const std::byte> source = slice_bytes(stream, ranges[binding], slice);
+            bytes.assign(source.begin(), source.end());
+            if (complement) {
+                for (std::byte& byte : bytes) {
+                    byte = ~byte;
+                }
+            }
+            tiles.tile(*tile).write(slice.tile_address, bytes);
+        }
+    }
+    return {};
+}
+
+// Compares every binding's slices with the stream: `found(tile, slice, bytes)` fills `bytes`
+// with what arrived of that slice.
+template <typename Found>
+std::vector<BindingCheck>
+check_bindings(std::span<const Binding> bindings, std::span<const StreamRange> ranges,
+               std::span<const std::byte> expected, Found found, std::uint64_t& bytes_checked) {
+    std::vector<BindingCheck> checks;
+    checks.reserve(bindings.size());
+    std::vector<std::byte> arrived;
+    for (std::size_t binding = 0; binding < bindings.size(); ++binding) {
+        BindingCheck check{.binding = binding, .bytes = 0, .first_mismatch = std::nullopt};
+        const std::vector<morv_package::RegionSlice>& slices = bindings[binding].slices;
+        for (std::size_t index = 0; index < slices.size(); ++index) {
+            const morv_package::RegionSlice& slice = slices[index];
+            const std::span<const std::byte> want = slice_bytes(expected, ranges[binding], slice);
+            arrived.resize(want.size());
+            found(ranges[binding], slice, std::span<std::byte>(arrived));
+            check.bytes += want.size();
+            const auto [at_want, at_arrived] = std::ranges::mismatch(want, arrived);
+            if (at_want != want.end() && !check.first_mismatch) {
+                const auto offset = static_cast<std::uint64_t>(at_want - want.begin());
+                check.first_mismatch =
+                    ByteMismatch{.binding = binding,
+                                 .slice = index,
+                                 .tile = slice.tile,
+                                 .address = slice.tile_address + offset,
+                                 .expected = std::to_integer<std::uint8_t>(*at_want),
+                                 .found = std::to_integer<std::uint8_t>(*at_arrived)};
+            }
+        }
+        bytes_checked += check.bytes;
+        checks.push_back(check);
+    }
+    return checks;
+}
+
+struct Streams {
+    std::vector<StreamRange> input_ranges;
+    std::vector<StreamRange> output_ranges;
+};
+
+std::expected<Streams, Error> stream_ranges(const morv_runtime::ExecutableGraph& graph) {
+    auto inputs = morv_runtime::input_stream_ranges(graph);
+    if (!inputs) {
+        return std::unexpected(inputs.error());
+    }
+    auto outputs = morv_runtime::output_stream_ranges(graph);
+    if (!outputs) {
+        return std::unexpected(outputs.error());
+    }
+    return Streams{.input_ranges = std::move(*inputs), .output_ranges = std::move(*outputs)};
+}
+
+// Writes ~expected into host memory wherever the output slices will read it: a byte that no
+// write packet delivers then never passes for one that arrived. Slices that do not fit are left
+// to read_host_outputs to refuse.
+void poison_output_slices(HostMemory& host, const morv_package::HostExchange& protocol,
+                          std::span<const std::byte> expected) {
+    const std::span<std::byte> memory = host.bytes();
+    for (const morv_package::HostSlice& slice : protocol.calls.front().outputs) {
+        const std::uint64_t offset =
+            (std::uint64_t{slice.page} * morv_exchange::HOST_PAGE_BYTES) + slice.page_offset;
+        if (slice.page_offset > morv_exchange::HOST_PAGE_BYTES || offset > memory.size()
+            || slice.size > memory.size() - offset || slice.file_offset > expected.size()
+            || slice.size > expected.size() - slice.file_offset) {
+            continue;
+        }
+        for (std::uint64_t byte = 0; byte < slice.size; ++byte) {
+            memory[offset + byte] = ~expected[slice.file_offset + byte];
+        }
+    }
+}
+
+// Runs output transfer `index` in `form`: its complete program, or its coordinator program and
+// then its source program; a command read has only its complete program.
+std::expected<void, VerifyError> run_output(Machine& machine, const ExchangePrograms& programs,
+                                            const HostTransfer& transfer, std::size_t index,
+                                            OutputForm form) {
+    const std::optional<TileToHostProgram>& coordinator = programs.coordinators[index];
+    const std::optional<TileToHostProgram>& source = programs.sources[index];
+    if (form == OutputForm::Complete || !coordinator || !source) {
+        return machine.run(programs.outputs[index], transfer, Side::Output, index,
+                           HostProgramRole::Complete, form);
+    }
+    if (auto run = machine.run(*coordinator, transfer, Side::Output, index,
+                               HostProgramRole::Coordinator, form);
+        !run) {
+        return run;
+    }
+    return machine.run(*source, transfer, Side::Output, index, HostProgramRole::Source, form);
+}
+
+} // namespace
+
+std::expected<ExchangePrograms, Error> assemble_exchange_programs(const HostLayout& layout) {
+    ExchangePrograms programs;
+    programs.inputs.reserve(layout.inputs.size());
+    for (const HostTransfer& transfer : layout.inputs) {
+        auto program = assemble(transfer, HostProgramRole::Complete);
+        if (!program) {
+            return std::unexpected(program.error());
+        }
+        programs.inputs.push_back(std::move(*program));
+    }
+    for (const HostTransfer& transfer : layout.outputs) {
+        auto program = assemble(transfer, HostProgramRole::Complete);
+        if (!program) {
+            return std::unexpected(program.error());
+        }
+        programs.outputs.push_back(std::move(*program));
+        if (transfer.direction != HostDirection::ToHost) {
+            programs.coordinators.emplace_back();
+            programs.sources.emplace_back();
+            continue;
+        }
+        auto coordinator = assemble(transfer, HostProgramRole::Coordinator);
+        if (!coordinator) {
+            return std::unexpected(coordinator.error());
+        }
+        auto source = assemble(transfer, HostProgramRole::Source);
+        if (!source) {
+            return std::unexpected(source.error());
+        }
+        programs.coordinators.emplace_back(std::move(*coordinator));
+        programs.sources.emplace_back(std::move(*source));
+    }
+    return programs;
+}
+
+bool Verification::all_arrived() const noexcept {
+    const auto arrived = [](const BindingCheck& check) {
+        return !check.first_mismatch;
+    };
+    return std::ranges::all_of(inputs, arrived) && std::ranges::all_of(outputs, arrived)
+           && std::ranges::all_of(output_pairs, arrived) && command_word_found == command_word
+           && !first_stray;
+}
+
+std::expected<Verification, VerifyError> verify(const morv_runtime::ExecutableGraph& graph,
+                                                std::uint64_t seed) {
+    const auto layout = morv_runtime::build_host_layout(graph);
+    if (!layout) {
+        return std::unexpected(VerifyError{layout.error()});
+    }
+    const auto programs = assemble_exchange_programs(*layout);
+    if (!programs) {
+        return std::unexpected(VerifyError{programs.error()});
+    }
+    return verify(graph, *layout, *programs, seed);
+}
+
+std::expected<Verification, VerifyError> verify(const morv_runtime::ExecutableGraph& graph,
+                                                const HostLayout& layout,
+                                                const ExchangePrograms& programs,
+                                                std::uint64_t seed) {
+    if (programs.inputs.size() != layout.inputs.size()
+        || programs.outputs.size() != layout.outputs.size()
+        || programs.coordinators.size() != layout.outputs.size()
+        || programs.sources.size() != layout.outputs.size()) {
+        return std::unexpected(VerifyError{Error::fixed(PROGRAMS_MISMATCH)});
+    }
+    const auto ranges = stream_ranges(graph);
+    if (!ranges) {
+        return std::unexpected(VerifyError{ranges.error()});
+    }
+    SeededBytes random(seed);
+    Verification result{.inputs = {},
+                        .outputs = {},
+                        .output_pairs = {},
+                        .command_word = 0,
+                        .command_word_found = 0,
+                        .first_stray = std::nullopt,
+                        .bytes_checked = 0};
+    // A graph that exchanges nothing with the host has no protocol to write through.
+    if (layout.protocol.calls.empty() && layout.inputs.empty() && layout.outputs.empty()) {
+        return result;
+    }
+
+    std::vector<std::byte> input_stream(stream_bytes(ranges->input_ranges));
+    random.fill_nonzero(input_stream);
+    // The low 32 bits of the sequence's next value.
+    result.command_word = static_cast<std::uint32_t>(random.next() & UINT32_MAX);
+    Machine machine{.tiles = {},
+                    .host = HostMemory(morv_runtime::host_memory_size(layout.protocol)
+                                       / morv_exchange::HOST_PAGE_BYTES),
+                    .stray = std::nullopt};
+    if (auto written = morv_runtime::write_host_inputs(layout.protocol, input_stream,
+                                                       result.command_word, machine.host.bytes());
+        !written) {
+        return std::unexpected(VerifyError{written.error()});
+    }
+
+    // Complements first, where the bytes must arrive, so that none passes for delivered unless
+    // a packet delivered it.
+    if (auto placed = place_slices(machine.tiles, graph.host_inputs, ranges->input_ranges,
+                                   input_stream, true);
+        !placed) {
+        return std::unexpected(VerifyError{placed.error()});
+    }
+    std::array<std::byte, COMMAND_WORD_BYTES> command{};
+    for (std::uint32_t byte = 0; byte < COMMAND_WORD_BYTES; ++byte) {
+        command[byte] = ~static_cast<std::byte>((result.command_word >> (8 * byte)) & 0xFF);
+    }
+    machine.tiles.tile(0).write(COMMAND_ADDRESS, command);
+
+    for (std::size_t index = 0; index < layout.inputs.size(); ++index) {
+        if (auto run = machine.run(programs.inputs[index], layout.inputs[index], Side::Input, index,
+                                   HostProgramRole::Complete, OutputForm::Complete);
+            !run) {
+            return std::unexpected(run.error());
+        }
+    }
+    result.inputs = check_bindings(
+        graph.host_inputs, ranges->input_ranges, input_stream,
+        [&](const StreamRange&, const morv_package::RegionSlice& slice,
+            std::span<std::byte> bytes) {
+            // Every slice's tile narrowed when its complement was placed.
+            machine.tiles.tile(static_cast<std::uint16_t>(slice.tile))
+                .read(slice.tile_address, bytes);
+        },
+        result.bytes_checked);
+    machine.tiles.tile(0).read(COMMAND_ADDRESS, command);
+    for (std::uint32_t byte = 0; byte < COMMAND_WORD_BYTES; ++byte) {
+        result.command_word_found |= std::to_integer<std::uint32_t>(command[byte]) << (8 * byte);
+    }
+    if (layout.inputs.empty()) {
+        // No program was to fetch it.
+        result.command_word_found = result.command_word;
+    } else {
+        result.bytes_checked += COMMAND_WORD_BYTES;
+    }
+
+    std::vector<std::byte> expected(stream_bytes(ranges->output_ranges));
+    random.fill_nonzero(expected);
+    if (auto placed =
+            place_slices(machine.tiles, graph.host_outputs, ranges->output_ranges, expected, false);
+        !placed) {
+        return std::unexpected(VerifyError{placed.error()});
+    }
+    const HostMemory inputs_done = machine.host;
+    std::optional<StrayPacket> stray = machine.stray;
+    std::vector<std::byte> output_stream(expected.size());
+    for (const OutputForm form : {OutputForm::Complete, OutputForm::CoordinatorAndSource}) {
+        machine.host = inputs_done;
+        machine.stray = std::nullopt;
+        if (!layout.protocol.calls.empty()) {
+            poison_output_slices(machine.host, layout.protocol, expected);
+        }
+        for (std::size_t index = 0; index < layout.outputs.size(); ++index) {
+            if (auto run = run_output(machine, programs, layout.outputs[index], index, form);
+                !run) {
+                return std::unexpected(run.error());
+            }
+        }
+        if (auto read = morv_runtime::read_host_outputs(layout.protocol, machine.host.bytes(),
+                                                        output_stream);
+            !read) {
+            return std::unexpected(VerifyError{read.error()});
+        }
+        auto checks = check_bindings(
+            graph.host_outputs, ranges->output_ranges, expected,
+            [&](const StreamRange& range, const morv_package::RegionSlice& slice,
+                std::span<std::byte> bytes) {
+                const auto arrived = std::span<const std::byte>(output_stream)
+                                         .subspan(range.offset + slice.file_offset, slice.size);
+                std::ranges::copy(arrived, bytes.begin());
+            },
+            result.bytes_checked);
+        (form == OutputForm::Complete ? result.outputs : result.output_pairs) = std::move(checks);
+        if (!stray) {
+            stray = machine.stray;
+        }
+    }
+    result.first_stray = stray;
+    return result;
+}
+
+} // namespace morv_model

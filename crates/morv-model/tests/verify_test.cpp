@@ -1,0 +1,136 @@
+// verify end to end on hand-made graphs: the self-test's graph, and graphs whose data do not keep
+// clear of the tile memory that the exchange itself uses.
+
+#include "model_graphs.hpp"
+
+#include <morv/compiler/schedule.hpp>
+#include <morv/model/verify.hpp>
+#include <morv/runtime/host_layout.hpp>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace morv_model {
+namespace {
+
+using morv_model_test::binding;
+using morv_model_test::self_test_graph;
+
+TEST(Verify, SelfTestGraphMovesEveryByteBothWays) {
+    const auto verification = verify(self_test_graph(), 1);
+    ASSERT_TRUE(verification) << verification.error();
+    EXPECT_TRUE(verification->all_arrived()) << *verification;
+    EXPECT_EQ(verification->inputs,
+              (std::vector<BindingCheck>{{.binding = 0, .bytes = 4096, .first_mismatch = {}}}));
+    EXPECT_EQ(verification->outputs, verification->inputs);
+    EXPECT_EQ(verification->output_pairs, verification->inputs);
+    // Three times the binding, and the command word.
+    EXPECT_EQ(verification->bytes_checked, (3 * 4096) + 4);
+}
+
+TEST(Verify, GraphWithoutHostBindingsHasNothingToCheck) {
+    const auto verification = verify(morv_runtime::ExecutableGraph{}, 1);
+    ASSERT_TRUE(verification) << verification.error();
+    EXPECT_TRUE(verification->all_arrived());
+    EXPECT_EQ(verification->bytes_checked, 0);
+}
+
+TEST(Verify, RefusedLayoutIsTheRuntimeError) {
+    morv_runtime::ExecutableGraph graph{};
+    graph.host_inputs = {
+        binding({{.tile = 0, .tile_address = 0x5'3000, .file_offset = 0, .size = 6}})};
+    const auto verification = verify(graph, 1);
+    ASSERT_FALSE(verification);
+    EXPECT_TRUE(std::holds_alternative<morv_runtime::Error>(verification.error().cause));
+}
+
+// The header rules test only a packet's first tile address against the exchange window: a read
+// that starts at its last unit runs 1,024 bytes on past 0x54000, and the model lands them there.
+TEST(Verify, ReadStartingAtTheWindowsLastUnitLandsPastItsEnd) {
+    morv_runtime::ExecutableGraph graph{};
+    graph.host_inputs = {
+        binding({{.tile = 3, .tile_address = 0x5'3FE0, .file_offset = 0, .size = 1024}})};
+    const auto layout = morv_runtime::build_host_layout(graph);
+    ASSERT_TRUE(layout) << layout.error();
+    ASSERT_EQ(layout->inputs.size(), 2);
+    EXPECT_EQ(layout->inputs[1].bytes, 1024);
+    const auto verification = verify(graph, 7);
+    ASSERT_TRUE(verification) << verification.error();
+    EXPECT_TRUE(verification->all_arrived()) << *verification;
+}
+
+struct ClashRow {
+    std::string_view name;
+    morv_runtime::ExecutableGraph graph;
+    // The check that must fail: an input binding, an output binding, or the command word.
+    bool input;
+    bool command_word;
+};
+
+morv_runtime::ExecutableGraph inputs_only(morv_package::RegionSlice slice, bool phases) {
+    morv_runtime::ExecutableGraph graph{};
+    graph.host_inputs = {binding({slice})};
+    if (phases) {
+        graph.schedule.phases.emplace_back();
+    }
+    return graph;
+}
+
+morv_runtime::ExecutableGraph outputs_only(morv_package::RegionSlice slice) {
+    morv_runtime::ExecutableGraph graph{};
+    graph.host_outputs = {binding({slice})};
+    return graph;
+}
+
+// Nothing refuses these layouts; only running them shows the clash.
+TEST(Verify, DataOnTheExchangesOwnTileMemoryIsCaughtOnlyByRunning) {
+    const std::vector<ClashRow> rows = {
+        {.name = "input over the command word, overwritten by the data",
+         .graph = inputs_only({.tile = 0, .tile_address = 0x5'0000, .file_offset = 0, .size = 64},
+                              false),
+         .input = false,
+         .command_word = true},
+        {.name = "input over the command word, overwritten by the closing command read",
+         .graph =
+             inputs_only({.tile = 0, .tile_address = 0x5'0000, .file_offset = 0, .size = 64}, true),
+         .input = true,
+         .command_word = false},
+        {.name = "input over the packet area, overwritten by the next program",
+         .graph = inputs_only({.tile = 4, .tile_address = 0x5'0140, .file_offset = 0, .size = 2048},
+                              false),
+         .input = true,
+         .command_word = false},
+        {.name = "output over the packet area",
+         .graph =
+             outputs_only({.tile = 4, .tile_address = 0x5'0100, .file_offset = 0, .size = 512}),
+         .input = false,
+         .command_word = false},
+        {.name = "output over the command word",
+         .graph = outputs_only({.tile = 0, .tile_address = 0x5'0000, .file_offset = 0, .size = 64}),
+         .input = false,
+         .command_word = false},
+    };
+    for (const ClashRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(morv_runtime::build_host_layout(row.graph));
+        const auto verification = verify(row.graph, 3);
+        ASSERT_TRUE(verification) << verification.error();
+        EXPECT_FALSE(verification->all_arrived());
+        if (row.command_word) {
+            EXPECT_NE(verification->command_word_found, verification->command_word);
+        } else if (row.input) {
+            ASSERT_EQ(verification->inputs.size(), 1);
+            EXPECT_TRUE(verification->inputs[0].first_mismatch) << *verification;
+        } else {
+            ASSERT_EQ(verification->outputs.size(), 1);
+            EXPECT_TRUE(verification->outputs[0].first_mismatch) << *verification;
+        }
+    }
+}
+
+} // namespace
+} // namespace morv_model
