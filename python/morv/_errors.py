@@ -59,3 +59,29 @@ class LayoutError(Error):
 
     def _fields(self) -> tuple[Any, ...]:
         return (self.message, self.kind, self.variant, self.diagnosis)
+
+
+class GraphJsonError(Error):
+    """A graph description that ExecutableGraph.from_json refused: ``path`` is the JSON path of
+    the bad field (empty for the document itself) and ``message`` what was wrong."""
+
+    def __init__(self, message: str, *, path: str) -> None:
+        super().__init__(message)
+        self.path = path
+
+    def __str__(self) -> str:
+        return f"{self.path}: {self.message}" if self.path else self.message
+
+    def _fields(self) -> tuple[Any, ...]:
+        return (self.message, self.path)
+
+
+class VerifyError(Error):
+    """A program that the model could not run during verify; ``fault`` is the ProgramFault."""
+
+    def __init__(self, message: str, *, fault: Any) -> None:
+        super().__init__(message)
+        self.fault = fault
+
+    def _fields(self) -> tuple[Any, ...]:
+        return (self.message, self.fault)

@@ -11,5 +11,6 @@ void bind_package(pybind11::module_& m);
 void bind_compiler(pybind11::module_& m);
 void bind_exchange(pybind11::module_& m);
 void bind_runtime(pybind11::module_& m);
+void bind_model(pybind11::module_& m);
 
 } // namespace morv_python

@@ -3,6 +3,7 @@
 #include "record.hpp"
 
 #include <morv/exchange/checked.hpp>
+#include <morv/inspect/graph_json.hpp>
 #include <morv/runtime.hpp>
 
 #include <Python.h>
@@ -12,6 +13,7 @@
 #include <new>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -157,7 +159,24 @@ void bind_records(py::module_& m) {
                "Bindings whose bytes the host supplies.")
         .field("host_outputs", &mr::ExecutableGraph::host_outputs,
                "Bindings whose bytes the device returns.")
-        .finish(Repr::Printer);
+        .finish(Repr::Printer)
+        .def_static(
+            "from_json",
+            [](std::string_view text) {
+                auto graph = morv_inspect::read_graph_json(text);
+                if (!graph) {
+                    raise(py::module_::import("morv._errors")
+                              .attr("GraphJsonError")(graph.error().message,
+                                                      py::arg("path") = graph.error().path));
+                }
+                return std::move(*graph);
+            },
+            "text"_a,
+            "Reads a graph description in JSON, the format morv-inspect reads; GraphJsonError "
+            "names the path of a bad field.")
+        .def("to_json", &morv_inspect::write_graph_json,
+             "The graph as a JSON description that from_json reads back (the host bindings, the "
+             "tile count and whether the schedule has phases).");
 
     Record<mr::LayoutDiagnosis>(m, "LayoutDiagnosis", "Where and why a graph's layout stopped.")
         .computed(
