@@ -6,7 +6,9 @@ from typing import Any
 
 
 class Error(Exception):
-    """Base of every error that morv raises; ``message`` is the library's exact text."""
+    """Base of every error that morv raises; ``message`` is the library's exact text. Errors
+    compare equal when the library's error values do; a diagnosis stands beside the value and
+    takes no part."""
 
     def __init__(self, message: str) -> None:
         super().__init__(message)
@@ -42,7 +44,7 @@ class ExchangeError(Error):
         self.diagnosis = diagnosis
 
     def _fields(self) -> tuple[Any, ...]:
-        return (self.message, self.variant, self.value, self.text, self.diagnosis)
+        return (self.message, self.variant, self.value, self.text)
 
 
 class LayoutError(Error):
@@ -58,7 +60,7 @@ class LayoutError(Error):
         self.diagnosis = diagnosis
 
     def _fields(self) -> tuple[Any, ...]:
-        return (self.message, self.kind, self.variant, self.diagnosis)
+        return (self.message, self.kind, self.variant)
 
 
 class GraphJsonError(Error):
