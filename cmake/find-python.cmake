@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Finds what the Python bindings need: a Python 3 interpreter with its headers, and pybind11.
 # Sets MORV_PYTHON_FOUND.
 #

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """morv from Python: lay out a graph's host exchange, plan and assemble its tile programs, read
 them back, diagnose refusals, move the host streams in and out of host memory, and verify a layout
 in the model.

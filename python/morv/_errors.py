@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """The exceptions that morv raises: one base, Error, with ExchangeError and LayoutError."""
 
 from __future__ import annotations

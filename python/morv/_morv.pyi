@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """Types of the extension module morv._morv, the C++ library that the package morv re-exports."""
 
 import enum

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // The parts of the extension module morv._morv, one per C++ module, in the order in which the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // The C++ error values as Python exceptions: morv.ExchangeError for the exchange layer's errors,

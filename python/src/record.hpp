@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // What every bound record shares: read-only attributes, equality, a repr from the C++ printer, and

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """Words as numpy views without a copy, and the host streams through any buffer object."""
 
 from __future__ import annotations

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """Every kind of error raises its exception, with the library's exact message."""
 
 from __future__ import annotations

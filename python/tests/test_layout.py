@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """The self-test's graph laid out from Python, against the C++ result."""
 
 from __future__ import annotations

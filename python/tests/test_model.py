@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """The model's verify: a layout that moves every byte passes, a mutated one does not."""
 
 from __future__ import annotations

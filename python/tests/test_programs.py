@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """Plans and programs read back through the decoders."""
 
 from __future__ import annotations
