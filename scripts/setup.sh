@@ -3,10 +3,12 @@
 # Installs what building and testing morv needs on Debian 12. Safe to run again.
 set -euo pipefail
 
-# The default build and tests need the first two lines; the quality presets (asan, tidy, fuzz,
-# coverage) the third; the API reference (docs) the fourth.
+# The default build and tests need the first three lines (the third: the Python bindings and
+# their tests); the quality presets (asan, tidy, fuzz, coverage) the fourth; the API reference
+# (docs) the fifth.
 packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev libcli11-dev
     libxml2-utils librsvg2-bin
+    pybind11-dev python3-pybind11 python3-dev python3-pytest python3-numpy
     clang-19 clang-tidy-19 libclang-rt-19-dev gcovr
     doxygen)
 

@@ -1,0 +1,90 @@
+# SPDX-License-Identifier: Apache-2.0
+"""The exceptions that morv raises: one base, Error, with ExchangeError and LayoutError."""
+
+from __future__ import annotations
+
+from typing import Any
+
+
+class Error(Exception):
+    """Base of every error that morv raises; ``message`` is the library's exact text. Errors
+    compare equal when the library's error values do; a diagnosis stands beside the value and
+    takes no part."""
+
+    def __init__(self, message: str) -> None:
+        super().__init__(message)
+        self.message = message
+
+    def _fields(self) -> tuple[Any, ...]:
+        return (self.message,)
+
+    def __eq__(self, other: object) -> bool:
+        if type(other) is not type(self):
+            return NotImplemented
+        assert isinstance(other, Error)
+        return self._fields() == other._fields()
+
+    def __hash__(self) -> int:
+        return hash((type(self), self.message))
+
+    def __repr__(self) -> str:
+        return f"{type(self).__name__}({self.message!r})"
+
+
+class ExchangeError(Error):
+    """An error of the exchange layer: its variant, the number or text it carries, its debug
+    form ("Count(5000)") and, when the operation has one, the Diagnosis of why."""
+
+    def __init__(self, message: str, *, variant: Any, value: int = 0, text: str = "",
+                 debug: str = "", diagnosis: Any = None) -> None:
+        super().__init__(message)
+        self.variant = variant
+        self.value = value
+        self.text = text
+        self.debug = debug
+        self.diagnosis = diagnosis
+
+    def _fields(self) -> tuple[Any, ...]:
+        return (self.message, self.variant, self.value, self.text)
+
+
+class LayoutError(Error):
+    """An error of the runtime (laying out a graph, assembling its programs, moving its
+    streams): its kind, the exchange variant when it passes an ExchangeError on, and, from
+    build_host_layout, the LayoutDiagnosis of where and why."""
+
+    def __init__(self, message: str, *, kind: Any, variant: Any = None,
+                 diagnosis: Any = None) -> None:
+        super().__init__(message)
+        self.kind = kind
+        self.variant = variant
+        self.diagnosis = diagnosis
+
+    def _fields(self) -> tuple[Any, ...]:
+        return (self.message, self.kind, self.variant)
+
+
+class GraphJsonError(Error):
+    """A graph description that ExecutableGraph.from_json refused: ``path`` is the JSON path of
+    the bad field (empty for the document itself) and ``message`` what was wrong."""
+
+    def __init__(self, message: str, *, path: str) -> None:
+        super().__init__(message)
+        self.path = path
+
+    def __str__(self) -> str:
+        return f"{self.path}: {self.message}" if self.path else self.message
+
+    def _fields(self) -> tuple[Any, ...]:
+        return (self.message, self.path)
+
+
+class VerifyError(Error):
+    """A program that the model could not run during verify; ``fault`` is the ProgramFault."""
+
+    def __init__(self, message: str, *, fault: Any) -> None:
+        super().__init__(message)
+        self.fault = fault
+
+    def _fields(self) -> tuple[Any, ...]:
+        return (self.message, self.fault)

@@ -1,0 +1,166 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "bindings.hpp"
+#include "errors.hpp"
+#include "record.hpp"
+
+#include <morv/model.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace morv_python {
+
+using namespace pybind11::literals;
+namespace mm = morv_model;
+
+namespace {
+
+// The value, or raises the refusal: LayoutError for the runtime's, VerifyError for a program
+// that could not be run.
+mm::Verification verification_or_raise(std::expected<mm::Verification, mm::VerifyError> result) {
+    if (!result) {
+        if (const auto* error = std::get_if<morv_runtime::Error>(&result.error().cause)) {
+            raise(layout_error(*error, std::nullopt));
+        }
+        const auto& fault = std::get<mm::ProgramFault>(result.error().cause);
+        raise(py::module_::import("morv._errors")
+                  .attr("VerifyError")(printed(result.error()), py::arg("fault") = fault));
+    }
+    return std::move(*result);
+}
+
+void bind_enums(py::module_& m) {
+    py::enum_<mm::RunFault>(m, "RunFault", "What stops a program's run in the model.")
+        .value("UnknownInstruction", mm::RunFault::UnknownInstruction)
+        .value("SendDirection", mm::RunFault::SendDirection)
+        .value("NoHeader", mm::RunFault::NoHeader)
+        .value("DataMissing", mm::RunFault::DataMissing)
+        .value("DataAfterClose", mm::RunFault::DataAfterClose)
+        .value("WrongTile", mm::RunFault::WrongTile)
+        .value("OutsideHostMemory", mm::RunFault::OutsideHostMemory);
+
+    py::enum_<mm::Side>(m, "Side", "The two sides of a layout.")
+        .value("Input", mm::Side::Input)
+        .value("Output", mm::Side::Output);
+
+    py::enum_<mm::OutputForm>(m, "OutputForm", "How the output transfers were run.")
+        .value("Complete", mm::OutputForm::Complete)
+        .value("CoordinatorAndSource", mm::OutputForm::CoordinatorAndSource);
+}
+
+void bind_records(py::module_& m) {
+    Record<mm::RunError>(m, "RunError", "Why the model could not run a program to its end.")
+        .field("fault", &mm::RunError::fault, "What went wrong.")
+        .field("position", &mm::RunError::position, "The instruction or stream word at fault.")
+        .field("word", &mm::RunError::word, "The word there.")
+        .field("tile", &mm::RunError::tile, "The tile that ran the program.")
+        .finish(Repr::Fields);
+
+    Record<mm::ProgramFault>(m, "ProgramFault", "A program that the model could not run.")
+        .field("side", &mm::ProgramFault::side, "The side of its transfer.")
+        .field("transfer", &mm::ProgramFault::transfer, "The transfer's index in its side.")
+        .field("role", &mm::ProgramFault::role, "The program's role.")
+        .field("error", &mm::ProgramFault::error, "What stopped it.")
+        .finish(Repr::Fields);
+
+    Record<mm::ByteMismatch>(m, "ByteMismatch", "The first byte of a binding that did not arrive.")
+        .field("binding", &mm::ByteMismatch::binding, "The binding's index.")
+        .field("slice", &mm::ByteMismatch::slice, "The region slice's index.")
+        .field("tile", &mm::ByteMismatch::tile, "The slice's tile.")
+        .field("address", &mm::ByteMismatch::address, "The byte's tile address.")
+        .field("expected", &mm::ByteMismatch::expected, "The byte that should be there.")
+        .field("found", &mm::ByteMismatch::found, "The byte that is there.")
+        .finish(Repr::Fields);
+
+    Record<mm::BindingCheck>(m, "BindingCheck", "One binding's outcome on one side.")
+        .field("binding", &mm::BindingCheck::binding, "The binding's index.")
+        .field("bytes", &mm::BindingCheck::bytes, "The bytes compared.")
+        .field("first_mismatch", &mm::BindingCheck::first_mismatch, "None when every byte arrived.")
+        .finish(Repr::Fields);
+
+    Record<mm::StrayPacket>(m, "StrayPacket", "A packet that landed outside its transfer.")
+        .field("side", &mm::StrayPacket::side, "The side of the transfer.")
+        .field("transfer", &mm::StrayPacket::transfer, "The transfer's index.")
+        .field("form", &mm::StrayPacket::form, "How the outputs were run.")
+        .field("in_host_memory", &mm::StrayPacket::in_host_memory, "It wrote host memory.")
+        .field("tile", &mm::StrayPacket::tile, "The tile that ran the program.")
+        .field("address", &mm::StrayPacket::address, "Where its bytes began.")
+        .field("bytes", &mm::StrayPacket::bytes, "Its byte count.")
+        .finish(Repr::Fields);
+
+    Record<mm::Verification>(m, "Verification", "What verify found.")
+        .field("inputs", &mm::Verification::inputs, "Every host input binding.")
+        .field("outputs", &mm::Verification::outputs,
+               "Every host output binding, after the complete programs.")
+        .field("output_pairs", &mm::Verification::output_pairs,
+               "Every host output binding, after the coordinator and source programs.")
+        .field("command_word", &mm::Verification::command_word, "The command word written.")
+        .field("command_word_found", &mm::Verification::command_word_found,
+               "The command word found on tile 0.")
+        .field("first_stray", &mm::Verification::first_stray, "The first stray packet, if any.")
+        .field("bytes_checked", &mm::Verification::bytes_checked, "Bytes compared in all.")
+        .finish(Repr::Fields)
+        .def("all_arrived", &mm::Verification::all_arrived,
+             "Whether every byte arrived where it should, and nothing landed anywhere else.");
+
+    using OptionalProgram = std::optional<morv_exchange::TileToHostProgram>;
+    Record<mm::ExchangePrograms>(m, "ExchangePrograms",
+                                 "The programs that carry out a layout's transfers.")
+        .init(
+            [](std::vector<morv_exchange::TileToHostProgram> inputs,
+               std::vector<morv_exchange::TileToHostProgram> outputs,
+               std::vector<OptionalProgram> coordinators, std::vector<OptionalProgram> sources) {
+                return mm::ExchangePrograms{std::move(inputs), std::move(outputs),
+                                            std::move(coordinators), std::move(sources)};
+            },
+            "inputs"_a, "outputs"_a, "coordinators"_a, "sources"_a)
+        .field("inputs", &mm::ExchangePrograms::inputs, "Each input transfer's program.")
+        .field("outputs", &mm::ExchangePrograms::outputs, "Each output transfer's program.")
+        .field("coordinators", &mm::ExchangePrograms::coordinators,
+               "Each output transfer's coordinator program; None for a command read.")
+        .field("sources", &mm::ExchangePrograms::sources,
+               "Each output transfer's source program; None for a command read.")
+        .finish(Repr::Fields);
+}
+
+void bind_functions(py::module_& m) {
+    m.def(
+        "assemble_exchange_programs",
+        [](const morv_runtime::HostLayout& layout) {
+            return value_or_raise(mm::assemble_exchange_programs(layout));
+        },
+        "layout"_a, "Assembles every program of the layout at the model's addresses.");
+    m.def(
+        "verify",
+        [](const morv_runtime::ExecutableGraph& graph, std::uint64_t seed) {
+            return verification_or_raise(mm::verify(graph, seed));
+        },
+        "graph"_a, "seed"_a = 0,
+        "Lays the graph out, assembles its programs and runs them in the model with seeded "
+        "streams: whether every byte arrives where the graph says.");
+    m.def(
+        "verify",
+        [](const morv_runtime::ExecutableGraph& graph, const morv_runtime::HostLayout& layout,
+           const mm::ExchangePrograms& programs, std::uint64_t seed) {
+            return verification_or_raise(mm::verify(graph, layout, programs, seed));
+        },
+        "graph"_a, "layout"_a, "programs"_a, "seed"_a = 0,
+        "Runs the given layout and programs (not necessarily the runtime's) for the graph.");
+
+    m.attr("MODEL_PACKET_ADDRESS") = mm::PACKET_ADDRESS;
+    m.attr("MODEL_COMMAND_ADDRESS") = mm::COMMAND_ADDRESS;
+    m.attr("MODEL_ZERO_READ_ADDRESS") = mm::ZERO_READ_ADDRESS;
+}
+
+} // namespace
+
+void bind_model(py::module_& m) {
+    bind_enums(m);
+    bind_records(m);
+    bind_functions(m);
+}
+
+} // namespace morv_python

@@ -1,0 +1,325 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "bindings.hpp"
+#include "errors.hpp"
+#include "record.hpp"
+
+#include <morv/exchange/checked.hpp>
+#include <morv/inspect/graph_json.hpp>
+#include <morv/runtime.hpp>
+
+#include <Python.h>
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <new>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace morv_python {
+
+using namespace pybind11::literals;
+namespace mr = morv_runtime;
+
+namespace {
+
+// A contiguous buffer of any Python object that exports one, held for as long as this lives;
+// the exporter cannot resize or free it meanwhile.
+class HeldBuffer {
+public:
+    HeldBuffer(py::handle object, bool writable) {
+        const int flags = PyBUF_C_CONTIGUOUS | (writable ? PyBUF_WRITABLE : 0);
+        if (PyObject_GetBuffer(object.ptr(), &view_, flags) != 0) {
+            throw py::error_already_set();
+        }
+    }
+
+    HeldBuffer(const HeldBuffer&) = delete;
+    HeldBuffer& operator=(const HeldBuffer&) = delete;
+
+    ~HeldBuffer() { PyBuffer_Release(&view_); }
+
+    // The exporter promises len >= 0 for a buffer it exported.
+    [[nodiscard]] std::span<std::byte> bytes() const {
+        return {static_cast<std::byte*>(view_.buf), static_cast<std::size_t>(view_.len)};
+    }
+
+private:
+    Py_buffer view_{};
+};
+
+void bind_enums(py::module_& m) {
+    py::enum_<mr::Error::Kind>(m, "ErrorKind", "Which kind of runtime error.")
+        .value("Fixed", mr::Error::Kind::Fixed)
+        .value("Exchange", mr::Error::Kind::Exchange)
+        .value("IntegerConversion", mr::Error::Kind::IntegerConversion);
+
+    py::enum_<mr::HostDirection>(m, "HostDirection", "Which way a host transfer moves bytes.")
+        .value("CommandRead", mr::HostDirection::CommandRead)
+        .value("ToTile", mr::HostDirection::ToTile)
+        .value("ToHost", mr::HostDirection::ToHost);
+
+    py::enum_<mr::HostProgramRole>(m, "HostProgramRole",
+                                   "The part a tile program plays in a host transfer.")
+        .value("Complete", mr::HostProgramRole::Complete)
+        .value("Coordinator", mr::HostProgramRole::Coordinator)
+        .value("Source", mr::HostProgramRole::Source);
+
+    py::enum_<mr::LayoutSide>(m, "LayoutSide", "Which part of the graph a layout stopped in.")
+        .value("Input", mr::LayoutSide::Input)
+        .value("Output", mr::LayoutSide::Output)
+        .value("Shared", mr::LayoutSide::Shared);
+
+    py::enum_<mr::LayoutRule>(m, "LayoutRule", "The layout rule a graph broke.")
+        .value("SliceEnd", mr::LayoutRule::SliceEnd)
+        .value("BindingStart", mr::LayoutRule::BindingStart)
+        .value("BindingEnd", mr::LayoutRule::BindingEnd)
+        .value("AreaEnd", mr::LayoutRule::AreaEnd)
+        .value("DataEnd", mr::LayoutRule::DataEnd)
+        .value("CommandPage", mr::LayoutRule::CommandPage)
+        .value("SliceStart", mr::LayoutRule::SliceStart)
+        .value("StreamPosition", mr::LayoutRule::StreamPosition)
+        .value("HostSliceEnd", mr::LayoutRule::HostSliceEnd)
+        .value("HostSliceStreamEnd", mr::LayoutRule::HostSliceStreamEnd)
+        .value("Tile", mr::LayoutRule::Tile)
+        .value("Size", mr::LayoutRule::Size)
+        .value("Transfer", mr::LayoutRule::Transfer)
+        .value("StreamEnd", mr::LayoutRule::StreamEnd)
+        .value("PhaseCount", mr::LayoutRule::PhaseCount);
+}
+
+void bind_records(py::module_& m) {
+    Record<mr::HostTransfer>(m, "HostTransfer",
+                             "One movement of bytes between a tile's memory and host memory.")
+        .init(
+            [](mr::HostDirection direction, std::uint16_t physical_tile, std::uint32_t tile_address,
+               std::uint32_t host_offset, std::uint32_t bytes) {
+                return mr::HostTransfer{direction, physical_tile, tile_address, host_offset, bytes};
+            },
+            "direction"_a, "physical_tile"_a, "tile_address"_a, "host_offset"_a, "bytes"_a)
+        .field("direction", &mr::HostTransfer::direction, "Which way it moves bytes.")
+        .field("physical_tile", &mr::HostTransfer::physical_tile, "The tile.")
+        .field("tile_address", &mr::HostTransfer::tile_address,
+               "Address in the tile's memory of the first byte moved.")
+        .field("host_offset", &mr::HostTransfer::host_offset,
+               "Offset in host memory of the first byte moved.")
+        .field("bytes", &mr::HostTransfer::bytes, "Bytes moved.")
+        .finish(Repr::Printer);
+
+    Record<mr::HostLayout>(m, "HostLayout",
+                           "Where a graph's host bindings live and the transfers that move them.")
+        .field("inputs", &mr::HostLayout::inputs, "The transfers into the tiles.")
+        .field("outputs", &mr::HostLayout::outputs, "The transfers out of the tiles.")
+        .field("protocol", &mr::HostLayout::protocol, "Pages, attach order and the host call.")
+        .finish(Repr::Printer);
+
+    Record<mr::StreamRange>(m, "StreamRange", "Where one binding's byte image lies in its stream.")
+        .init(
+            [](std::uint64_t offset, std::uint64_t size) {
+                return mr::StreamRange{offset, size};
+            },
+            "offset"_a, "size"_a)
+        .field("offset", &mr::StreamRange::offset, "Its first byte in the stream.")
+        .field("size", &mr::StreamRange::size, "The binding size.")
+        .finish(Repr::Printer);
+
+    Record<mr::InitialBuffer>(m, "InitialBuffer",
+                              "One block of words present in a tile's memory at the start.")
+        .init(
+            [](std::uint16_t tile, std::uint32_t address, std::vector<std::uint32_t> words) {
+                return mr::InitialBuffer{tile, address, std::move(words)};
+            },
+            "tile"_a, "address"_a, "words"_a)
+        .field("tile", &mr::InitialBuffer::tile, "The tile.")
+        .field("address", &mr::InitialBuffer::address, "Byte address of the first word.")
+        .field("words", &mr::InitialBuffer::words, "The words.")
+        .finish(Repr::Printer);
+
+    Record<mr::ExecutableGraph>(m, "ExecutableGraph", "A compiled graph ready to run.")
+        .init(
+            [](std::vector<morv_package::Binding> host_inputs,
+               std::vector<morv_package::Binding> host_outputs, morv_compiler::Schedule schedule,
+               std::vector<mr::InitialBuffer> initial_buffers,
+               std::vector<morv_package::Binding> outputs) {
+                return mr::ExecutableGraph{std::move(schedule), std::move(initial_buffers),
+                                           std::move(outputs), std::move(host_inputs),
+                                           std::move(host_outputs)};
+            },
+            "host_inputs"_a = std::vector<morv_package::Binding>{},
+            "host_outputs"_a = std::vector<morv_package::Binding>{},
+            "schedule"_a = morv_compiler::Schedule{},
+            "initial_buffers"_a = std::vector<mr::InitialBuffer>{},
+            "outputs"_a = std::vector<morv_package::Binding>{})
+        .field("schedule", &mr::ExecutableGraph::schedule, "The compiled schedule.")
+        .field("initial_buffers", &mr::ExecutableGraph::initial_buffers,
+               "Words present in tile memory at the start.")
+        .field("outputs", &mr::ExecutableGraph::outputs, "The graph's outputs.")
+        .field("host_inputs", &mr::ExecutableGraph::host_inputs,
+               "Bindings whose bytes the host supplies.")
+        .field("host_outputs", &mr::ExecutableGraph::host_outputs,
+               "Bindings whose bytes the device returns.")
+        .finish(Repr::Printer)
+        .def_static(
+            "from_json",
+            [](std::string_view text) {
+                auto graph = morv_inspect::read_graph_json(text);
+                if (!graph) {
+                    raise(py::module_::import("morv._errors")
+                              .attr("GraphJsonError")(graph.error().message,
+                                                      py::arg("path") = graph.error().path));
+                }
+                return std::move(*graph);
+            },
+            "text"_a,
+            "Reads a graph description in JSON, the format morv-inspect reads; GraphJsonError "
+            "names the path of a bad field.")
+        .def("to_json", &morv_inspect::write_graph_json,
+             "The graph as a JSON description that from_json reads back (the host bindings, the "
+             "tile count and whether the schedule has phases).");
+
+    Record<mr::LayoutDiagnosis>(m, "LayoutDiagnosis", "Where and why a graph's layout stopped.")
+        .computed(
+            "error",
+            [](const mr::LayoutDiagnosis& diagnosis) {
+                return layout_error(diagnosis.error, std::nullopt);
+            },
+            "The unraised LayoutError that build_host_layout gives.")
+        .field("rule", &mr::LayoutDiagnosis::rule, "The rule broken.")
+        .field("side", &mr::LayoutDiagnosis::side, "The side laid out.")
+        .field("binding", &mr::LayoutDiagnosis::binding, "The binding's index, if one broke it.")
+        .field("binding_name", &mr::LayoutDiagnosis::binding_name, "The binding's name.")
+        .field("slice", &mr::LayoutDiagnosis::slice, "The slice's index, if one broke it.")
+        .field("region_slice", &mr::LayoutDiagnosis::region_slice, "The slice.")
+        .field("value", &mr::LayoutDiagnosis::value, "The value that broke the rule.")
+        .field("transfer", &mr::LayoutDiagnosis::transfer, "The transfer refused, for Transfer.")
+        .finish(Repr::Fields);
+}
+
+void bind_functions(py::module_& m) {
+    m.def(
+        "build_host_layout",
+        [](const mr::ExecutableGraph& graph) {
+            auto layout = mr::build_host_layout(graph);
+            if (!layout) {
+                raise(layout_error(layout.error(), mr::diagnose_host_layout(graph)));
+            }
+            return std::move(*layout);
+        },
+        "graph"_a, "Lays the graph's host bindings out in host pages; LayoutError if it cannot.");
+    m.def("diagnose_host_layout", &mr::diagnose_host_layout, "graph"_a,
+          "Where and why build_host_layout refuses the graph, or None.");
+    m.def(
+        "assemble_host_program",
+        [](const mr::HostTransfer& transfer, mr::HostProgramRole role, std::uint32_t packet_address,
+           std::uint32_t command_address, std::uint32_t zero_read_address) {
+            return value_or_raise(mr::assemble_host_program(transfer, role, packet_address,
+                                                            command_address, zero_read_address));
+        },
+        "transfer"_a, "role"_a, "packet_address"_a, "command_address"_a, "zero_read_address"_a,
+        "The tile program that plays the role in carrying out the transfer.");
+    m.def(
+        "host_packet_size",
+        [](const mr::HostTransfer& transfer) {
+            return value_or_raise(mr::host_packet_size(transfer));
+        },
+        "transfer"_a, "The bytes of packet words that the transfer's complete program carries.");
+    m.def("command_read_transfer", &mr::command_read_transfer, "host_offset"_a,
+          "The tile fetching the host's command word from host_offset.");
+
+    m.def(
+        "input_stream_ranges",
+        [](const mr::ExecutableGraph& graph) {
+            return value_or_raise(mr::input_stream_ranges(graph));
+        },
+        "graph"_a, "Each host input binding's range in the input stream.");
+    m.def(
+        "output_stream_ranges",
+        [](const mr::ExecutableGraph& graph) {
+            return value_or_raise(mr::output_stream_ranges(graph));
+        },
+        "graph"_a, "Each host output binding's range in the output stream.");
+    m.def("host_memory_size", &mr::host_memory_size, "protocol"_a,
+          "The bytes of host memory that the protocol's pages cover.");
+    m.def(
+        "input_stream_size",
+        [](const morv_package::HostExchange& protocol) {
+            return value_or_raise(mr::input_stream_size(protocol));
+        },
+        "protocol"_a, "The length of the host call's input stream.");
+    m.def(
+        "output_stream_size",
+        [](const morv_package::HostExchange& protocol) {
+            return value_or_raise(mr::output_stream_size(protocol));
+        },
+        "protocol"_a, "The length of the host call's output stream.");
+
+    m.def(
+        "write_host_inputs",
+        [](const morv_package::HostExchange& protocol, const py::object& input_stream,
+           std::uint32_t command_word, const py::object& host_memory) {
+            const HeldBuffer input(input_stream, false);
+            const HeldBuffer memory(host_memory, true);
+            std::expected<void, mr::Error> written;
+            {
+                const py::gil_scoped_release unlocked;
+                written =
+                    mr::write_host_inputs(protocol, input.bytes(), command_word, memory.bytes());
+            }
+            value_or_raise(written);
+        },
+        "protocol"_a, "input_stream"_a, "command_word"_a, "host_memory"_a,
+        "Writes the input stream (any contiguous buffer) and the command word into host memory "
+        "(any writable contiguous buffer).");
+    m.def(
+        "read_host_outputs",
+        [](const morv_package::HostExchange& protocol, const py::object& host_memory,
+           py::object output_stream) {
+            if (output_stream.is_none()) {
+                const auto size = morv_exchange::checked_narrow<Py_ssize_t>(
+                    value_or_raise(mr::output_stream_size(protocol)));
+                if (!size) {
+                    throw std::bad_alloc();
+                }
+                output_stream = py::reinterpret_steal<py::object>(
+                    PyByteArray_FromStringAndSize(nullptr, *size));
+                if (!output_stream) {
+                    throw py::error_already_set();
+                }
+            }
+            {
+                const HeldBuffer memory(host_memory, false);
+                const HeldBuffer output(output_stream, true);
+                std::expected<void, mr::Error> read;
+                {
+                    const py::gil_scoped_release unlocked;
+                    read = mr::read_host_outputs(protocol, memory.bytes(), output.bytes());
+                }
+                value_or_raise(read);
+            }
+            return output_stream;
+        },
+        "protocol"_a, "host_memory"_a, "output_stream"_a = py::none(),
+        "Reads the output stream out of host memory into output_stream (a new bytearray when "
+        "None) and returns it.");
+
+    m.attr("HOST_DATA_START") = mr::HOST_DATA_START;
+    m.attr("HOST_BINDING_ALIGNMENT") = mr::HOST_BINDING_ALIGNMENT;
+    m.attr("HOST_STARTUP_MARK") = mr::HOST_STARTUP_MARK;
+    m.attr("COMMAND_WORD_ADDRESS") = mr::COMMAND_WORD_ADDRESS;
+    m.attr("COMMAND_WORD_BYTES") = mr::COMMAND_WORD_BYTES;
+    m.attr("MEASURE_PACKET_ADDRESS") = mr::MEASURE_PACKET_ADDRESS;
+    m.attr("MEASURE_COMMAND_ADDRESS") = mr::MEASURE_COMMAND_ADDRESS;
+    m.attr("MEASURE_ZERO_READ_ADDRESS") = mr::MEASURE_ZERO_READ_ADDRESS;
+}
+
+} // namespace
+
+void bind_runtime(py::module_& m) {
+    bind_enums(m);
+    bind_records(m);
+    bind_functions(m);
+}
+
+} // namespace morv_python
