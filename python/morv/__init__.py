@@ -13,6 +13,7 @@ import json
 from typing import Any, TypeVar
 
 from ._errors import Error, ExchangeError, GraphJsonError, LayoutError, VerifyError
+from ._morv import __version__
 from ._morv import (
     Allocation,
     Binding,
@@ -154,6 +155,7 @@ setattr(ExecutableGraph, "from_dict", staticmethod(_graph_from_dict))
 setattr(ExecutableGraph, "to_dict", _graph_to_dict)
 
 __all__ = [
+    "__version__",
     "Error",
     "ExchangeError",
     "GraphJsonError",

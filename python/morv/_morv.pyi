@@ -7,6 +7,9 @@ from typing import Any, ClassVar, TypeAlias, overload
 
 from ._errors import ExchangeError, LayoutError
 
+# The version of the morv libraries the module was built from, "major.minor.patch".
+__version__: str
+
 # Any object that exports a C-contiguous buffer (bytes, bytearray, memoryview, a numpy array).
 Buffer: TypeAlias = Any
 # Any object that exports a writable C-contiguous buffer.

@@ -5,6 +5,7 @@ from __future__ import annotations
 
 import ast
 import pathlib
+import re
 
 import morv
 from morv import _morv
@@ -17,5 +18,10 @@ def test_stub_and_module_name_the_same_things():
     stubbed |= {node.target.id for node in stub.body
                 if isinstance(node, ast.AnnAssign) and isinstance(node.target, ast.Name)}
     offered = {name for name in dir(_morv) if not name.startswith("_")}
-    assert stubbed - {"Buffer", "_WritableBuffer"} == offered
+    assert stubbed - {"Buffer", "_WritableBuffer", "__version__"} == offered
     assert set(morv.__all__) >= offered
+
+
+def test_version_is_the_librarys():
+    assert re.fullmatch(r"\d+\.\d+\.\d+", morv.__version__)
+    assert morv.__version__ == _morv.__version__
