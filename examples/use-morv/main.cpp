@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
-// Prints the library's version, lays out a graph with one host input and one host output binding, prints the layout, and
-// assembles the complete tile program of the output's transfer.
+// Prints the library's version, lays out a graph with one host input and one host output binding,
+// prints the layout, and assembles the complete tile program of the output's transfer.
 
 #include <morv/runtime.hpp>
 #include <morv/version.hpp>

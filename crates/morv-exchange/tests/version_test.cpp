@@ -18,8 +18,8 @@ TEST(Version, LibraryHeaderAndProjectAgree) {
     EXPECT_TRUE(std::regex_match(compiled, std::regex{R"(\d+\.\d+\.\d+)"})) << compiled;
     EXPECT_TRUE(std::regex_match(std::string{version()}, std::regex{R"(\d+\.\d+\.\d+)"}))
         << version();
-    EXPECT_EQ(compiled, std::to_string(VERSION_MAJOR) + '.' + std::to_string(VERSION_MINOR) + '.' +
-                            std::to_string(VERSION_PATCH));
+    EXPECT_EQ(compiled, std::to_string(VERSION_MAJOR) + '.' + std::to_string(VERSION_MINOR) + '.'
+                            + std::to_string(VERSION_PATCH));
 }
 
 } // namespace
