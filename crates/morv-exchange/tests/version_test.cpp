@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 
 namespace morv_exchange {
@@ -15,9 +14,10 @@ TEST(Version, LibraryHeaderAndProjectAgree) {
     const std::string compiled{VERSION};
     EXPECT_EQ(version(), VERSION);
     EXPECT_EQ(compiled, MORV_TEST_PROJECT_VERSION);
-    EXPECT_TRUE(std::regex_match(compiled, std::regex{R"(\d+\.\d+\.\d+)"})) << compiled;
-    EXPECT_TRUE(std::regex_match(std::string{version()}, std::regex{R"(\d+\.\d+\.\d+)"}))
-        << version();
+    // major.minor.patch, each a number of its own.
+    EXPECT_GE(VERSION_MAJOR, 0);
+    EXPECT_GE(VERSION_MINOR, 0);
+    EXPECT_GE(VERSION_PATCH, 0);
     EXPECT_EQ(compiled, std::to_string(VERSION_MAJOR) + '.' + std::to_string(VERSION_MINOR) + '.'
                             + std::to_string(VERSION_PATCH));
 }
