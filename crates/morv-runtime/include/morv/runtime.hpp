@@ -15,4 +15,5 @@
 #include <morv/runtime/host_memory.hpp>
 #include <morv/runtime/host_program.hpp>
 #include <morv/runtime/host_transfer.hpp>
+#include <morv/runtime/layout_check.hpp>
 #include <morv/runtime/layout_diagnosis.hpp>

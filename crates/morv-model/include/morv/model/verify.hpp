@@ -13,6 +13,7 @@
 #include <morv/runtime/graph.hpp>
 #include <morv/runtime/host_layout.hpp>
 #include <morv/runtime/host_program.hpp>
+#include <morv/runtime/layout_check.hpp>
 
 #include <cstddef>
 #include <cstdint>
@@ -24,14 +25,13 @@
 
 namespace morv_model {
 
-/// Where every program lies in its tile's memory: the runtime's measuring addresses, whose
-/// packet areas and command word lie in the exchange window below the data of the graphs that
-/// keep clear of them.
-inline constexpr std::uint32_t PACKET_ADDRESS = morv_runtime::MEASURE_PACKET_ADDRESS;
+/// Where every program lies by default: the default placement's packet address.
+inline constexpr std::uint32_t PACKET_ADDRESS = morv_runtime::ProgramPlacement{}.packet_address;
 /// Where a command read lands the command word (tile 0).
-inline constexpr std::uint32_t COMMAND_ADDRESS = morv_runtime::MEASURE_COMMAND_ADDRESS;
-/// The closing zero-byte read's destination, which receives no bytes.
-inline constexpr std::uint32_t ZERO_READ_ADDRESS = morv_runtime::MEASURE_ZERO_READ_ADDRESS;
+inline constexpr std::uint32_t COMMAND_ADDRESS = morv_runtime::ProgramPlacement::command_address;
+/// The closing zero-byte read's destination by default, which receives no bytes.
+inline constexpr std::uint32_t ZERO_READ_ADDRESS =
+    morv_runtime::ProgramPlacement{}.zero_read_address;
 
 /// The programs that carry out a layout's transfers, assembled at the addresses above.
 struct ExchangePrograms {
@@ -48,9 +48,16 @@ struct ExchangePrograms {
     friend bool operator==(const ExchangePrograms&, const ExchangePrograms&) = default;
 };
 
-/// Assembles every program of `layout` with morv_runtime::assemble_host_program.
+/// Assembles every program of `layout` with morv_runtime::assemble_host_program at the default
+/// placement.
 [[nodiscard]] std::expected<ExchangePrograms, morv_runtime::Error>
 assemble_exchange_programs(const morv_runtime::HostLayout& layout);
+
+/// Assembles every program of `layout` at `placement`: complete, then coordinator, then source,
+/// transfer by transfer; the first refusal with its place and the exchange layer's diagnosis.
+[[nodiscard]] std::expected<ExchangePrograms, morv_runtime::ProgramDiagnosis>
+assemble_exchange_programs(const morv_runtime::HostLayout& layout,
+                           const morv_runtime::ProgramPlacement& placement);
 
 /// The two sides of a layout.
 enum class Side : std::uint8_t {
@@ -136,6 +143,33 @@ struct StrayPacket {
 /// e.g. "input transfer 2 on tile 5: 64 bytes at tile address 0x53FC0 lie outside the transfer".
 std::ostream& operator<<(std::ostream& out, const StrayPacket& stray);
 
+/// Bytes that landed on the packet words of a program of the same side loaded on the tile. A
+/// loader may load a side's programs in any order before they run, so the words may not yet have
+/// been sent: the strict reading takes the bytes as lost.
+struct ProgramOverwrite {
+    /// The side of the transfer whose packet landed.
+    Side side;
+    /// Index of that transfer in its side's list.
+    std::size_t transfer;
+    /// How the outputs were run (Complete on the input side).
+    OutputForm form;
+    /// The tile.
+    std::uint16_t tile;
+    /// Where the packet's bytes began in the tile's memory.
+    std::uint64_t address;
+    /// Its byte count.
+    std::uint32_t bytes;
+    /// The packet words of the side's programs on the tile: [packet address, area_end).
+    std::uint64_t area_end;
+
+    /// Equal when every field is equal.
+    friend constexpr bool operator==(const ProgramOverwrite&, const ProgramOverwrite&) = default;
+};
+
+/// e.g. "input transfer 2 on tile 5: 64 bytes at tile address 0x50160 land on the packet words of
+/// the side's programs (0x50160..0x50178)".
+std::ostream& operator<<(std::ostream& out, const ProgramOverwrite& overwrite);
+
 /// What verify found.
 struct Verification {
     /// Every host input binding, after the input programs ran.
@@ -152,6 +186,8 @@ struct Verification {
     std::uint32_t command_word_found;
     /// The first packet that landed outside its transfer's bytes, if any.
     std::optional<StrayPacket> first_stray;
+    /// The first packet that landed on loaded packet words, if any.
+    std::optional<ProgramOverwrite> first_overwrite;
     /// Bytes compared in all: the bindings' on every check, and the command word's.
     std::uint64_t bytes_checked;
 
@@ -185,12 +221,16 @@ struct ProgramFault {
 struct VerifyError {
     /// The runtime's refusal, or the program that could not be run.
     std::variant<morv_runtime::Error, ProgramFault> cause;
+    /// For a program that could not be assembled or run: its transfer, binding and slice, and for
+    /// a refusal the exchange layer's diagnosis.
+    std::optional<morv_runtime::ProgramDiagnosis> program;
 
     /// Equal when every field is equal.
     friend bool operator==(const VerifyError&, const VerifyError&) = default;
 };
 
-/// The runtime error's message, or e.g. "output transfer 1, source program: stream word ...".
+/// The runtime error's message, or e.g. "output transfer 1, source program: stream word ...";
+/// the program's diagnosis, when there is one, is printed on its own (see ProgramDiagnosis).
 std::ostream& operator<<(std::ostream& out, const VerifyError& error);
 
 /// Builds the graph's layout, assembles its programs and verifies them: the same as the overload
@@ -204,5 +244,16 @@ verify(const morv_runtime::ExecutableGraph& graph, std::uint64_t seed);
 [[nodiscard]] std::expected<Verification, VerifyError>
 verify(const morv_runtime::ExecutableGraph& graph, const morv_runtime::HostLayout& layout,
        const ExchangePrograms& programs, std::uint64_t seed);
+
+/// As verify(graph, seed), with the programs assembled and run at `placement`.
+[[nodiscard]] std::expected<Verification, VerifyError>
+verify(const morv_runtime::ExecutableGraph& graph, const morv_runtime::ProgramPlacement& placement,
+       std::uint64_t seed);
+
+/// As the overload above, with the programs lying at `placement`'s packet address.
+[[nodiscard]] std::expected<Verification, VerifyError>
+verify(const morv_runtime::ExecutableGraph& graph, const morv_runtime::HostLayout& layout,
+       const ExchangePrograms& programs, const morv_runtime::ProgramPlacement& placement,
+       std::uint64_t seed);
 
 } // namespace morv_model

@@ -9,9 +9,13 @@
 #include <morv/runtime/error.hpp>
 #include <morv/runtime/host_transfer.hpp>
 
+#include <morv/exchange/diagnosis.hpp>
+
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <iosfwd>
+#include <optional>
 
 namespace morv_runtime {
 
@@ -35,5 +39,48 @@ assemble_host_program(HostTransfer transfer, HostProgramRole role, std::uint32_t
 
 /// The bytes of packet words that the transfer's complete program carries.
 [[nodiscard]] std::expected<std::size_t, Error> host_packet_size(const HostTransfer& transfer);
+
+/// Where a tile's host-exchange programs keep their words, the one record that every assembler,
+/// checker and model of a whole layout takes. Every program of a layout lays its packet words at
+/// `packet_address` on the tile that runs it, one program after another; a command read lands the
+/// command word on tile `command_tile` at `command_address`, which the layout's command read
+/// transfers fix. The defaults are the addresses host_packet_size measures with.
+struct ProgramPlacement {
+    /// Where every program's packet words begin, on the tile that runs it.
+    std::uint32_t packet_address = MEASURE_PACKET_ADDRESS;
+    /// The destination of the zero-byte read that closes a tile-to-host program; it receives no
+    /// bytes.
+    std::uint32_t zero_read_address = MEASURE_ZERO_READ_ADDRESS;
+    /// The tile on which a command read lands the command word.
+    static constexpr std::uint16_t command_tile = 0;
+    /// Where on that tile the command word lands.
+    static constexpr std::uint32_t command_address = COMMAND_WORD_ADDRESS;
+
+    /// Equal when every field is equal.
+    friend constexpr bool operator==(const ProgramPlacement&, const ProgramPlacement&) = default;
+};
+
+/// Debug form, e.g. `ProgramPlacement{packet_address 0x50160, zero_read_address 0x50020,
+/// command word on tile 0 at 0x50000}`.
+std::ostream& operator<<(std::ostream& out, const ProgramPlacement& placement);
+
+/// The tile program that plays `role` in carrying out `transfer`, placed as `placement` says.
+[[nodiscard]] std::expected<morv_exchange::TileToHostProgram, Error>
+assemble_host_program(const HostTransfer& transfer, HostProgramRole role,
+                      const ProgramPlacement& placement);
+
+/// Why assemble_host_program(transfer, role, placement) refuses: the exchange layer's diagnosis of
+/// the assembler it picks (the same direction-by-role choice); no value when it assembles. A role
+/// that does not fit the direction has no exchange diagnosis: it is refused with no value here
+/// either, and the refusal's error is the whole story.
+[[nodiscard]] std::optional<morv_exchange::Diagnosis>
+diagnose_host_program(const HostTransfer& transfer, HostProgramRole role,
+                      const ProgramPlacement& placement);
+
+/// The bytes of packet words that the largest of the transfer's programs lays at the packet
+/// address: 24 for a command read and a ToTile transfer, 8n + 16 for a ToHost transfer of n
+/// packets (its complete and coordinator programs). Fails as planning the transfer fails.
+[[nodiscard]] std::expected<std::uint64_t, Error>
+host_program_area_bytes(const HostTransfer& transfer);
 
 } // namespace morv_runtime

@@ -1,0 +1,206 @@
+// SPDX-License-Identifier: Apache-2.0
+#pragma once
+
+/// @file
+/// Whether a laid-out graph runs: every reason, found before anything is loaded, for which the
+/// bytes of a layout that build_host_layout accepted would be lost or corrupted on the device, and
+/// where the device's behaviour is not stated.
+///
+/// The builder checks what the host exchange can encode; it does not look at what shares a tile's
+/// memory. The device runs a layout in two sides. On the input side every input program lays its
+/// packet words at the placement's packet address on its tile, and the input packets land the
+/// input bytes and the command word; on the output side every output program lays its packet words
+/// over the tile's memory and sends the output bytes. A loader may load a side's programs in any
+/// order and at any time before they run, so a byte that a side lands, or sends, within the packet
+/// words of any program of that side on the same tile is lost. Input bytes that an output program's
+/// words cover after the inputs were used are not a finding: the inputs had arrived.
+
+#include <morv/exchange/diagnosis.hpp>
+#include <morv/runtime/error.hpp>
+#include <morv/runtime/graph.hpp>
+#include <morv/runtime/host_layout.hpp>
+#include <morv/runtime/host_program.hpp>
+#include <morv/runtime/host_transfer.hpp>
+#include <morv/runtime/layout_diagnosis.hpp>
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace morv_runtime {
+
+/// Where a program of a laid-out graph comes from and why it could not be assembled or run.
+struct ProgramDiagnosis {
+    /// The side of its transfer (Input or Output).
+    LayoutSide side;
+    /// Index of the transfer in its side's list.
+    std::size_t transfer;
+    /// The transfer itself.
+    HostTransfer host_transfer;
+    /// The program's role.
+    HostProgramRole role;
+    /// The binding whose slice the transfer carries; none for a command read.
+    std::optional<std::size_t> binding;
+    /// That binding's name; empty for a command read.
+    std::string binding_name;
+    /// The slice of that binding.
+    std::optional<std::size_t> slice;
+    /// What assemble_host_program returned, for a program that was refused.
+    std::optional<Error> error;
+    /// The exchange layer's diagnosis of the refusal: chunk, rule, value and limit.
+    std::optional<morv_exchange::Diagnosis> exchange;
+
+    /// Equal when every field is equal.
+    friend bool operator==(const ProgramDiagnosis&, const ProgramDiagnosis&) = default;
+};
+
+/// e.g. `output transfer 1 (host_outputs[0] "big", slice 0, tile 3), complete program: send 7
+/// (chunk data 4095): ...`; then the assembler's error in parentheses when there is one.
+std::ostream& operator<<(std::ostream& out, const ProgramDiagnosis& diagnosis);
+
+/// Which binding and slice transfer `transfer` of `side` (Input or Output) carries, as
+/// build_host_layout(graph) lays them out, with no refusal. An error when the transfer or the
+/// layout does not match the graph.
+[[nodiscard]] std::expected<ProgramDiagnosis, Error>
+locate_transfer(const ExecutableGraph& graph, const HostLayout& layout, LayoutSide side,
+                std::size_t transfer);
+
+/// The placement rules, by the name that the checker prints.
+enum class CheckRule : std::uint8_t {
+    /// "input-overlap": two input slices land different stream bytes on the same tile bytes; one
+    /// overwrites the other.
+    InputOverlap,
+    /// "command-word": a slice shares bytes with the command word on its tile.
+    CommandWord,
+    /// "packet-words": a slice, or the command word, shares bytes with the packet words of a
+    /// program of its own side on its tile.
+    PacketWords,
+    /// "program": a transfer's program cannot be assembled at the placement.
+    Program,
+    /// "window-end": a host-to-tile packet's bytes run past the exchange window's end; the packet
+    /// rules test only its first address.
+    WindowEnd,
+    /// "output-overlap": two output slices read the same tile bytes into different stream bytes.
+    OutputOverlap,
+};
+
+/// How bad a finding is.
+enum class Severity : std::uint8_t {
+    /// "error": bytes would be lost or corrupted.
+    Error,
+    /// "warning": the device's behaviour is not stated; the bytes may be fine.
+    Warning,
+};
+
+/// What a finding's bytes clash with.
+enum class PartyKind : std::uint8_t {
+    /// "slice": another binding's slice (or another slice of the same binding).
+    Slice,
+    /// "command word": the command word on tile 0.
+    CommandWord,
+    /// "packet words": the packet words of a program on the tile.
+    PacketWords,
+    /// "send reach": the highest tile address a send can name.
+    SendReach,
+    /// "exchange rule": another rule of the exchange layer, which the program's diagnosis names.
+    ExchangeRule,
+    /// "window end": the end of the exchange window that host-to-tile headers name.
+    WindowEnd,
+};
+
+/// The other party of a finding.
+struct FindingParty {
+    /// What it is.
+    PartyKind kind;
+    /// Slice and PacketWords: its side; Shared otherwise.
+    LayoutSide side;
+    /// Slice: its binding.
+    std::optional<std::size_t> binding;
+    /// Slice: that binding's name.
+    std::string binding_name;
+    /// Slice: its index in the binding.
+    std::optional<std::size_t> slice;
+    /// PacketWords: the transfer whose program's packet words these are (the largest on the
+    /// tile, whose words cover those of every other program of the side there).
+    std::optional<std::size_t> transfer;
+    /// Its bytes in the tile's memory, [begin, end); for SendReach and WindowEnd, from the limit
+    /// to the end of the 32-bit address space.
+    std::uint64_t begin;
+    /// See begin.
+    std::uint64_t end;
+
+    /// Equal when every field is equal.
+    friend bool operator==(const FindingParty&, const FindingParty&) = default;
+};
+
+/// One reason why a laid-out graph would lose or corrupt bytes, or where the device's behaviour is
+/// not stated.
+struct LayoutFinding {
+    /// The rule.
+    CheckRule rule;
+    /// Error or warning.
+    Severity severity;
+    /// The side of the slice or transfer at fault (Shared for the command word).
+    LayoutSide side;
+    /// The binding of the slice at fault; none for the command word or a command read.
+    std::optional<std::size_t> binding;
+    /// That binding's name.
+    std::string binding_name;
+    /// The slice at fault.
+    std::optional<std::size_t> slice;
+    /// The tile whose memory holds the bytes.
+    std::uint16_t tile;
+    /// The bytes at fault, [begin, end): those shared with the other party; for Program, the
+    /// transfer's bytes; for WindowEnd, the bytes past the window.
+    std::uint64_t begin;
+    /// See begin.
+    std::uint64_t end;
+    /// What they clash with.
+    FindingParty other;
+    /// Program: the transfer, the role and the exchange layer's diagnosis.
+    std::optional<ProgramDiagnosis> program;
+
+    /// Equal when every field is equal.
+    friend bool operator==(const LayoutFinding&, const LayoutFinding&) = default;
+};
+
+/// Every finding of check_host_layout, sorted by tile and address.
+struct LayoutCheck {
+    /// The findings.
+    std::vector<LayoutFinding> findings;
+
+    /// Whether any finding is an error: the layout would lose or corrupt bytes.
+    [[nodiscard]] bool has_errors() const noexcept;
+
+    /// Equal when every field is equal.
+    friend bool operator==(const LayoutCheck&, const LayoutCheck&) = default;
+};
+
+/// The rule's printed name, e.g. "input-overlap"; any other value as "CheckRule(9)".
+std::ostream& operator<<(std::ostream& out, CheckRule rule);
+/// "error" or "warning"; any other value as "Severity(9)".
+std::ostream& operator<<(std::ostream& out, Severity severity);
+/// e.g. "packet words"; any other value as "PartyKind(9)".
+std::ostream& operator<<(std::ostream& out, PartyKind kind);
+/// e.g. `host_inputs[0] "a", slice 2 (0x50400..0x50800)` or `the packet words of input transfer 1
+/// (0x50160..0x50178)`.
+std::ostream& operator<<(std::ostream& out, const FindingParty& party);
+/// One line, e.g. `error input-overlap: host_inputs[1] "b", slice 0, tile 3, bytes
+/// 0x50400..0x50440: shares tile bytes with host_inputs[0] "a", slice 2 (0x50400..0x50800)`.
+std::ostream& operator<<(std::ostream& out, const LayoutFinding& finding);
+/// One finding per line; "no findings" when there is none.
+std::ostream& operator<<(std::ostream& out, const LayoutCheck& check);
+
+/// Every reason for which `layout`, which build_host_layout(graph) returned, would lose or
+/// corrupt bytes when its programs run at `placement`, and where the device's behaviour is not
+/// stated; sorted by tile, then address. O(n log n) in the slices and transfers. An error when
+/// `layout` does not match `graph`.
+[[nodiscard]] std::expected<LayoutCheck, Error> check_host_layout(const ExecutableGraph& graph,
+                                                                 const HostLayout& layout,
+                                                                 const ProgramPlacement& placement);
+
+} // namespace morv_runtime
