@@ -10,6 +10,7 @@
 #include <morv/package/binding.hpp>
 #include <morv/package/host_exchange.hpp>
 #include <morv/runtime/host_layout.hpp>
+#include <morv/runtime/layout_check.hpp>
 
 #include <benchmark/benchmark.h>
 
@@ -247,6 +248,31 @@ void write_layout(benchmark::State& state, Sides sides) {
     report_layout(state, slice_count, *probe);
 }
 
+// The checker on the layout of the same graph. Its bound is the builder itself: the checker is to
+// cost at most twice what laying the graph out does.
+void check_layout(benchmark::State& state, Sides sides) {
+    const std::size_t slice_count = slice_count_argument(state);
+    const ExecutableGraph& graph = benchmark_graph(state, sides);
+    const auto probe = probe_layout(state, graph);
+    if (!probe) {
+        return;
+    }
+    const morv_runtime::ProgramPlacement placement{};
+    const auto findings = morv_runtime::check_host_layout(graph, *probe, placement);
+    if (!findings) {
+        state.SkipWithError(findings.error().message().c_str());
+        return;
+    }
+    const AllocationCount allocations;
+    for (auto _ : state) {
+        auto check = morv_runtime::check_host_layout(graph, *probe, placement);
+        benchmark::DoNotOptimize(check);
+    }
+    report_allocations(state, allocations);
+    report_layout(state, slice_count, *probe);
+    state.counters["findings"] = static_cast<double>(findings->findings.size());
+}
+
 // (bindings, slices): one binding of one slice, growing tenfold to 10,000 bindings of 100 slices,
 // and 10,000 bindings of one slice each.
 const std::vector<std::vector<std::int64_t>> GRAPH_SHAPES{
@@ -273,6 +299,15 @@ const std::vector<std::vector<std::int64_t>> GRAPH_SHAPES{
                     ->Args(shape)
                     ->Unit(benchmark::kMicrosecond);
             }
+            const std::string check_name = std::string("check_host_layout/") + name;
+            benchmark::RegisterBenchmark(check_name.c_str(), check_layout, sides)
+                ->ArgNames({"bindings", "slices"})
+                ->Args(shape)
+                ->Unit(benchmark::kMicrosecond);
+            benchmark::RegisterBenchmark(("bound/" + check_name).c_str(), lay_out, sides)
+                ->ArgNames({"bindings", "slices"})
+                ->Args(shape)
+                ->Unit(benchmark::kMicrosecond);
         }
     }
     return true;

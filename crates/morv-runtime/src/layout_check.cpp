@@ -169,35 +169,66 @@ std::expected<std::vector<SliceBytes>, Error> slice_bytes(const ExecutableGraph&
 }
 
 // The packet words of a side's programs on one tile: every program lays its words at the
-// placement's packet address, so the largest covers all the others.
+// placement's packet address, so the largest covers all the others. No bytes: no program there.
 struct ProgramArea {
-    std::uint16_t tile;
     std::uint64_t bytes;
     std::size_t transfer;
 };
 
+// Per tile, the largest area and the earliest transfer that lays it; tiles index the table, which
+// reaches the highest tile that runs a program (a packet header names tiles up to 4095).
 std::vector<ProgramArea> program_areas(std::span<const HostTransfer> transfers) {
     std::vector<ProgramArea> areas;
-    areas.reserve(transfers.size());
     for (std::size_t index = 0; index < transfers.size(); ++index) {
+        const HostTransfer& transfer = transfers[index];
         // A transfer that cannot be planned has no program, and a program finding of its own.
-        if (const auto bytes = host_program_area_bytes(transfers[index])) {
-            areas.push_back(
-                {.tile = transfers[index].physical_tile, .bytes = *bytes, .transfer = index});
+        const auto bytes = host_program_area_bytes(transfer);
+        if (!bytes) {
+            continue;
+        }
+        if (transfer.physical_tile >= areas.size()) {
+            areas.resize(std::size_t{transfer.physical_tile} + 1, {.bytes = 0, .transfer = 0});
+        }
+        ProgramArea& area = areas[transfer.physical_tile];
+        if (*bytes > area.bytes) {
+            area = {.bytes = *bytes, .transfer = index};
         }
     }
-    // Per tile, the largest area first, and of equal ones the earliest transfer.
-    std::ranges::sort(areas, [](const ProgramArea& a, const ProgramArea& b) {
-        return std::tuple(a.tile, b.bytes, a.transfer) < std::tuple(b.tile, a.bytes, b.transfer);
-    });
-    const auto [first, last] = std::ranges::unique(areas, {}, &ProgramArea::tile);
-    areas.erase(first, last);
     return areas;
 }
 
 const ProgramArea* area_on(std::span<const ProgramArea> areas, std::uint16_t tile) {
-    const auto found = std::ranges::lower_bound(areas, tile, {}, &ProgramArea::tile);
-    return found != areas.end() && found->tile == tile ? &*found : nullptr;
+    return tile < areas.size() && areas[tile].bytes != 0 ? &areas[tile] : nullptr;
+}
+
+// Sorts `items` by `key` in place, moving each item about once: the keys are sorted beside their
+// items' positions, then the items follow their cycles. Items of equal keys keep their order.
+template <typename T, typename Key>
+void sort_by(std::vector<T>& items, Key key) {
+    using Keyed = std::pair<decltype(key(items.front())), std::size_t>;
+    std::vector<Keyed> keyed;
+    keyed.reserve(items.size());
+    for (std::size_t index = 0; index < items.size(); ++index) {
+        keyed.emplace_back(key(items[index]), index);
+    }
+    std::ranges::sort(keyed);
+    // keyed[at].second is the position of the item that belongs at `at`; a placed item's entry
+    // points at itself.
+    for (std::size_t start = 0; start < keyed.size(); ++start) {
+        if (keyed[start].second == start) {
+            continue;
+        }
+        T held = std::move(items[start]);
+        std::size_t at = start;
+        while (keyed[at].second != start) {
+            const std::size_t from = keyed[at].second;
+            items[at] = std::move(items[from]);
+            keyed[at].second = at;
+            at = from;
+        }
+        items[at] = std::move(held);
+        keyed[at].second = at;
+    }
 }
 
 class Checker {
@@ -237,9 +268,9 @@ public:
             }
             overlaps(side, *slices);
         }
-        std::ranges::sort(check_.findings, [](const LayoutFinding& a, const LayoutFinding& b) {
-            return std::tuple(a.tile, a.begin, a.end, a.rule, a.side, a.binding, a.slice)
-                   < std::tuple(b.tile, b.begin, b.end, b.rule, b.side, b.binding, b.slice);
+        sort_by(check_.findings, [](const LayoutFinding& finding) {
+            return std::tuple(finding.tile, finding.begin, finding.end, finding.rule, finding.side,
+                              finding.binding, finding.slice);
         });
         return std::move(check_);
     }
@@ -298,19 +329,16 @@ private:
         check_.findings.push_back(std::move(finding));
     }
 
-    // Every program the model assembles for a transfer: the complete one, and for a ToHost
-    // transfer its coordinator and its source; the first that the exchange layer refuses.
+    // Every transfer whose complete program the exchange layer refuses. A ToHost transfer's
+    // coordinator and source programs are the complete program's two halves, with their packet
+    // words where the complete program has them, so they assemble whenever it does; the model
+    // assembles the complete program first and stops at its refusal.
     void programs(LayoutSide side, std::span<const HostTransfer> transfers,
                   std::span<const std::optional<Origin>> origins) {
         for (std::size_t index = 0; index < transfers.size(); ++index) {
             const HostTransfer& transfer = transfers[index];
-            for (const HostProgramRole role :
-                 {HostProgramRole::Complete, HostProgramRole::Coordinator,
-                  HostProgramRole::Source}) {
-                if (role != HostProgramRole::Complete
-                    && transfer.direction != HostDirection::ToHost) {
-                    break;
-                }
+            {
+                const HostProgramRole role = HostProgramRole::Complete;
                 auto exchange = diagnose_host_program(transfer, role, placement_);
                 if (!exchange) {
                     continue;
@@ -338,7 +366,6 @@ private:
                                    : party(PartyKind::ExchangeRule, begin, end),
                     .program = std::move(program)};
                 check_.findings.push_back(std::move(finding));
-                break;
             }
         }
     }
@@ -399,9 +426,9 @@ private:
     // those whose key differs from far's (`other`): of the slices before, the furthest with a key
     // other than the slice's own is far when the keys differ and `other` when they are equal.
     void overlaps(LayoutSide side, std::vector<SliceBytes>& slices) {
-        std::ranges::sort(slices, [](const SliceBytes& a, const SliceBytes& b) {
-            return std::tuple(a.tile, a.begin, a.end, a.binding, a.slice)
-                   < std::tuple(b.tile, b.begin, b.end, b.binding, b.slice);
+        // Tile above address, both narrower than 32 bits; equal keys keep binding and slice order.
+        sort_by(slices, [](const SliceBytes& slice) {
+            return (std::uint64_t{slice.tile} << 32) | slice.begin;
         });
         const CheckRule rule =
             side == LayoutSide::Input ? CheckRule::InputOverlap : CheckRule::OutputOverlap;
