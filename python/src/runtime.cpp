@@ -50,6 +50,13 @@ private:
     Py_buffer view_{};
 };
 
+// Makes str() of an enum the C++ printer's text. The attribute is replaced rather than defined:
+// a def would only add an overload behind pybind11's own __str__, which takes any object.
+template <class E>
+void print_like_cpp(py::enum_<E>& cls) {
+    cls.attr("__str__") = py::cpp_function(&printed<E>, py::name("__str__"), py::is_method(cls));
+}
+
 void bind_enums(py::module_& m) {
     py::enum_<mr::Error::Kind>(m, "ErrorKind", "Which kind of runtime error.")
         .value("Fixed", mr::Error::Kind::Fixed)
@@ -90,28 +97,27 @@ void bind_enums(py::module_& m) {
         .value("PhaseCount", mr::LayoutRule::PhaseCount);
 
     // str() of the checker's enums is the name that a finding prints, e.g. "input-overlap".
-    py::enum_<mr::CheckRule>(m, "CheckRule", "The placement rule a finding reports.")
-        .value("InputOverlap", mr::CheckRule::InputOverlap)
+    py::enum_<mr::CheckRule> check_rule(m, "CheckRule", "The placement rule a finding reports.");
+    check_rule.value("InputOverlap", mr::CheckRule::InputOverlap)
         .value("CommandWord", mr::CheckRule::CommandWord)
         .value("PacketWords", mr::CheckRule::PacketWords)
         .value("Program", mr::CheckRule::Program)
         .value("WindowEnd", mr::CheckRule::WindowEnd)
-        .value("OutputOverlap", mr::CheckRule::OutputOverlap)
-        .def("__str__", &printed<mr::CheckRule>);
+        .value("OutputOverlap", mr::CheckRule::OutputOverlap);
+    print_like_cpp(check_rule);
 
-    py::enum_<mr::Severity>(m, "Severity", "How bad a finding is.")
-        .value("Error", mr::Severity::Error)
-        .value("Warning", mr::Severity::Warning)
-        .def("__str__", &printed<mr::Severity>);
+    py::enum_<mr::Severity> severity(m, "Severity", "How bad a finding is.");
+    severity.value("Error", mr::Severity::Error).value("Warning", mr::Severity::Warning);
+    print_like_cpp(severity);
 
-    py::enum_<mr::PartyKind>(m, "PartyKind", "What a finding's bytes clash with.")
-        .value("Slice", mr::PartyKind::Slice)
+    py::enum_<mr::PartyKind> party_kind(m, "PartyKind", "What a finding's bytes clash with.");
+    party_kind.value("Slice", mr::PartyKind::Slice)
         .value("CommandWord", mr::PartyKind::CommandWord)
         .value("PacketWords", mr::PartyKind::PacketWords)
         .value("SendReach", mr::PartyKind::SendReach)
         .value("ExchangeRule", mr::PartyKind::ExchangeRule)
-        .value("WindowEnd", mr::PartyKind::WindowEnd)
-        .def("__str__", &printed<mr::PartyKind>);
+        .value("WindowEnd", mr::PartyKind::WindowEnd);
+    print_like_cpp(party_kind);
 }
 
 void bind_records(py::module_& m) {

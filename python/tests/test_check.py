@@ -59,19 +59,19 @@ def test_inputs_sharing_tile_bytes_are_one_input_overlap(self_test_graph):
     clean = check(self_test_graph)
     assert clean.findings == ()
     assert not clean.has_errors()
-    assert str(clean) == "no findings"
+    assert str(clean) == "no findings\n"
 
 
 def test_printed_text_is_the_libraries():
     [finding] = check(overlapping_inputs()).findings
-    assert str(finding) == ('error input-overlap: host_inputs[1] "b", slice 0, tile 3, bytes '
-                            '0x52080..0x52100: shares tile bytes with host_inputs[0] "a", '
-                            'slice 0 (0x52000..0x52100)')
-    assert str(finding.other) == 'host_inputs[0] "a", slice 0 (0x52000..0x52100)'
-    assert [str(rule) for rule in CheckRule] == [
+    assert str(finding) == ('error input-overlap: host_inputs[1] "b", slice 0 on tile 3, bytes '
+                            '[0x52080, 0x52100): other stream bytes land there from '
+                            'host_inputs[0] "a", slice 0 [0x52000, 0x52100)')
+    assert str(finding.other) == 'host_inputs[0] "a", slice 0 [0x52000, 0x52100)'
+    assert [str(rule) for rule in CheckRule.__members__.values()] == [
         "input-overlap", "command-word", "packet-words", "program", "window-end",
         "output-overlap"]
-    assert [str(severity) for severity in Severity] == ["error", "warning"]
+    assert [str(severity) for severity in Severity.__members__.values()] == ["error", "warning"]
     assert str(PartyKind.PacketWords) == "packet words"
     assert repr(CheckRule.InputOverlap) == "<CheckRule.InputOverlap: 0>"
 
@@ -129,7 +129,7 @@ def test_a_program_that_cannot_be_placed_is_a_finding_and_a_refusal(self_test_gr
 def test_host_program_at_a_placement():
     to_host = morv.HostTransfer(morv.HostDirection.ToHost, 0, 0x5_3000, 64, 4096)
     placement = ProgramPlacement(packet_address=0x5_0200, zero_read_address=0x5_0040)
-    for role in morv.HostProgramRole:
+    for role in morv.HostProgramRole.__members__.values():
         assert morv.assemble_host_program(to_host, role, placement) == (
             morv.assemble_host_program(to_host, role, 0x5_0200, 0x5_0000, 0x5_0040))
     assert morv.assemble_host_program(to_host, morv.HostProgramRole.Source) == (
