@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -39,8 +40,13 @@ mm::Verification verification_or_raise(std::expected<mm::Verification, mm::Verif
 mm::ExchangePrograms
 programs_or_raise(std::expected<mm::ExchangePrograms, morv_runtime::ProgramDiagnosis> result) {
     if (!result) {
-        // A refused program's diagnosis always holds what the assembler returned.
-        raise(layout_error(result.error().error.value(), std::nullopt, result.error()));
+        const auto& refused = result.error();
+        if (!refused.error) {
+            // A refused program's diagnosis always holds what the assembler returned; one without
+            // it is a fault of the library, raised as RuntimeError with the diagnosis.
+            throw std::logic_error(printed(refused));
+        }
+        raise(layout_error(*refused.error, std::nullopt, refused));
     }
     return std::move(*result);
 }
