@@ -50,15 +50,19 @@ class ExchangeError(Error):
 
 class LayoutError(Error):
     """An error of the runtime (laying out a graph, assembling its programs, moving its
-    streams): its kind, the exchange variant when it passes an ExchangeError on, and, from
-    build_host_layout, the LayoutDiagnosis of where and why."""
+    streams): its kind, the exchange variant when it passes an ExchangeError on, from
+    build_host_layout, the LayoutDiagnosis of where and why, and, when a program of a whole
+    layout was refused (assemble_exchange_programs, verify), its ProgramDiagnosis as ``program``:
+    the transfer, binding, slice, role and the exchange layer's diagnosis; str(program) is its
+    text."""
 
     def __init__(self, message: str, *, kind: Any, variant: Any = None,
-                 diagnosis: Any = None) -> None:
+                 diagnosis: Any = None, program: Any = None) -> None:
         super().__init__(message)
         self.kind = kind
         self.variant = variant
         self.diagnosis = diagnosis
+        self.program = program
 
     def _fields(self) -> tuple[Any, ...]:
         return (self.message, self.kind, self.variant)
@@ -80,11 +84,14 @@ class GraphJsonError(Error):
 
 
 class VerifyError(Error):
-    """A program that the model could not run during verify; ``fault`` is the ProgramFault."""
+    """A program that the model could not run during verify; ``fault`` is the ProgramFault and
+    ``program``, when verify knows it, the ProgramDiagnosis of the program's transfer, binding
+    and slice."""
 
-    def __init__(self, message: str, *, fault: Any) -> None:
+    def __init__(self, message: str, *, fault: Any, program: Any = None) -> None:
         super().__init__(message)
         self.fault = fault
+        self.program = program
 
     def _fields(self) -> tuple[Any, ...]:
         return (self.message, self.fault)

@@ -15,6 +15,17 @@ Buffer: TypeAlias = Any
 # Any object that exports a writable C-contiguous buffer.
 _WritableBuffer: TypeAlias = Any
 
+class CheckRule(enum.Enum):
+    """The placement rule a finding reports; str() is its printed name, e.g. "input-overlap"."""
+
+    InputOverlap = 0
+    CommandWord = 1
+    PacketWords = 2
+    Program = 3
+    WindowEnd = 4
+    OutputOverlap = 5
+    def __str__(self) -> str: ...
+
 class DiagnosisRule(enum.Enum):
     """The rule a refused transfer broke."""
 
@@ -112,6 +123,17 @@ class OutputForm(enum.Enum):
     Complete = 0
     CoordinatorAndSource = 1
 
+class PartyKind(enum.Enum):
+    """What a finding's bytes clash with; str() is its printed name, e.g. "packet words"."""
+
+    Slice = 0
+    CommandWord = 1
+    PacketWords = 2
+    SendReach = 3
+    ExchangeRule = 4
+    WindowEnd = 5
+    def __str__(self) -> str: ...
+
 class PacketRole(enum.Enum):
     """The part a diagnosed packet plays."""
 
@@ -143,6 +165,13 @@ class RunFault(enum.Enum):
     DataAfterClose = 4
     WrongTile = 5
     OutsideHostMemory = 6
+
+class Severity(enum.Enum):
+    """How bad a finding is; str() is "error" or "warning"."""
+
+    Error = 0
+    Warning = 1
+    def __str__(self) -> str: ...
 
 class Sharding(enum.Enum):
     """How a tensor is divided among the tiles of its layout."""
@@ -466,6 +495,37 @@ class ExecutableGraph:
     def to_dict(self) -> dict[str, Any]: ...
     def __eq__(self, other: object) -> bool: ...
 
+class FindingParty:
+    """What a finding's bytes clash with."""
+
+    _fields: ClassVar[tuple[str, ...]]
+    __match_args__: ClassVar[tuple[str, ...]] = ('kind', 'side', 'binding', 'binding_name', 'slice', 'transfer', 'begin', 'end')
+    @property
+    def kind(self) -> PartyKind:
+        """What it is."""
+    @property
+    def side(self) -> LayoutSide:
+        """Its side, for a slice or packet words."""
+    @property
+    def binding(self) -> int | None:
+        """A slice's binding."""
+    @property
+    def binding_name(self) -> str:
+        """That binding's name."""
+    @property
+    def slice(self) -> int | None:
+        """A slice's index in its binding."""
+    @property
+    def transfer(self) -> int | None:
+        """The transfer whose program's packet words these are."""
+    @property
+    def begin(self) -> int:
+        """Its first byte in the tile's memory."""
+    @property
+    def end(self) -> int:
+        """The byte after its last."""
+    def __eq__(self, other: object) -> bool: ...
+
 class FixedInstruction:
     """A fixed word that no encoder builds."""
 
@@ -710,6 +770,17 @@ class Layout:
     def __init__(self, tensor: TensorId, tiles: Sequence[int], sharding: Sharding, alignment: int) -> None: ...
     def __eq__(self, other: object) -> bool: ...
 
+class LayoutCheck:
+    """Every finding of check_host_layout."""
+
+    _fields: ClassVar[tuple[str, ...]]
+    __match_args__: ClassVar[tuple[str, ...]] = ('findings',)
+    @property
+    def findings(self) -> tuple[LayoutFinding, ...]:
+        """The findings, by tile and address."""
+    def has_errors(self) -> bool: ...
+    def __eq__(self, other: object) -> bool: ...
+
 class LayoutDiagnosis:
     """Where and why a graph's layout stopped."""
 
@@ -742,6 +813,46 @@ class LayoutDiagnosis:
     @property
     def transfer(self) -> HostTransfer | None:
         """The transfer refused, for Transfer."""
+    def __eq__(self, other: object) -> bool: ...
+
+class LayoutFinding:
+    """One reason why a laid-out graph would lose or corrupt bytes, or where the device's behaviour is not stated."""
+
+    _fields: ClassVar[tuple[str, ...]]
+    __match_args__: ClassVar[tuple[str, ...]] = ('rule', 'severity', 'side', 'binding', 'binding_name', 'slice', 'tile', 'begin', 'end', 'other', 'program')
+    @property
+    def rule(self) -> CheckRule:
+        """The rule."""
+    @property
+    def severity(self) -> Severity:
+        """Error or warning."""
+    @property
+    def side(self) -> LayoutSide:
+        """The side of the slice or transfer at fault."""
+    @property
+    def binding(self) -> int | None:
+        """The binding of the slice at fault."""
+    @property
+    def binding_name(self) -> str:
+        """That binding's name."""
+    @property
+    def slice(self) -> int | None:
+        """The slice at fault."""
+    @property
+    def tile(self) -> int:
+        """The tile whose memory holds the bytes."""
+    @property
+    def begin(self) -> int:
+        """The first byte at fault."""
+    @property
+    def end(self) -> int:
+        """The byte after the last at fault."""
+    @property
+    def other(self) -> FindingParty:
+        """What they clash with."""
+    @property
+    def program(self) -> ProgramDiagnosis | None:
+        """For Program: the transfer, the role and the exchange layer's diagnosis."""
     def __eq__(self, other: object) -> bool: ...
 
 class OpId:
@@ -794,6 +905,84 @@ class ProgramFault:
     @property
     def error(self) -> RunError:
         """What stopped it."""
+    def __eq__(self, other: object) -> bool: ...
+
+class ProgramDiagnosis:
+    """Where a program of a layout comes from and why it was refused."""
+
+    _fields: ClassVar[tuple[str, ...]]
+    __match_args__: ClassVar[tuple[str, ...]] = ('side', 'transfer', 'host_transfer', 'role', 'binding', 'binding_name', 'slice', 'error', 'exchange')
+    @property
+    def side(self) -> LayoutSide:
+        """The side of its transfer."""
+    @property
+    def transfer(self) -> int:
+        """The transfer's index in its side."""
+    @property
+    def host_transfer(self) -> HostTransfer:
+        """The transfer itself."""
+    @property
+    def role(self) -> HostProgramRole:
+        """The program's role."""
+    @property
+    def binding(self) -> int | None:
+        """The binding whose slice it carries; None for a command read."""
+    @property
+    def binding_name(self) -> str:
+        """The binding's name; empty for a command read."""
+    @property
+    def slice(self) -> int | None:
+        """The slice of that binding."""
+    @property
+    def error(self) -> LayoutError | None:
+        """The unraised LayoutError that assembling the program gave; None if it assembled."""
+    @property
+    def exchange(self) -> Diagnosis | None:
+        """The exchange layer's Diagnosis of the refusal, if it has one."""
+    def __eq__(self, other: object) -> bool: ...
+
+class ProgramOverwrite:
+    """Bytes that landed on the packet words of a program of the same side loaded on the tile."""
+
+    _fields: ClassVar[tuple[str, ...]]
+    __match_args__: ClassVar[tuple[str, ...]] = ('side', 'transfer', 'form', 'tile', 'address', 'bytes', 'area_end')
+    @property
+    def side(self) -> Side:
+        """The side of the transfer whose packet landed."""
+    @property
+    def transfer(self) -> int:
+        """The transfer's index."""
+    @property
+    def form(self) -> OutputForm:
+        """How the outputs were run."""
+    @property
+    def tile(self) -> int:
+        """The tile."""
+    @property
+    def address(self) -> int:
+        """Where the packet's bytes began."""
+    @property
+    def bytes(self) -> int:
+        """Its byte count."""
+    @property
+    def area_end(self) -> int:
+        """The end of the side's packet words on the tile, which begin at the packet address."""
+    def __eq__(self, other: object) -> bool: ...
+
+class ProgramPlacement:
+    """Where a tile's host-exchange programs keep their words."""
+
+    _fields: ClassVar[tuple[str, ...]]
+    __match_args__: ClassVar[tuple[str, ...]] = ('packet_address', 'zero_read_address')
+    # The tile on which a command read lands the command word.
+    command_tile: ClassVar[int]
+    # Where on that tile the command word lands.
+    command_address: ClassVar[int]
+    packet_address: int
+    """Where every program's packet words begin, on the tile that runs it."""
+    zero_read_address: int
+    """Where the zero-byte read that closes a tile-to-host program points."""
+    def __init__(self, packet_address: int = ..., zero_read_address: int = ...) -> None: ...
     def __eq__(self, other: object) -> bool: ...
 
 class PutSpecialFromM8Instruction:
@@ -1050,7 +1239,7 @@ class Verification:
     """What verify found."""
 
     _fields: ClassVar[tuple[str, ...]]
-    __match_args__: ClassVar[tuple[str, ...]] = ('inputs', 'outputs', 'output_pairs', 'command_word', 'command_word_found', 'first_stray', 'bytes_checked')
+    __match_args__: ClassVar[tuple[str, ...]] = ('inputs', 'outputs', 'output_pairs', 'command_word', 'command_word_found', 'first_stray', 'bytes_checked', 'first_overwrite')
     @property
     def inputs(self) -> tuple[BindingCheck, ...]:
         """Every host input binding."""
@@ -1072,6 +1261,9 @@ class Verification:
     @property
     def bytes_checked(self) -> int:
         """Bytes compared in all."""
+    @property
+    def first_overwrite(self) -> ProgramOverwrite | None:
+        """The first packet that landed on loaded packet words, if any."""
     def all_arrived(self) -> bool: ...
     def __eq__(self, other: object) -> bool: ...
 
@@ -1083,16 +1275,20 @@ class Words:
     def __iter__(self) -> Iterator[int]: ...
     def __eq__(self, other: object) -> bool: ...
 
-def assemble_exchange_programs(layout: HostLayout) -> ExchangePrograms:
-    """Assembles every program of the layout at the model's addresses."""
+def assemble_exchange_programs(layout: HostLayout, *, placement: ProgramPlacement = ...) -> ExchangePrograms:
+    """Assembles every program of the layout at the placement (the model's addresses by default); a refusal's LayoutError carries the program's diagnosis."""
 
 
 def assemble_host_command_read_program(packet_address: int, destination_address: int, host_offset: int) -> TileToHostProgram:
     """Fetches the host's 4-byte command word."""
 
 
+@overload
 def assemble_host_program(transfer: HostTransfer, role: HostProgramRole, packet_address: int, command_address: int, zero_read_address: int) -> TileToHostProgram:
     """The tile program that plays the role in carrying out the transfer."""
+@overload
+def assemble_host_program(transfer: HostTransfer, role: HostProgramRole, placement: ProgramPlacement = ...) -> TileToHostProgram:
+    """The tile program that plays the role in carrying out the transfer, placed as the placement says."""
 
 
 def assemble_host_to_tile_program(physical_tile: int, tile_address: int, host_offset: int, bytes: int, packet_address: int) -> TileToHostProgram:
@@ -1115,6 +1311,10 @@ def build_host_layout(graph: ExecutableGraph) -> HostLayout:
     """Lays the graph's host bindings out in host pages; LayoutError if it cannot."""
 
 
+def check_host_layout(graph: ExecutableGraph, layout: HostLayout, placement: ProgramPlacement = ...) -> LayoutCheck:
+    """Every reason for which the graph's layout would lose or corrupt bytes when its programs run at the placement, and where the device's behaviour is not stated."""
+
+
 def command_read_transfer(host_offset: int) -> HostTransfer:
     """The tile fetching the host's command word from host_offset."""
 
@@ -1133,6 +1333,10 @@ def diagnose_host_command_read_program(packet_address: int, destination_address:
 
 def diagnose_host_layout(graph: ExecutableGraph) -> LayoutDiagnosis | None:
     """Where and why build_host_layout refuses the graph, or None."""
+
+
+def diagnose_host_program(transfer: HostTransfer, role: HostProgramRole, placement: ProgramPlacement = ...) -> Diagnosis | None:
+    """Why assemble_host_program refuses the transfer at the placement, or None; None too for a role that does not fit the direction."""
 
 
 def diagnose_host_to_tile(physical_tile: int, tile_address: int, host_offset: int, bytes: int) -> Diagnosis | None:
@@ -1167,6 +1371,10 @@ def host_memory_size(protocol: HostExchange) -> int:
     """The bytes of host memory that the protocol's pages cover."""
 
 
+def host_program_area_bytes(transfer: HostTransfer) -> int:
+    """The bytes of packet words that the largest of the transfer's programs lays at the packet address."""
+
+
 def host_packet_size(transfer: HostTransfer) -> int:
     """The bytes of packet words that the transfer's complete program carries."""
 
@@ -1177,6 +1385,10 @@ def input_stream_ranges(graph: ExecutableGraph) -> list[StreamRange]:
 
 def input_stream_size(protocol: HostExchange) -> int:
     """The length of the host call's input stream."""
+
+
+def locate_transfer(graph: ExecutableGraph, layout: HostLayout, side: LayoutSide, transfer: int) -> ProgramDiagnosis:
+    """Which binding and slice a transfer of the graph's layout carries, as a ProgramDiagnosis with no refusal."""
 
 
 def output_stream_ranges(graph: ExecutableGraph) -> list[StreamRange]:
@@ -1200,9 +1412,9 @@ def read_host_outputs(protocol: HostExchange, host_memory: Buffer, output_stream
 
 
 @overload
-def verify(graph: ExecutableGraph, seed: int = ...) -> Verification: ...
+def verify(graph: ExecutableGraph, seed: int = ..., *, placement: ProgramPlacement = ...) -> Verification: ...
 @overload
-def verify(graph: ExecutableGraph, layout: HostLayout, programs: ExchangePrograms, seed: int = ...) -> Verification: ...
+def verify(graph: ExecutableGraph, layout: HostLayout, programs: ExchangePrograms, seed: int = ..., *, placement: ProgramPlacement = ...) -> Verification: ...
 
 def write_host_inputs(protocol: HostExchange, input_stream: Buffer, command_word: int, host_memory: Buffer) -> None:
     """Writes the input stream (any contiguous buffer) and the command word into host memory (any writable contiguous buffer)."""

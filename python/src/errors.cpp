@@ -24,14 +24,15 @@ py::object exchange_error(const morv_exchange::ExchangeError& error,
 }
 
 py::object layout_error(const morv_runtime::Error& error,
-                        const std::optional<morv_runtime::LayoutDiagnosis>& diagnosis) {
+                        const std::optional<morv_runtime::LayoutDiagnosis>& diagnosis,
+                        const std::optional<morv_runtime::ProgramDiagnosis>& program) {
     std::optional<morv_exchange::ExchangeError::Variant> variant;
     if (const auto exchange = error.exchange_error()) {
         variant = exchange->variant();
     }
-    return error_class("LayoutError")(error.message(), py::arg("kind") = error.kind(),
-                                      py::arg("variant") = variant,
-                                      py::arg("diagnosis") = diagnosis);
+    return error_class("LayoutError")(
+        error.message(), py::arg("kind") = error.kind(), py::arg("variant") = variant,
+        py::arg("diagnosis") = diagnosis, py::arg("program") = program);
 }
 
 void raise(const py::object& exception) {

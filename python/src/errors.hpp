@@ -7,6 +7,7 @@
 #include <morv/exchange/diagnosis.hpp>
 #include <morv/exchange/error.hpp>
 #include <morv/runtime/error.hpp>
+#include <morv/runtime/layout_check.hpp>
 #include <morv/runtime/layout_diagnosis.hpp>
 
 #include <expected>
@@ -24,10 +25,12 @@ namespace py = pybind11;
                                         const std::optional<morv_exchange::Diagnosis>& diagnosis);
 
 // An unraised morv.LayoutError carrying the error's message, kind, the exchange variant that it
-// passes on (if any) and the diagnosis, when there is one.
+// passes on (if any), the diagnosis, when there is one, and the program that was refused, when a
+// program of a layout was.
 [[nodiscard]] py::object
 layout_error(const morv_runtime::Error& error,
-             const std::optional<morv_runtime::LayoutDiagnosis>& diagnosis);
+             const std::optional<morv_runtime::LayoutDiagnosis>& diagnosis,
+             const std::optional<morv_runtime::ProgramDiagnosis>& program = std::nullopt);
 
 // Raises `exception`, an instance of a morv.Error class, as the pending Python exception.
 [[noreturn]] void raise(const py::object& exception);

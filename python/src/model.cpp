@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -19,15 +20,33 @@ namespace mm = morv_model;
 namespace {
 
 // The value, or raises the refusal: LayoutError for the runtime's, VerifyError for a program
-// that could not be run.
+// that could not be run; either carries the program's diagnosis when there is one.
 mm::Verification verification_or_raise(std::expected<mm::Verification, mm::VerifyError> result) {
     if (!result) {
+        const auto& program = result.error().program;
         if (const auto* error = std::get_if<morv_runtime::Error>(&result.error().cause)) {
-            raise(layout_error(*error, std::nullopt));
+            raise(layout_error(*error, std::nullopt, program));
         }
         const auto& fault = std::get<mm::ProgramFault>(result.error().cause);
         raise(py::module_::import("morv._errors")
-                  .attr("VerifyError")(printed(result.error()), py::arg("fault") = fault));
+                  .attr("VerifyError")(printed(result.error()), py::arg("fault") = fault,
+                                       py::arg("program") = program));
+    }
+    return std::move(*result);
+}
+
+// The programs, or raises the refusal: a LayoutError with the assembler's error, carrying the
+// program's diagnosis.
+mm::ExchangePrograms
+programs_or_raise(std::expected<mm::ExchangePrograms, morv_runtime::ProgramDiagnosis> result) {
+    if (!result) {
+        const auto& refused = result.error();
+        if (!refused.error) {
+            // A refused program's diagnosis always holds what the assembler returned; one without
+            // it is a fault of the library, raised as RuntimeError with the diagnosis.
+            throw std::logic_error(printed(refused));
+        }
+        raise(layout_error(*refused.error, std::nullopt, refused));
     }
     return std::move(*result);
 }
@@ -91,6 +110,20 @@ void bind_records(py::module_& m) {
         .field("bytes", &mm::StrayPacket::bytes, "Its byte count.")
         .finish(Repr::Fields);
 
+    Record<mm::ProgramOverwrite>(m, "ProgramOverwrite",
+                                 "Bytes that landed on the packet words of a program of the same "
+                                 "side loaded on the tile.")
+        .field("side", &mm::ProgramOverwrite::side, "The side of the transfer whose packet landed.")
+        .field("transfer", &mm::ProgramOverwrite::transfer, "The transfer's index.")
+        .field("form", &mm::ProgramOverwrite::form, "How the outputs were run.")
+        .field("tile", &mm::ProgramOverwrite::tile, "The tile.")
+        .field("address", &mm::ProgramOverwrite::address, "Where the packet's bytes began.")
+        .field("bytes", &mm::ProgramOverwrite::bytes, "Its byte count.")
+        .field("area_end", &mm::ProgramOverwrite::area_end,
+               "The end of the side's packet words on the tile, which begin at the packet "
+               "address.")
+        .finish(Repr::Fields);
+
     Record<mm::Verification>(m, "Verification", "What verify found.")
         .field("inputs", &mm::Verification::inputs, "Every host input binding.")
         .field("outputs", &mm::Verification::outputs,
@@ -102,6 +135,9 @@ void bind_records(py::module_& m) {
                "The command word found on tile 0.")
         .field("first_stray", &mm::Verification::first_stray, "The first stray packet, if any.")
         .field("bytes_checked", &mm::Verification::bytes_checked, "Bytes compared in all.")
+        // Last, after the attributes that existing match patterns name by position.
+        .field("first_overwrite", &mm::Verification::first_overwrite,
+               "The first packet that landed on loaded packet words, if any.")
         .finish(Repr::Fields)
         .def("all_arrived", &mm::Verification::all_arrived,
              "Whether every byte arrived where it should, and nothing landed anywhere else.");
@@ -129,26 +165,33 @@ void bind_records(py::module_& m) {
 void bind_functions(py::module_& m) {
     m.def(
         "assemble_exchange_programs",
-        [](const morv_runtime::HostLayout& layout) {
-            return value_or_raise(mm::assemble_exchange_programs(layout));
+        [](const morv_runtime::HostLayout& layout,
+           const morv_runtime::ProgramPlacement& placement) {
+            return programs_or_raise(mm::assemble_exchange_programs(layout, placement));
         },
-        "layout"_a, "Assembles every program of the layout at the model's addresses.");
+        "layout"_a, py::kw_only(), "placement"_a = morv_runtime::ProgramPlacement{},
+        "Assembles every program of the layout at the placement (the model's addresses by "
+        "default); a refusal's LayoutError carries the program's diagnosis.");
     m.def(
         "verify",
-        [](const morv_runtime::ExecutableGraph& graph, std::uint64_t seed) {
-            return verification_or_raise(mm::verify(graph, seed));
+        [](const morv_runtime::ExecutableGraph& graph, std::uint64_t seed,
+           const morv_runtime::ProgramPlacement& placement) {
+            return verification_or_raise(mm::verify(graph, placement, seed));
         },
-        "graph"_a, "seed"_a = 0,
-        "Lays the graph out, assembles its programs and runs them in the model with seeded "
-        "streams: whether every byte arrives where the graph says.");
+        "graph"_a, "seed"_a = 0, py::kw_only(), "placement"_a = morv_runtime::ProgramPlacement{},
+        "Lays the graph out, assembles its programs at the placement and runs them in the model "
+        "with seeded streams: whether every byte arrives where the graph says.");
     m.def(
         "verify",
         [](const morv_runtime::ExecutableGraph& graph, const morv_runtime::HostLayout& layout,
-           const mm::ExchangePrograms& programs, std::uint64_t seed) {
-            return verification_or_raise(mm::verify(graph, layout, programs, seed));
+           const mm::ExchangePrograms& programs, std::uint64_t seed,
+           const morv_runtime::ProgramPlacement& placement) {
+            return verification_or_raise(mm::verify(graph, layout, programs, placement, seed));
         },
-        "graph"_a, "layout"_a, "programs"_a, "seed"_a = 0,
-        "Runs the given layout and programs (not necessarily the runtime's) for the graph.");
+        "graph"_a, "layout"_a, "programs"_a, "seed"_a = 0, py::kw_only(),
+        "placement"_a = morv_runtime::ProgramPlacement{},
+        "Runs the given layout and programs (not necessarily the runtime's) for the graph, the "
+        "programs lying at the placement's packet address.");
 
     m.attr("MODEL_PACKET_ADDRESS") = mm::PACKET_ADDRESS;
     m.attr("MODEL_COMMAND_ADDRESS") = mm::COMMAND_ADDRESS;

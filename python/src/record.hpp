@@ -6,7 +6,8 @@
 //
 // Records are immutable from Python. A word list is handed out as a view of the record's own
 // vector, so the vector must never change or move while a view may exist; `morv.replace` makes a
-// changed copy instead.
+// changed copy instead. A record of settings rather than results (ProgramPlacement) may have
+// attributes that Python sets, never a word list.
 
 #include <concepts>
 #include <cstddef>
@@ -91,6 +92,15 @@ public:
         } else {
             cls_.def_readonly(name, member, doc);
         }
+        fields_.append(name);
+        return *this;
+    }
+
+    // An attribute that Python may set: a plain value, never a list that a view may refer into.
+    template <class M>
+    Record& writable_field(const char* name, M T::*member, const char* doc) {
+        static_assert(!is_vector<M>, "a list's views would dangle when it is set");
+        cls_.def_readwrite(name, member, doc);
         fields_.append(name);
         return *this;
     }

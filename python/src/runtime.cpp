@@ -50,6 +50,13 @@ private:
     Py_buffer view_{};
 };
 
+// Makes str() of an enum the C++ printer's text. The attribute is replaced rather than defined:
+// a def would only add an overload behind pybind11's own __str__, which takes any object.
+template <class E>
+void print_like_cpp(py::enum_<E>& cls) {
+    cls.attr("__str__") = py::cpp_function(&printed<E>, py::name("__str__"), py::is_method(cls));
+}
+
 void bind_enums(py::module_& m) {
     py::enum_<mr::Error::Kind>(m, "ErrorKind", "Which kind of runtime error.")
         .value("Fixed", mr::Error::Kind::Fixed)
@@ -88,6 +95,29 @@ void bind_enums(py::module_& m) {
         .value("Transfer", mr::LayoutRule::Transfer)
         .value("StreamEnd", mr::LayoutRule::StreamEnd)
         .value("PhaseCount", mr::LayoutRule::PhaseCount);
+
+    // str() of the checker's enums is the name that a finding prints, e.g. "input-overlap".
+    py::enum_<mr::CheckRule> check_rule(m, "CheckRule", "The placement rule a finding reports.");
+    check_rule.value("InputOverlap", mr::CheckRule::InputOverlap)
+        .value("CommandWord", mr::CheckRule::CommandWord)
+        .value("PacketWords", mr::CheckRule::PacketWords)
+        .value("Program", mr::CheckRule::Program)
+        .value("WindowEnd", mr::CheckRule::WindowEnd)
+        .value("OutputOverlap", mr::CheckRule::OutputOverlap);
+    print_like_cpp(check_rule);
+
+    py::enum_<mr::Severity> severity(m, "Severity", "How bad a finding is.");
+    severity.value("Error", mr::Severity::Error).value("Warning", mr::Severity::Warning);
+    print_like_cpp(severity);
+
+    py::enum_<mr::PartyKind> party_kind(m, "PartyKind", "What a finding's bytes clash with.");
+    party_kind.value("Slice", mr::PartyKind::Slice)
+        .value("CommandWord", mr::PartyKind::CommandWord)
+        .value("PacketWords", mr::PartyKind::PacketWords)
+        .value("SendReach", mr::PartyKind::SendReach)
+        .value("ExchangeRule", mr::PartyKind::ExchangeRule)
+        .value("WindowEnd", mr::PartyKind::WindowEnd);
+    print_like_cpp(party_kind);
 }
 
 void bind_records(py::module_& m) {
@@ -195,6 +225,84 @@ void bind_records(py::module_& m) {
         .field("value", &mr::LayoutDiagnosis::value, "The value that broke the rule.")
         .field("transfer", &mr::LayoutDiagnosis::transfer, "The transfer refused, for Transfer.")
         .finish(Repr::Fields);
+
+    Record<mr::ProgramPlacement>(m, "ProgramPlacement",
+                                 "Where a tile's host-exchange programs keep their words.")
+        .init(
+            [](std::uint32_t packet_address, std::uint32_t zero_read_address) {
+                return mr::ProgramPlacement{.packet_address = packet_address,
+                                            .zero_read_address = zero_read_address};
+            },
+            "packet_address"_a = mr::ProgramPlacement{}.packet_address,
+            "zero_read_address"_a = mr::ProgramPlacement{}.zero_read_address)
+        .writable_field("packet_address", &mr::ProgramPlacement::packet_address,
+                        "Where every program's packet words begin, on the tile that runs it.")
+        .writable_field("zero_read_address", &mr::ProgramPlacement::zero_read_address,
+                        "Where the zero-byte read that closes a tile-to-host program points.")
+        .finish(Repr::Printer)
+        .def_readonly_static("command_tile", &mr::ProgramPlacement::command_tile,
+                             "The tile on which a command read lands the command word.")
+        .def_readonly_static("command_address", &mr::ProgramPlacement::command_address,
+                             "Where on that tile the command word lands.");
+
+    Record<mr::ProgramDiagnosis>(m, "ProgramDiagnosis",
+                                 "Where a program of a layout comes from and why it was refused.")
+        .field("side", &mr::ProgramDiagnosis::side, "The side of its transfer.")
+        .field("transfer", &mr::ProgramDiagnosis::transfer, "The transfer's index in its side.")
+        .field("host_transfer", &mr::ProgramDiagnosis::host_transfer, "The transfer itself.")
+        .field("role", &mr::ProgramDiagnosis::role, "The program's role.")
+        .field("binding", &mr::ProgramDiagnosis::binding,
+               "The binding whose slice it carries; None for a command read.")
+        .field("binding_name", &mr::ProgramDiagnosis::binding_name,
+               "The binding's name; empty for a command read.")
+        .field("slice", &mr::ProgramDiagnosis::slice, "The slice of that binding.")
+        .computed(
+            "error",
+            [](const mr::ProgramDiagnosis& diagnosis) -> py::object {
+                if (!diagnosis.error) {
+                    return py::none();
+                }
+                return layout_error(*diagnosis.error, std::nullopt);
+            },
+            "The unraised LayoutError that assembling the program gave; None if it assembled.")
+        .field("exchange", &mr::ProgramDiagnosis::exchange,
+               "The exchange layer's Diagnosis of the refusal, if it has one.")
+        .finish(Repr::Fields);
+
+    Record<mr::FindingParty>(m, "FindingParty", "What a finding's bytes clash with.")
+        .field("kind", &mr::FindingParty::kind, "What it is.")
+        .field("side", &mr::FindingParty::side, "Its side, for a slice or packet words.")
+        .field("binding", &mr::FindingParty::binding, "A slice's binding.")
+        .field("binding_name", &mr::FindingParty::binding_name, "That binding's name.")
+        .field("slice", &mr::FindingParty::slice, "A slice's index in its binding.")
+        .field("transfer", &mr::FindingParty::transfer,
+               "The transfer whose program's packet words these are.")
+        .field("begin", &mr::FindingParty::begin, "Its first byte in the tile's memory.")
+        .field("end", &mr::FindingParty::end, "The byte after its last.")
+        .finish(Repr::Fields);
+
+    Record<mr::LayoutFinding>(m, "LayoutFinding",
+                              "One reason why a laid-out graph would lose or corrupt bytes, or "
+                              "where the device's behaviour is not stated.")
+        .field("rule", &mr::LayoutFinding::rule, "The rule.")
+        .field("severity", &mr::LayoutFinding::severity, "Error or warning.")
+        .field("side", &mr::LayoutFinding::side, "The side of the slice or transfer at fault.")
+        .field("binding", &mr::LayoutFinding::binding, "The binding of the slice at fault.")
+        .field("binding_name", &mr::LayoutFinding::binding_name, "That binding's name.")
+        .field("slice", &mr::LayoutFinding::slice, "The slice at fault.")
+        .field("tile", &mr::LayoutFinding::tile, "The tile whose memory holds the bytes.")
+        .field("begin", &mr::LayoutFinding::begin, "The first byte at fault.")
+        .field("end", &mr::LayoutFinding::end, "The byte after the last at fault.")
+        .field("other", &mr::LayoutFinding::other, "What they clash with.")
+        .field("program", &mr::LayoutFinding::program,
+               "For Program: the transfer, the role and the exchange layer's diagnosis.")
+        .finish(Repr::Fields);
+
+    Record<mr::LayoutCheck>(m, "LayoutCheck", "Every finding of check_host_layout.")
+        .field("findings", &mr::LayoutCheck::findings, "The findings, by tile and address.")
+        .finish(Repr::Fields)
+        .def("has_errors", &mr::LayoutCheck::has_errors,
+             "Whether any finding is an error: the layout would lose or corrupt bytes.");
 }
 
 void bind_functions(py::module_& m) {
@@ -220,6 +328,27 @@ void bind_functions(py::module_& m) {
         "transfer"_a, "role"_a, "packet_address"_a, "command_address"_a, "zero_read_address"_a,
         "The tile program that plays the role in carrying out the transfer.");
     m.def(
+        "assemble_host_program",
+        [](const mr::HostTransfer& transfer, mr::HostProgramRole role,
+           const mr::ProgramPlacement& placement) {
+            return value_or_raise(mr::assemble_host_program(transfer, role, placement));
+        },
+        "transfer"_a, "role"_a, "placement"_a = mr::ProgramPlacement{},
+        "The tile program that plays the role in carrying out the transfer, placed as the "
+        "placement says.");
+    m.def("diagnose_host_program", &mr::diagnose_host_program, "transfer"_a, "role"_a,
+          "placement"_a = mr::ProgramPlacement{},
+          "Why assemble_host_program refuses the transfer at the placement, or None; None too "
+          "for a role that does not fit the direction.");
+    m.def(
+        "host_program_area_bytes",
+        [](const mr::HostTransfer& transfer) {
+            return value_or_raise(mr::host_program_area_bytes(transfer));
+        },
+        "transfer"_a,
+        "The bytes of packet words that the largest of the transfer's programs lays at the "
+        "packet address.");
+    m.def(
         "host_packet_size",
         [](const mr::HostTransfer& transfer) {
             return value_or_raise(mr::host_packet_size(transfer));
@@ -240,6 +369,25 @@ void bind_functions(py::module_& m) {
             return value_or_raise(mr::output_stream_ranges(graph));
         },
         "graph"_a, "Each host output binding's range in the output stream.");
+    m.def(
+        "locate_transfer",
+        [](const mr::ExecutableGraph& graph, const mr::HostLayout& layout, mr::LayoutSide side,
+           std::size_t transfer) {
+            return value_or_raise(mr::locate_transfer(graph, layout, side, transfer));
+        },
+        "graph"_a, "layout"_a, "side"_a, "transfer"_a,
+        "Which binding and slice a transfer of the graph's layout carries, as a ProgramDiagnosis "
+        "with no refusal.");
+    m.def(
+        "check_host_layout",
+        [](const mr::ExecutableGraph& graph, const mr::HostLayout& layout,
+           const mr::ProgramPlacement& placement) {
+            return value_or_raise(mr::check_host_layout(graph, layout, placement));
+        },
+        "graph"_a, "layout"_a, "placement"_a = mr::ProgramPlacement{},
+        "Every reason for which the graph's layout would lose or corrupt bytes when its programs "
+        "run at the placement, and where the device's behaviour is not stated.");
+
     m.def("host_memory_size", &mr::host_memory_size, "protocol"_a,
           "The bytes of host memory that the protocol's pages cover.");
     m.def(

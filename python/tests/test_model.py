@@ -53,6 +53,13 @@ def test_a_program_the_model_cannot_run_raises_verify_error():
     assert (fault.side, fault.transfer, fault.error.fault, fault.error.word) == (
         morv.Side.Input, 1, morv.RunFault.UnknownInstruction, 0xFFFF_FFFF)
     assert isinstance(raised.value, morv.Error)
+    # Input transfer 1, after the command read, carries the first chunk of in0's first slice.
+    program = raised.value.program
+    assert (program.side, program.transfer, program.role, program.binding, program.binding_name,
+            program.slice) == (morv.LayoutSide.Input, 1, morv.HostProgramRole.Complete, 0, "in0",
+                               0)
+    assert (program.host_transfer, program.error, program.exchange) == (layout.inputs[1], None,
+                                                                        None)
 
 
 def test_verify_passes_runtime_refusals_on():
