@@ -106,6 +106,17 @@ std::ostream& operator<<(std::ostream& out, const StrayPacket& stray) {
     return out;
 }
 
+std::ostream& operator<<(std::ostream& out, const ProgramOverwrite& overwrite) {
+    out << overwrite.side << " transfer " << as_decimal(overwrite.transfer);
+    if (overwrite.side == Side::Output) {
+        out << " (" << overwrite.form << ')';
+    }
+    return out << " on tile " << as_decimal(overwrite.tile) << ": " << as_decimal(overwrite.bytes)
+               << " bytes at tile address " << as_hex(overwrite.address)
+               << " land on the packet words of the side's programs, which end at "
+               << as_hex(overwrite.area_end);
+}
+
 std::ostream& operator<<(std::ostream& out, const Verification& verification) {
     write_checks(out, "input", verification.inputs);
     write_checks(out, "output (complete programs)", verification.outputs);
@@ -118,6 +129,9 @@ std::ostream& operator<<(std::ostream& out, const Verification& verification) {
     }
     if (verification.first_stray) {
         out << "stray packet: " << *verification.first_stray << '\n';
+    }
+    if (verification.first_overwrite) {
+        out << "packet words overwritten: " << *verification.first_overwrite << '\n';
     }
     return out << as_decimal(verification.bytes_checked) << " bytes checked";
 }

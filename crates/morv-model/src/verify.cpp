@@ -16,6 +16,7 @@
 #include <expected>
 #include <optional>
 #include <span>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -36,10 +37,39 @@ constexpr morv_exchange::StaticText PROGRAMS_MISMATCH =
     "the programs do not match the layout's transfers";
 constexpr std::uint32_t COMMAND_WORD_BYTES = morv_runtime::COMMAND_WORD_BYTES;
 
-std::expected<TileToHostProgram, Error> assemble(const HostTransfer& transfer,
-                                                 HostProgramRole role) {
-    return morv_runtime::assemble_host_program(transfer, role, PACKET_ADDRESS, COMMAND_ADDRESS,
-                                               ZERO_READ_ADDRESS);
+using morv_runtime::LayoutSide;
+using morv_runtime::ProgramDiagnosis;
+using morv_runtime::ProgramPlacement;
+
+// A program that could not be assembled: where, and the exchange layer's reason.
+ProgramDiagnosis refusal(LayoutSide side, std::size_t index, const HostTransfer& transfer,
+                         HostProgramRole role, const ProgramPlacement& placement, Error error) {
+    return ProgramDiagnosis{.side = side,
+                            .transfer = index,
+                            .host_transfer = transfer,
+                            .role = role,
+                            .binding = std::nullopt,
+                            .binding_name = {},
+                            .slice = std::nullopt,
+                            .error = error,
+                            .exchange =
+                                morv_runtime::diagnose_host_program(transfer, role, placement)};
+}
+
+// The program, or where and why it was refused.
+std::expected<TileToHostProgram, ProgramDiagnosis> assemble(LayoutSide side, std::size_t index,
+                                                            const HostTransfer& transfer,
+                                                            HostProgramRole role,
+                                                            const ProgramPlacement& placement) {
+    auto program = morv_runtime::assemble_host_program(transfer, role, placement);
+    if (!program) {
+        return std::unexpected(refusal(side, index, transfer, role, placement, program.error()));
+    }
+    return std::move(*program);
+}
+
+LayoutSide layout_side(Side side) noexcept {
+    return side == Side::Input ? LayoutSide::Input : LayoutSide::Output;
 }
 
 // Where the packets of a transfer's programs may land: the bytes of the transfer, in its tile's
@@ -91,23 +121,81 @@ std::optional<StrayPacket> first_stray(std::span<const StreamItem> items,
 
 // The machine that verify drives: the tiles' memories and host memory.
 struct Machine {
+    std::uint32_t packet_address;
     TileMemories tiles;
     HostMemory host;
     std::optional<StrayPacket> stray;
+    std::optional<ProgramOverwrite> overwrite;
+    // Per tile, the end of the packet words that the running side's programs laid there.
+    std::unordered_map<std::uint16_t, std::uint64_t> loaded;
 
-    // Runs `program` for `transfer` and notes the first stray packet.
+    // Lays the packet words of a side's programs on their tiles before any of them runs, as a
+    // loader that loads a whole side at once would: bytes that then land on them are lost.
+    void load(const TileToHostProgram& program, std::uint16_t tile) {
+        std::vector<std::byte> bytes(program.packet_words.size() * sizeof(std::uint32_t));
+        for (std::size_t index = 0; index < program.packet_words.size(); ++index) {
+            for (std::size_t byte = 0; byte < sizeof(std::uint32_t); ++byte) {
+                // One byte of the word, least significant first, as run_program lays them.
+                bytes[(index * sizeof(std::uint32_t)) + byte] =
+                    static_cast<std::byte>((program.packet_words[index] >> (8 * byte)) & 0xFF);
+            }
+        }
+        tiles.tile(tile).write(packet_address, bytes);
+        std::uint64_t& end = loaded[tile];
+        end = std::max(end, std::uint64_t{packet_address} + bytes.size());
+    }
+
+    // The first read of `items`, run on `tile`, that landed on loaded packet words.
+    void note_overwrite(std::span<const StreamItem> items, std::uint16_t tile, Side side,
+                        std::size_t index, OutputForm form) {
+        const auto area = loaded.find(tile);
+        if (overwrite || area == loaded.end()) {
+            return;
+        }
+        for (const StreamItem& item : items) {
+            if (!item.header || item.header->bytes == 0 || item.item == ProgramItem::ChunkHeader
+                || !item.header->tile_address) {
+                continue;
+            }
+            const std::uint64_t start = *item.header->tile_address;
+            if (start < area->second && packet_address < start + item.header->bytes) {
+                overwrite = ProgramOverwrite{.side = side,
+                                             .transfer = index,
+                                             .form = form,
+                                             .tile = tile,
+                                             .address = start,
+                                             .bytes = item.header->bytes,
+                                             .area_end = area->second};
+                return;
+            }
+        }
+    }
+
+    // Runs `program` for `transfer` and notes the first stray packet and the first packet that
+    // landed on loaded packet words.
     std::expected<void, VerifyError> run(const TileToHostProgram& program,
                                          const HostTransfer& transfer, Side side, std::size_t index,
                                          HostProgramRole role, OutputForm form) {
-        const auto items = run_program(program, PACKET_ADDRESS, transfer.physical_tile,
+        const auto items = run_program(program, packet_address, transfer.physical_tile,
                                        tiles.tile(transfer.physical_tile), host);
         if (!items) {
-            return std::unexpected(VerifyError{ProgramFault{
-                .side = side, .transfer = index, .role = role, .error = items.error()}});
+            ProgramDiagnosis place{.side = layout_side(side),
+                                   .transfer = index,
+                                   .host_transfer = transfer,
+                                   .role = role,
+                                   .binding = std::nullopt,
+                                   .binding_name = {},
+                                   .slice = std::nullopt,
+                                   .error = std::nullopt,
+                                   .exchange = std::nullopt};
+            return std::unexpected(VerifyError{
+                ProgramFault{.side = side, .transfer = index, .role = role, .error = items.error()},
+                std::move(place)});
         }
         if (!stray) {
             stray = first_stray(*items, transfer, side, index, form);
         }
+        note_overwrite(*items, transfer.physical_tile, side, index, form);
         return {};
     }
 };
@@ -247,20 +335,24 @@ std::expected<void, VerifyError> run_output(Machine& machine, const ExchangeProg
 
 } // namespace
 
-std::expected<ExchangePrograms, Error> assemble_exchange_programs(const HostLayout& layout) {
+std::expected<ExchangePrograms, ProgramDiagnosis>
+assemble_exchange_programs(const HostLayout& layout, const ProgramPlacement& placement) {
     ExchangePrograms programs;
     programs.inputs.reserve(layout.inputs.size());
-    for (const HostTransfer& transfer : layout.inputs) {
-        auto program = assemble(transfer, HostProgramRole::Complete);
+    for (std::size_t index = 0; index < layout.inputs.size(); ++index) {
+        auto program = assemble(LayoutSide::Input, index, layout.inputs[index],
+                                HostProgramRole::Complete, placement);
         if (!program) {
-            return std::unexpected(program.error());
+            return std::unexpected(std::move(program.error()));
         }
         programs.inputs.push_back(std::move(*program));
     }
-    for (const HostTransfer& transfer : layout.outputs) {
-        auto program = assemble(transfer, HostProgramRole::Complete);
+    for (std::size_t index = 0; index < layout.outputs.size(); ++index) {
+        const HostTransfer& transfer = layout.outputs[index];
+        auto program =
+            assemble(LayoutSide::Output, index, transfer, HostProgramRole::Complete, placement);
         if (!program) {
-            return std::unexpected(program.error());
+            return std::unexpected(std::move(program.error()));
         }
         programs.outputs.push_back(std::move(*program));
         if (transfer.direction != HostDirection::ToHost) {
@@ -268,18 +360,29 @@ std::expected<ExchangePrograms, Error> assemble_exchange_programs(const HostLayo
             programs.sources.emplace_back();
             continue;
         }
-        auto coordinator = assemble(transfer, HostProgramRole::Coordinator);
+        auto coordinator =
+            assemble(LayoutSide::Output, index, transfer, HostProgramRole::Coordinator, placement);
         if (!coordinator) {
-            return std::unexpected(coordinator.error());
+            return std::unexpected(std::move(coordinator.error()));
         }
-        auto source = assemble(transfer, HostProgramRole::Source);
+        auto source =
+            assemble(LayoutSide::Output, index, transfer, HostProgramRole::Source, placement);
         if (!source) {
-            return std::unexpected(source.error());
+            return std::unexpected(std::move(source.error()));
         }
         programs.coordinators.emplace_back(std::move(*coordinator));
         programs.sources.emplace_back(std::move(*source));
     }
     return programs;
+}
+
+std::expected<ExchangePrograms, Error> assemble_exchange_programs(const HostLayout& layout) {
+    auto programs = assemble_exchange_programs(layout, ProgramPlacement{});
+    if (!programs) {
+        // Every refusal carries the assembler's error.
+        return std::unexpected(programs.error().error.value_or(Error::fixed(PROGRAMS_MISMATCH)));
+    }
+    return std::move(*programs);
 }
 
 bool Verification::all_arrived() const noexcept {
@@ -288,35 +391,25 @@ bool Verification::all_arrived() const noexcept {
     };
     return std::ranges::all_of(inputs, arrived) && std::ranges::all_of(outputs, arrived)
            && std::ranges::all_of(output_pairs, arrived) && command_word_found == command_word
-           && !first_stray;
+           && !first_stray && !first_overwrite;
 }
 
-std::expected<Verification, VerifyError> verify(const morv_runtime::ExecutableGraph& graph,
-                                                std::uint64_t seed) {
-    const auto layout = morv_runtime::build_host_layout(graph);
-    if (!layout) {
-        return std::unexpected(VerifyError{layout.error()});
-    }
-    const auto programs = assemble_exchange_programs(*layout);
-    if (!programs) {
-        return std::unexpected(VerifyError{programs.error()});
-    }
-    return verify(graph, *layout, *programs, seed);
-}
+namespace {
 
-std::expected<Verification, VerifyError> verify(const morv_runtime::ExecutableGraph& graph,
-                                                const HostLayout& layout,
-                                                const ExchangePrograms& programs,
-                                                std::uint64_t seed) {
+std::expected<Verification, VerifyError> run_layout(const morv_runtime::ExecutableGraph& graph,
+                                                    const HostLayout& layout,
+                                                    const ExchangePrograms& programs,
+                                                    const ProgramPlacement& placement,
+                                                    std::uint64_t seed) {
     if (programs.inputs.size() != layout.inputs.size()
         || programs.outputs.size() != layout.outputs.size()
         || programs.coordinators.size() != layout.outputs.size()
         || programs.sources.size() != layout.outputs.size()) {
-        return std::unexpected(VerifyError{Error::fixed(PROGRAMS_MISMATCH)});
+        return std::unexpected(VerifyError{Error::fixed(PROGRAMS_MISMATCH), std::nullopt});
     }
     const auto ranges = stream_ranges(graph);
     if (!ranges) {
-        return std::unexpected(VerifyError{ranges.error()});
+        return std::unexpected(VerifyError{ranges.error(), std::nullopt});
     }
     SeededBytes random(seed);
     Verification result{.inputs = {},
@@ -325,6 +418,7 @@ std::expected<Verification, VerifyError> verify(const morv_runtime::ExecutableGr
                         .command_word = 0,
                         .command_word_found = 0,
                         .first_stray = std::nullopt,
+                        .first_overwrite = std::nullopt,
                         .bytes_checked = 0};
     // A graph that exchanges nothing with the host has no protocol to write through.
     if (layout.protocol.calls.empty() && layout.inputs.empty() && layout.outputs.empty()) {
@@ -335,14 +429,17 @@ std::expected<Verification, VerifyError> verify(const morv_runtime::ExecutableGr
     random.fill_nonzero(input_stream);
     // The low 32 bits of the sequence's next value.
     result.command_word = static_cast<std::uint32_t>(random.next() & UINT32_MAX);
-    Machine machine{.tiles = {},
+    Machine machine{.packet_address = placement.packet_address,
+                    .tiles = {},
                     .host = HostMemory(morv_runtime::host_memory_size(layout.protocol)
                                        / morv_exchange::HOST_PAGE_BYTES),
-                    .stray = std::nullopt};
+                    .stray = std::nullopt,
+                    .overwrite = std::nullopt,
+                    .loaded = {}};
     if (auto written = morv_runtime::write_host_inputs(layout.protocol, input_stream,
                                                        result.command_word, machine.host.bytes());
         !written) {
-        return std::unexpected(VerifyError{written.error()});
+        return std::unexpected(VerifyError{written.error(), std::nullopt});
     }
 
     // Complements first, where the bytes must arrive, so that none passes for delivered unless
@@ -350,14 +447,17 @@ std::expected<Verification, VerifyError> verify(const morv_runtime::ExecutableGr
     if (auto placed = place_slices(machine.tiles, graph.host_inputs, ranges->input_ranges,
                                    input_stream, true);
         !placed) {
-        return std::unexpected(VerifyError{placed.error()});
+        return std::unexpected(VerifyError{placed.error(), std::nullopt});
     }
     std::array<std::byte, COMMAND_WORD_BYTES> command{};
     for (std::uint32_t byte = 0; byte < COMMAND_WORD_BYTES; ++byte) {
         command[byte] = ~static_cast<std::byte>((result.command_word >> (8 * byte)) & 0xFF);
     }
-    machine.tiles.tile(0).write(COMMAND_ADDRESS, command);
+    machine.tiles.tile(ProgramPlacement::command_tile).write(COMMAND_ADDRESS, command);
 
+    for (std::size_t index = 0; index < layout.inputs.size(); ++index) {
+        machine.load(programs.inputs[index], layout.inputs[index].physical_tile);
+    }
     for (std::size_t index = 0; index < layout.inputs.size(); ++index) {
         if (auto run = machine.run(programs.inputs[index], layout.inputs[index], Side::Input, index,
                                    HostProgramRole::Complete, OutputForm::Complete);
@@ -390,14 +490,38 @@ std::expected<Verification, VerifyError> verify(const morv_runtime::ExecutableGr
     if (auto placed =
             place_slices(machine.tiles, graph.host_outputs, ranges->output_ranges, expected, false);
         !placed) {
-        return std::unexpected(VerifyError{placed.error()});
+        return std::unexpected(VerifyError{placed.error(), std::nullopt});
+    }
+    // What the host must read back is what the tiles hold: where output slices share tile bytes,
+    // the later slice's bytes are there for both.
+    for (std::size_t binding = 0; binding < graph.host_outputs.size(); ++binding) {
+        for (const morv_package::RegionSlice& slice : graph.host_outputs[binding].slices) {
+            // Every slice's tile narrowed when it was placed.
+            machine.tiles.tile(static_cast<std::uint16_t>(slice.tile))
+                .read(slice.tile_address,
+                      std::span<std::byte>(expected).subspan(
+                          ranges->output_ranges[binding].offset + slice.file_offset, slice.size));
+        }
     }
     const HostMemory inputs_done = machine.host;
     std::optional<StrayPacket> stray = machine.stray;
+    std::optional<ProgramOverwrite> overwrite = machine.overwrite;
     std::vector<std::byte> output_stream(expected.size());
     for (const OutputForm form : {OutputForm::Complete, OutputForm::CoordinatorAndSource}) {
         machine.host = inputs_done;
         machine.stray = std::nullopt;
+        machine.overwrite = std::nullopt;
+        machine.loaded.clear();
+        for (std::size_t index = 0; index < layout.outputs.size(); ++index) {
+            const std::uint16_t tile = layout.outputs[index].physical_tile;
+            if (form == OutputForm::Complete || !programs.coordinators[index]
+                || !programs.sources[index]) {
+                machine.load(programs.outputs[index], tile);
+            } else {
+                machine.load(*programs.coordinators[index], tile);
+                machine.load(*programs.sources[index], tile);
+            }
+        }
         if (!layout.protocol.calls.empty()) {
             poison_output_slices(machine.host, layout.protocol, expected);
         }
@@ -410,7 +534,7 @@ std::expected<Verification, VerifyError> verify(const morv_runtime::ExecutableGr
         if (auto read = morv_runtime::read_host_outputs(layout.protocol, machine.host.bytes(),
                                                         output_stream);
             !read) {
-            return std::unexpected(VerifyError{read.error()});
+            return std::unexpected(VerifyError{read.error(), std::nullopt});
         }
         auto checks = check_bindings(
             graph.host_outputs, ranges->output_ranges, expected,
@@ -425,8 +549,65 @@ std::expected<Verification, VerifyError> verify(const morv_runtime::ExecutableGr
         if (!stray) {
             stray = machine.stray;
         }
+        if (!overwrite) {
+            overwrite = machine.overwrite;
+        }
     }
     result.first_stray = stray;
+    result.first_overwrite = overwrite;
+    return result;
+}
+
+} // namespace
+
+std::expected<Verification, VerifyError> verify(const morv_runtime::ExecutableGraph& graph,
+                                                std::uint64_t seed) {
+    return verify(graph, ProgramPlacement{}, seed);
+}
+
+std::expected<Verification, VerifyError> verify(const morv_runtime::ExecutableGraph& graph,
+                                                const ProgramPlacement& placement,
+                                                std::uint64_t seed) {
+    const auto layout = morv_runtime::build_host_layout(graph);
+    if (!layout) {
+        return std::unexpected(VerifyError{layout.error(), std::nullopt});
+    }
+    auto programs = assemble_exchange_programs(*layout, placement);
+    if (!programs) {
+        ProgramDiagnosis refused = std::move(programs.error());
+        if (const auto origin =
+                morv_runtime::locate_transfer(graph, *layout, refused.side, refused.transfer)) {
+            refused.binding = origin->binding;
+            refused.binding_name = origin->binding_name;
+            refused.slice = origin->slice;
+        }
+        const Error error = refused.error.value_or(Error::fixed(PROGRAMS_MISMATCH));
+        return std::unexpected(VerifyError{error, std::move(refused)});
+    }
+    return verify(graph, *layout, *programs, placement, seed);
+}
+
+std::expected<Verification, VerifyError> verify(const morv_runtime::ExecutableGraph& graph,
+                                                const HostLayout& layout,
+                                                const ExchangePrograms& programs,
+                                                std::uint64_t seed) {
+    return verify(graph, layout, programs, ProgramPlacement{}, seed);
+}
+
+std::expected<Verification, VerifyError>
+verify(const morv_runtime::ExecutableGraph& graph, const HostLayout& layout,
+       const ExchangePrograms& programs, const ProgramPlacement& placement, std::uint64_t seed) {
+    auto result = run_layout(graph, layout, programs, placement, seed);
+    if (!result && result.error().program) {
+        // A program that could not run: name the binding and slice its transfer carries.
+        ProgramDiagnosis& place = *result.error().program;
+        if (const auto origin =
+                morv_runtime::locate_transfer(graph, layout, place.side, place.transfer)) {
+            place.binding = origin->binding;
+            place.binding_name = origin->binding_name;
+            place.slice = origin->slice;
+        }
+    }
     return result;
 }
 

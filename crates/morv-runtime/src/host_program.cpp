@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
+#include <morv/exchange/checked.hpp>
+#include <morv/exchange/diagnosis.hpp>
 #include <morv/exchange/error.hpp>
 #include <morv/exchange/tile_programs.hpp>
 #include <morv/exchange/transfer_plan.hpp>
@@ -10,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <utility>
 
 namespace morv_runtime {
@@ -95,6 +98,82 @@ std::expected<std::size_t, Error> host_packet_size(const HostTransfer& transfer)
     }
     // Cannot overflow: a vector of 4-byte words never holds more than SIZE_MAX / 4 of them.
     return program->packet_words.size() * sizeof(std::uint32_t);
+}
+
+std::expected<TileToHostProgram, Error> assemble_host_program(const HostTransfer& transfer,
+                                                              HostProgramRole role,
+                                                              const ProgramPlacement& placement) {
+    return assemble_host_program(transfer, role, placement.packet_address,
+                                 ProgramPlacement::command_address, placement.zero_read_address);
+}
+
+std::optional<morv_exchange::Diagnosis> diagnose_host_program(const HostTransfer& transfer,
+                                                              HostProgramRole role,
+                                                              const ProgramPlacement& placement) {
+    const std::uint32_t packet_address = placement.packet_address;
+    const std::uint32_t zero_read_address = placement.zero_read_address;
+    switch (transfer.direction) {
+    case HostDirection::CommandRead:
+        if (role != HostProgramRole::Complete) {
+            return std::nullopt;
+        }
+        return morv_exchange::diagnose_host_command_read_program(
+            packet_address, ProgramPlacement::command_address, transfer.host_offset);
+    case HostDirection::ToTile:
+        if (role != HostProgramRole::Complete) {
+            return std::nullopt;
+        }
+        return morv_exchange::diagnose_host_to_tile_program(
+            transfer.physical_tile, transfer.tile_address, transfer.host_offset, transfer.bytes,
+            packet_address);
+    case HostDirection::ToHost:
+        switch (role) {
+        case HostProgramRole::Complete:
+            return morv_exchange::diagnose_tile_to_host_program(
+                transfer.physical_tile, transfer.tile_address, transfer.host_offset, transfer.bytes,
+                packet_address, zero_read_address);
+        case HostProgramRole::Coordinator: {
+            // As the assembler: a plan that fails is the coordinator's refusal.
+            const auto header_count = morv_exchange::count_tile_to_host_chunks(
+                transfer.physical_tile, transfer.tile_address, transfer.host_offset,
+                transfer.bytes);
+            if (!header_count) {
+                return morv_exchange::diagnose_tile_to_host(transfer.physical_tile,
+                                                            transfer.tile_address,
+                                                            transfer.host_offset, transfer.bytes);
+            }
+            return morv_exchange::diagnose_tile_to_host_coordinator_program(packet_address,
+                                                                            *header_count);
+        }
+        case HostProgramRole::Source:
+            return morv_exchange::diagnose_tile_to_host_source_program(
+                transfer.physical_tile, transfer.tile_address, transfer.host_offset, transfer.bytes,
+                packet_address, zero_read_address);
+        }
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::expected<std::uint64_t, Error> host_program_area_bytes(const HostTransfer& transfer) {
+    // Six words: the request pair, two unsent words and the read request header.
+    constexpr std::uint64_t READ_PROGRAM_AREA = 24;
+    switch (transfer.direction) {
+    case HostDirection::CommandRead:
+    case HostDirection::ToTile:
+        return READ_PROGRAM_AREA;
+    case HostDirection::ToHost: {
+        const auto chunks = morv_exchange::count_tile_to_host_chunks(
+            transfer.physical_tile, transfer.tile_address, transfer.host_offset, transfer.bytes);
+        if (!chunks) {
+            return std::unexpected(Error::exchange(chunks.error()));
+        }
+        // A header of two words per packet, the closing packet and the xreq pair; a transfer of
+        // at most 2^32 bytes has at most 2^30 packets, so the sum stays far inside 64 bits.
+        return (8 * std::uint64_t{*chunks}) + 16;
+    }
+    }
+    return std::unexpected(Error::fixed(ROLE_MISMATCH));
 }
 
 } // namespace morv_runtime

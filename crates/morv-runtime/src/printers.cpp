@@ -4,6 +4,7 @@
 #include <morv/runtime/graph.hpp>
 #include <morv/runtime/host_layout.hpp>
 #include <morv/runtime/host_memory.hpp>
+#include <morv/runtime/host_program.hpp>
 #include <morv/runtime/host_transfer.hpp>
 #include <morv/runtime/layout_diagnosis.hpp>
 
@@ -48,6 +49,13 @@ std::ostream& operator<<(std::ostream& out, const HostTransfer& transfer) {
                << as_decimal(transfer.physical_tile) << ", tile_address "
                << as_hex(transfer.tile_address) << ", host_offset " << as_hex(transfer.host_offset)
                << ", bytes " << as_decimal(transfer.bytes) << '}';
+}
+
+std::ostream& operator<<(std::ostream& out, const ProgramPlacement& placement) {
+    return out << "ProgramPlacement{packet_address " << as_hex(placement.packet_address)
+               << ", zero_read_address " << as_hex(placement.zero_read_address)
+               << ", command word on tile " << as_decimal(ProgramPlacement::command_tile) << " at "
+               << as_hex(ProgramPlacement::command_address) << '}';
 }
 
 std::ostream& operator<<(std::ostream& out, const HostLayout& layout) {

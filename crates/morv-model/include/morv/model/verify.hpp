@@ -167,7 +167,7 @@ struct ProgramOverwrite {
 };
 
 /// e.g. "input transfer 2 on tile 5: 64 bytes at tile address 0x50160 land on the packet words of
-/// the side's programs (0x50160..0x50178)".
+/// the side's programs, which end at 0x50178".
 std::ostream& operator<<(std::ostream& out, const ProgramOverwrite& overwrite);
 
 /// What verify found.
@@ -187,7 +187,7 @@ struct Verification {
     /// The first packet that landed outside its transfer's bytes, if any.
     std::optional<StrayPacket> first_stray;
     /// The first packet that landed on loaded packet words, if any.
-    std::optional<ProgramOverwrite> first_overwrite;
+    std::optional<ProgramOverwrite> first_overwrite = std::nullopt;
     /// Bytes compared in all: the bindings' on every check, and the command word's.
     std::uint64_t bytes_checked;
 
@@ -223,7 +223,7 @@ struct VerifyError {
     std::variant<morv_runtime::Error, ProgramFault> cause;
     /// For a program that could not be assembled or run: its transfer, binding and slice, and for
     /// a refusal the exchange layer's diagnosis.
-    std::optional<morv_runtime::ProgramDiagnosis> program;
+    std::optional<morv_runtime::ProgramDiagnosis> program = std::nullopt;
 
     /// Equal when every field is equal.
     friend bool operator==(const VerifyError&, const VerifyError&) = default;

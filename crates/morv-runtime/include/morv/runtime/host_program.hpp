@@ -5,11 +5,10 @@
 /// Turning one host transfer into the tile program that carries it out, and measuring a transfer's
 /// host packet size.
 
+#include <morv/exchange/diagnosis.hpp>
 #include <morv/exchange/tile_programs.hpp>
 #include <morv/runtime/error.hpp>
 #include <morv/runtime/host_transfer.hpp>
-
-#include <morv/exchange/diagnosis.hpp>
 
 #include <cstddef>
 #include <cstdint>

@@ -65,9 +65,10 @@ std::ostream& operator<<(std::ostream& out, const ProgramDiagnosis& diagnosis);
 /// Which binding and slice transfer `transfer` of `side` (Input or Output) carries, as
 /// build_host_layout(graph) lays them out, with no refusal. An error when the transfer or the
 /// layout does not match the graph.
-[[nodiscard]] std::expected<ProgramDiagnosis, Error>
-locate_transfer(const ExecutableGraph& graph, const HostLayout& layout, LayoutSide side,
-                std::size_t transfer);
+[[nodiscard]] std::expected<ProgramDiagnosis, Error> locate_transfer(const ExecutableGraph& graph,
+                                                                     const HostLayout& layout,
+                                                                     LayoutSide side,
+                                                                     std::size_t transfer);
 
 /// The placement rules, by the name that the checker prints.
 enum class CheckRule : std::uint8_t {
@@ -199,8 +200,8 @@ std::ostream& operator<<(std::ostream& out, const LayoutCheck& check);
 /// corrupt bytes when its programs run at `placement`, and where the device's behaviour is not
 /// stated; sorted by tile, then address. O(n log n) in the slices and transfers. An error when
 /// `layout` does not match `graph`.
-[[nodiscard]] std::expected<LayoutCheck, Error> check_host_layout(const ExecutableGraph& graph,
-                                                                 const HostLayout& layout,
-                                                                 const ProgramPlacement& placement);
+[[nodiscard]] std::expected<LayoutCheck, Error>
+check_host_layout(const ExecutableGraph& graph, const HostLayout& layout,
+                  const ProgramPlacement& placement);
 
 } // namespace morv_runtime
