@@ -44,8 +44,8 @@ constexpr int WIDTH = LEFT + 1024 + 20;
 constexpr double CHAR_WIDTH = 6.7;
 // More bindings than this are not listed in the legend one by one.
 constexpr std::size_t LEGEND_NAMES = 56;
-// Error findings: Okabe and Ito's vermillion, as an outline over a hatch; at least this wide, so
-// that a clash of a few bytes shows.
+// Error findings: Okabe and Ito's vermillion, as an outline over a hatch on a pale ground, which
+// stands out on every binding's colour; at least this wide, so that a clash of a few bytes shows.
 constexpr std::string_view FINDING_COLOUR = "#D55E00";
 constexpr double FINDING_MIN_WIDTH = 3;
 
@@ -423,8 +423,9 @@ void write_page_map(std::ostream& out, const LaidOutGraph& graph, std::string_vi
         << "<rect width=\"100%\" height=\"100%\" fill=\"#FFFFFF\"/>\n";
     if (findings) {
         out << "<defs><pattern id=\"clash\" width=\"6\" height=\"6\" "
-               "patternUnits=\"userSpaceOnUse\" patternTransform=\"rotate(-45)\"><rect "
-               "width=\"2\" height=\"6\" fill=\""
+               "patternUnits=\"userSpaceOnUse\" patternTransform=\"rotate(-45)\"><rect width=\"6\" "
+               "height=\"6\" fill=\"#FFFFFF\" fill-opacity=\"0.7\"/><rect width=\"2\" "
+               "height=\"6\" fill=\""
             << FINDING_COLOUR << "\"/></pattern></defs>\n";
     }
     out << "<text x=\"" << LEFT

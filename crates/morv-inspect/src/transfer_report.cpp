@@ -33,7 +33,10 @@ diagnose_program(const HostTransfer& t, HostProgramRole role,
         return morv_exchange::diagnose_host_command_read_program(placement.packet_address,
                                                                  command_address, t.host_offset);
     }
-    return morv_runtime::diagnose_host_program(t, role, placement);
+    // A to-tile transfer has only its complete program, whose rules the diagnosis names whatever
+    // role was asked for.
+    return morv_runtime::diagnose_host_program(
+        t, t.direction == HostDirection::ToTile ? HostProgramRole::Complete : role, placement);
 }
 
 // The program at the placement, the command word landing at `command_address`.

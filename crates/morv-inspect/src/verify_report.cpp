@@ -6,6 +6,7 @@
 
 #include <morv/model/verify.hpp>
 #include <morv/runtime/host_layout.hpp>
+#include <morv/runtime/layout_check.hpp>
 #include <morv/runtime/layout_diagnosis.hpp>
 
 #include <ostream>
@@ -69,7 +70,14 @@ int verify_graph(std::ostream& out, std::ostream* progress,
     const auto programs = morv_model::assemble_exchange_programs(*layout, placement);
     if (!programs) {
         stage(progress, "");
-        const morv_runtime::ProgramDiagnosis& refusal = programs.error();
+        morv_runtime::ProgramDiagnosis refusal = programs.error();
+        // The programs are assembled from the layout alone: name the binding and slice too.
+        if (const auto origin =
+                morv_runtime::locate_transfer(graph, *layout, refusal.side, refusal.transfer)) {
+            refusal.binding = origin->binding;
+            refusal.binding_name = origin->binding_name;
+            refusal.slice = origin->slice;
+        }
         if (refusal.error) {
             out << "refused: " << *refusal.error << '\n';
         }
