@@ -195,6 +195,19 @@ TEST_F(ToolTest, PlacementOptionsMoveWhereTheProgramsLie) {
     }
 }
 
+TEST_F(ToolTest, CheckAndExplainEndWithStatus1OnlyForAnError) {
+    // A graph that the builder refuses: check says why exactly as explain does.
+    const Outcome refused = inspect("check examples/graphs/self-test-refused.json");
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.out, inspect("explain examples/graphs/self-test-refused.json").out);
+    EXPECT_TRUE(refused.out.starts_with("refused: ")) << refused.out;
+    // A warning alone: explain accepts the graph and lists it.
+    const Outcome warning = inspect("explain examples/graphs/window-end.json");
+    EXPECT_EQ(warning.status, 0) << warning.err;
+    EXPECT_NE(warning.out.find("0 errors, 1 warning\n"), std::string::npos) << warning.out;
+    EXPECT_NE(warning.out.find("  warning   window-end"), std::string::npos) << warning.out;
+}
+
 TEST_F(ToolTest, ExplainReportsAcceptanceWithStatus0) {
     const Outcome graph = inspect("explain examples/graphs/self-test.json");
     EXPECT_EQ(graph.status, 0);
