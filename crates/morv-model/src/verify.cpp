@@ -314,6 +314,38 @@ void poison_output_slices(HostMemory& host, const morv_package::HostExchange& pr
     }
 }
 
+// The first byte of output transfer `index` that did not reach host memory, checked right after
+// the transfer ran, against `bytes`, what it had to send.
+std::optional<ByteMismatch> first_unsent(const morv_runtime::ExecutableGraph& graph,
+                                         const HostLayout& layout, const HostMemory& host,
+                                         std::size_t index, std::span<const std::byte> bytes) {
+    const HostTransfer& transfer = layout.outputs[index];
+    if (transfer.direction != HostDirection::ToHost) {
+        return std::nullopt;
+    }
+    const std::span<const std::byte> memory = host.bytes();
+    if (transfer.host_offset > memory.size() || bytes.size() > memory.size() - transfer.host_offset) {
+        return std::nullopt; // read_host_outputs refuses such a layout
+    }
+    const auto arrived = memory.subspan(transfer.host_offset, bytes.size());
+    const auto [at_want, at_arrived] = std::ranges::mismatch(bytes, arrived);
+    if (at_want == bytes.end()) {
+        return std::nullopt;
+    }
+    const auto origin =
+        morv_runtime::locate_transfer(graph, layout, morv_runtime::LayoutSide::Output, index);
+    if (!origin || !origin->binding || !origin->slice) {
+        return std::nullopt;
+    }
+    const auto offset = static_cast<std::uint64_t>(at_want - bytes.begin());
+    return ByteMismatch{.binding = *origin->binding,
+                        .slice = *origin->slice,
+                        .tile = transfer.physical_tile,
+                        .address = transfer.tile_address + offset,
+                        .expected = std::to_integer<std::uint8_t>(*at_want),
+                        .found = std::to_integer<std::uint8_t>(*at_arrived)};
+}
+
 // Runs output transfer `index` in `form`: its complete program, or its coordinator program and
 // then its source program; a command read has only its complete program.
 std::expected<void, VerifyError> run_output(Machine& machine, const ExchangePrograms& programs,
@@ -503,6 +535,17 @@ std::expected<Verification, VerifyError> run_layout(const morv_runtime::Executab
                           ranges->output_ranges[binding].offset + slice.file_offset, slice.size));
         }
     }
+    // What each ToHost transfer must send: its tile bytes before any output program was loaded.
+    // Checked right after the transfer, so a slice whose host bytes a later slice writes again
+    // still has to arrive itself.
+    std::vector<std::vector<std::byte>> to_send(layout.outputs.size());
+    for (std::size_t index = 0; index < layout.outputs.size(); ++index) {
+        const HostTransfer& transfer = layout.outputs[index];
+        if (transfer.direction == HostDirection::ToHost) {
+            to_send[index].resize(transfer.bytes);
+            machine.tiles.tile(transfer.physical_tile).read(transfer.tile_address, to_send[index]);
+        }
+    }
     const HostMemory inputs_done = machine.host;
     std::optional<StrayPacket> stray = machine.stray;
     std::optional<ProgramOverwrite> overwrite = machine.overwrite;
@@ -525,10 +568,14 @@ std::expected<Verification, VerifyError> run_layout(const morv_runtime::Executab
         if (!layout.protocol.calls.empty()) {
             poison_output_slices(machine.host, layout.protocol, expected);
         }
+        std::optional<ByteMismatch> unsent;
         for (std::size_t index = 0; index < layout.outputs.size(); ++index) {
             if (auto run = run_output(machine, programs, layout.outputs[index], index, form);
                 !run) {
                 return std::unexpected(run.error());
+            }
+            if (!unsent) {
+                unsent = first_unsent(graph, layout, machine.host, index, to_send[index]);
             }
         }
         if (auto read = morv_runtime::read_host_outputs(layout.protocol, machine.host.bytes(),
@@ -545,6 +592,13 @@ std::expected<Verification, VerifyError> run_layout(const morv_runtime::Executab
                 std::ranges::copy(arrived, bytes.begin());
             },
             result.bytes_checked);
+        if (unsent) {
+            std::optional<ByteMismatch>& first = checks.at(unsent->binding).first_mismatch;
+            if (!first || std::pair(unsent->slice, unsent->address)
+                              < std::pair(first->slice, first->address)) {
+                first = unsent;
+            }
+        }
         (form == OutputForm::Complete ? result.outputs : result.output_pairs) = std::move(checks);
         if (!stray) {
             stray = machine.stray;
