@@ -12,6 +12,18 @@ std::string_view side_name(Side side) noexcept {
     return side == Side::Input ? "input" : "output";
 }
 
+std::string_view side_name(morv_runtime::LayoutSide side) noexcept {
+    switch (side) {
+    case morv_runtime::LayoutSide::Input:
+        return "input";
+    case morv_runtime::LayoutSide::Output:
+        return "output";
+    case morv_runtime::LayoutSide::Shared:
+        return "shared";
+    }
+    return "unknown";
+}
+
 std::string_view direction_name(morv_runtime::HostDirection direction) noexcept {
     switch (direction) {
     case morv_runtime::HostDirection::CommandRead:
@@ -20,6 +32,18 @@ std::string_view direction_name(morv_runtime::HostDirection direction) noexcept 
         return "to-tile";
     case morv_runtime::HostDirection::ToHost:
         return "to-host";
+    }
+    return "unknown";
+}
+
+std::string_view role_name(morv_runtime::HostProgramRole role) noexcept {
+    switch (role) {
+    case morv_runtime::HostProgramRole::Complete:
+        return "complete";
+    case morv_runtime::HostProgramRole::Coordinator:
+        return "coordinator";
+    case morv_runtime::HostProgramRole::Source:
+        return "source";
     }
     return "unknown";
 }
@@ -65,6 +89,9 @@ LaidOutGraph::lay_out(const morv_runtime::ExecutableGraph& graph) {
         const auto index = static_cast<std::size_t>(side);
         auto& owners = laid_out.slice_bindings_[index];
         auto& areas = laid_out.areas_[index];
+        for (const morv_runtime::StreamRange& range : *ranges) {
+            laid_out.stream_starts_[index].push_back(range.offset);
+        }
         for (const morv_package::HostSlice& slice : laid_out.host_slices(side)) {
             const auto after = std::ranges::upper_bound(*ranges, slice.file_offset, {},
                                                         &morv_runtime::StreamRange::offset);
@@ -83,6 +110,49 @@ LaidOutGraph::lay_out(const morv_runtime::ExecutableGraph& graph) {
         }
     }
     return laid_out;
+}
+
+std::vector<HostSpan> LaidOutGraph::host_spans(Side side, std::size_t binding, std::size_t slice,
+                                               std::uint64_t begin, std::uint64_t end) const {
+    const auto index = static_cast<std::size_t>(side);
+    const auto& owned = bindings(side);
+    if (binding >= owned.size() || slice >= owned[binding].slices.size()) {
+        return {};
+    }
+    const morv_package::RegionSlice& region = owned[binding].slices[slice];
+    // The builder laid the slice out, so its stream position and end fit 64 bits; a range outside
+    // the slice has no host bytes.
+    const std::uint64_t first = std::max<std::uint64_t>(begin, region.tile_address);
+    const std::uint64_t last = std::min(end, region.tile_address + region.size);
+    if (first >= last) {
+        return {};
+    }
+    // Within one binding, a host slice holds the stream bytes from its file offset on, and host
+    // offsets follow stream positions one to one.
+    const std::uint64_t stream_begin =
+        stream_starts_[index][binding] + region.file_offset + (first - region.tile_address);
+    const std::uint64_t stream_end = stream_begin + (last - first);
+    std::vector<HostSpan> spans;
+    const auto& slices = host_slices(side);
+    for (std::size_t i = 0; i < slices.size(); ++i) {
+        const morv_package::HostSlice& held = slices[i];
+        if (slice_binding(side, i) != binding) {
+            continue;
+        }
+        const std::uint64_t from = std::max(stream_begin, held.file_offset);
+        const std::uint64_t to = std::min(stream_end, held.file_offset + held.size);
+        if (from < to) {
+            const std::uint64_t at = host_offset(held) + (from - held.file_offset);
+            spans.push_back({.begin = at, .end = at + (to - from)});
+        }
+    }
+    // Slices of one binding that overlap in its image share host slices: each span once.
+    std::ranges::sort(spans, {},
+                      [](const HostSpan& span) { return std::pair(span.begin, span.end); });
+    const auto repeated = std::ranges::unique(
+        spans, {}, [](const HostSpan& span) { return std::pair(span.begin, span.end); });
+    spans.erase(repeated.begin(), repeated.end());
+    return spans;
 }
 
 std::string LaidOutGraph::transfer_owner(Side side,

@@ -7,6 +7,7 @@
 #include <morv/runtime/graph.hpp>
 #include <morv/runtime/host_layout.hpp>
 #include <morv/runtime/host_transfer.hpp>
+#include <morv/runtime/layout_diagnosis.hpp>
 
 #include <cstddef>
 #include <cstdint>
@@ -22,8 +23,18 @@ enum class Side : bool { Input, Output };
 
 // "input" or "output".
 [[nodiscard]] std::string_view side_name(Side side) noexcept;
+// "input", "output" or "shared".
+[[nodiscard]] std::string_view side_name(morv_runtime::LayoutSide side) noexcept;
 // "command-read", "to-tile" or "to-host": the words --direction takes.
 [[nodiscard]] std::string_view direction_name(morv_runtime::HostDirection direction) noexcept;
+// "complete", "coordinator" or "source": the words --role takes.
+[[nodiscard]] std::string_view role_name(morv_runtime::HostProgramRole role) noexcept;
+
+// Bytes of host memory, [begin, end).
+struct HostSpan {
+    std::uint64_t begin;
+    std::uint64_t end;
+};
 
 class LaidOutGraph {
 public:
@@ -52,6 +63,13 @@ public:
     // The host offset at which a host slice begins.
     [[nodiscard]] static std::uint64_t host_offset(const morv_package::HostSlice& slice) noexcept;
 
+    // Where the tile bytes [begin, end) of slice `slice` of binding `binding` lie in host memory:
+    // one span per host slice that holds some of them, in host offset order. None for bytes
+    // outside the slice or a binding or slice the graph does not have.
+    [[nodiscard]] std::vector<HostSpan> host_spans(Side side, std::size_t binding,
+                                                   std::size_t slice, std::uint64_t begin,
+                                                   std::uint64_t end) const;
+
 private:
     // The host offsets from the first to the end of the last host slice of one binding.
     struct Area {
@@ -66,6 +84,8 @@ private:
     const morv_runtime::ExecutableGraph* graph_;
     morv_runtime::HostLayout layout_;
     std::vector<std::size_t> slice_bindings_[2];
+    // Where each binding's byte image starts in its side's stream.
+    std::vector<std::uint64_t> stream_starts_[2];
     // In host offset order, which is binding order.
     std::vector<Area> areas_[2];
 };

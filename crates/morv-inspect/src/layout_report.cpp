@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "layout_report.hpp"
 
+#include "check_report.hpp"
 #include "numbers.hpp"
 #include "text_table.hpp"
 
@@ -132,7 +133,8 @@ void print_layout_text(std::ostream& out, const LaidOutGraph& graph) {
     }
 }
 
-void print_layout_json(std::ostream& out, const LaidOutGraph& graph) {
+void print_layout_json(std::ostream& out, const LaidOutGraph& graph,
+                       const morv_runtime::LayoutCheck& check) {
     using nlohmann::json;
     const auto& protocol = graph.layout().protocol;
     json document = {{"startup_mark", protocol.startup_mark},
@@ -175,6 +177,9 @@ void print_layout_json(std::ostream& out, const LaidOutGraph& graph) {
                                  {"binding", graph.transfer_owner(side, transfer)}});
         }
         document["transfers"][side == Side::Input ? "inputs" : "outputs"] = std::move(transfers);
+    }
+    if (!check.findings.empty()) {
+        document["findings"] = findings_json(check);
     }
     // Names that are not UTF-8 cannot be JSON text; the replacement character stands in.
     out << document.dump(2, ' ', false, json::error_handler_t::replace) << '\n';

@@ -5,6 +5,8 @@
 
 #include "laid_out_graph.hpp"
 
+#include <morv/runtime/layout_check.hpp>
+
 #include <iosfwd>
 
 namespace morv_inspect {
@@ -12,7 +14,9 @@ namespace morv_inspect {
 // As aligned text tables.
 void print_layout_text(std::ostream& out, const LaidOutGraph& graph);
 
-// The same as one JSON document, numbers as JSON numbers.
-void print_layout_json(std::ostream& out, const LaidOutGraph& graph);
+// The same as one JSON document, numbers as JSON numbers; with a "findings" array as
+// findings_json writes it when `check` has any.
+void print_layout_json(std::ostream& out, const LaidOutGraph& graph,
+                       const morv_runtime::LayoutCheck& check);
 
 } // namespace morv_inspect

@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: Apache-2.0
 // morv-inspect: shows a graph's host layout, the host packets of a transfer, the tile program that
-// carries it out, why the library refuses a graph or transfer, and a picture of the host pages.
+// carries it out, why the library refuses a graph or transfer, where a laid-out graph would lose
+// bytes on the device, and a picture of the host pages.
 //
-// Exit status: 0 on success, 1 when the library refuses the graph or transfer, 2 on bad input
-// (a graph description that cannot be read, an unknown command or option, a bad option value).
+// Exit status: 0 on success, 1 when the library refuses the graph or transfer (or `check` and
+// `explain` find that the layout would lose bytes), 2 on bad input (a graph description that
+// cannot be read, an unknown command or option, a bad option value).
 
+#include "check_report.hpp"
 #include "graph_input.hpp"
 #include "laid_out_graph.hpp"
 #include "layout_report.hpp"
@@ -12,6 +15,8 @@
 #include "transfer_report.hpp"
 #include "verify_report.hpp"
 
+#include <morv/runtime/host_program.hpp>
+#include <morv/runtime/layout_check.hpp>
 #include <morv/runtime/layout_diagnosis.hpp>
 #include <morv/version.hpp>
 
@@ -31,9 +36,10 @@ namespace {
 
 using morv_inspect::ChosenTransfer;
 using morv_inspect::LaidOutGraph;
-using morv_inspect::ProgramAddresses;
 using morv_runtime::HostDirection;
 using morv_runtime::HostProgramRole;
+using morv_runtime::LayoutCheck;
+using morv_runtime::ProgramPlacement;
 
 constexpr int OK = 0;
 constexpr int REFUSED = 1;
@@ -92,6 +98,23 @@ struct GraphOption {
     }
 };
 
+// Where the programs that a command assembles, runs or checks keep their words.
+void add_placement_options(CLI::App& command, ProgramPlacement& placement) {
+    command.add_option("--packet-address", placement.packet_address,
+                       "tile address of the packet words (0x... or decimal)");
+    command.add_option("--zero-read-address", placement.zero_read_address,
+                       "destination of the closing zero-byte read (0x... or decimal)");
+}
+
+// The refusal of a graph that the builder does not lay out, and the builder's diagnosis.
+void print_refusal(std::ostream& out, const morv_runtime::ExecutableGraph& graph,
+                   const morv_runtime::Error& error) {
+    out << "refused: " << error << '\n';
+    if (const auto diagnosis = morv_runtime::diagnose_host_layout(graph)) {
+        out << "diagnosis: " << *diagnosis << '\n';
+    }
+}
+
 // The graph laid out, or the exit status of a failure already reported.
 std::expected<LaidOutGraph, int> lay_out(const morv_runtime::ExecutableGraph& graph) {
     auto laid_out = LaidOutGraph::lay_out(graph);
@@ -144,7 +167,18 @@ std::expected<ChosenTransfer, int> choose_transfer(const TransferOptions& option
                                   + std::to_string(index) + ' ' + owner};
 }
 
-int run_layout(const std::string& path, bool json) {
+// The findings of the graph's layout, or the exit status of a failure already reported.
+std::expected<LayoutCheck, int> layout_findings(const LaidOutGraph& laid_out,
+                                                const ProgramPlacement& placement) {
+    auto checked = morv_inspect::check_layout(laid_out, placement);
+    if (!checked) {
+        std::cerr << "morv-inspect: the layout cannot be checked: " << checked.error() << '\n';
+        return std::unexpected(REFUSED);
+    }
+    return std::move(*checked);
+}
+
+int run_layout(const std::string& path, bool json, const ProgramPlacement& placement) {
     const auto graph = morv_inspect::load_graph(path);
     if (!graph) {
         return bad_input(graph.error());
@@ -153,34 +187,75 @@ int run_layout(const std::string& path, bool json) {
     if (!laid_out) {
         return laid_out.error();
     }
+    const auto findings = layout_findings(*laid_out, placement);
+    if (!findings) {
+        return findings.error();
+    }
     if (json) {
-        morv_inspect::print_layout_json(std::cout, *laid_out);
-    } else {
-        morv_inspect::print_layout_text(std::cout, *laid_out);
+        morv_inspect::print_layout_json(std::cout, *laid_out, *findings);
+        return OK;
+    }
+    morv_inspect::print_layout_text(std::cout, *laid_out);
+    if (!findings->findings.empty()) {
+        std::cout << '\n';
+        morv_inspect::print_findings(std::cout, *findings, placement);
     }
     return OK;
 }
 
-int run_explain_graph(const std::string& path) {
+int run_check(const std::string& path, bool json, const ProgramPlacement& placement) {
     const auto graph = morv_inspect::load_graph(path);
     if (!graph) {
         return bad_input(graph.error());
     }
-    const auto layout = morv_runtime::build_host_layout(*graph);
-    if (layout) {
-        std::cout << "accepted: " << layout->protocol.pages.size() << " pages, "
-                  << layout->inputs.size() << " input and " << layout->outputs.size()
-                  << " output transfers\n";
-        return OK;
+    const auto laid_out = LaidOutGraph::lay_out(*graph);
+    if (!laid_out) {
+        print_refusal(std::cout, *graph, laid_out.error());
+        return REFUSED;
     }
-    std::cout << "refused: " << layout.error() << '\n';
-    if (const auto diagnosis = morv_runtime::diagnose_host_layout(*graph)) {
-        std::cout << "diagnosis: " << *diagnosis << '\n';
+    const auto findings = layout_findings(*laid_out, placement);
+    if (!findings) {
+        return findings.error();
     }
-    return REFUSED;
+    if (json) {
+        morv_inspect::print_check_json(std::cout, *findings);
+    } else {
+        morv_inspect::print_check_text(std::cout, *laid_out, *findings, placement);
+    }
+    return findings->has_errors() ? REFUSED : OK;
 }
 
-int run_map(const std::string& path, const std::string& svg_path) {
+int run_explain_graph(const std::string& path, const ProgramPlacement& placement) {
+    const auto graph = morv_inspect::load_graph(path);
+    if (!graph) {
+        return bad_input(graph.error());
+    }
+    const auto laid_out = LaidOutGraph::lay_out(*graph);
+    if (!laid_out) {
+        print_refusal(std::cout, *graph, laid_out.error());
+        return REFUSED;
+    }
+    const auto& layout = laid_out->layout();
+    std::cout << "accepted: " << layout.protocol.pages.size() << " pages, " << layout.inputs.size()
+              << " input and " << layout.outputs.size() << " output transfers\n";
+    const auto findings = layout_findings(*laid_out, placement);
+    if (!findings) {
+        return findings.error();
+    }
+    if (findings->findings.empty()) {
+        return OK;
+    }
+    morv_inspect::print_findings(std::cout, *findings, placement);
+    for (const auto& finding : findings->findings) {
+        if (finding.program) {
+            std::cout << "diagnosis: " << *finding.program << '\n';
+        }
+    }
+    return findings->has_errors() ? REFUSED : OK;
+}
+
+int run_map(const std::string& path, const std::string& svg_path,
+            const ProgramPlacement& placement) {
     const auto graph = morv_inspect::load_graph(path);
     if (!graph) {
         return bad_input(graph.error());
@@ -189,13 +264,17 @@ int run_map(const std::string& path, const std::string& svg_path) {
     if (!laid_out) {
         return laid_out.error();
     }
+    const auto findings = layout_findings(*laid_out, placement);
+    if (!findings) {
+        return findings.error();
+    }
     const std::string title = "Host pages of " + morv_inspect::shown_name(path);
     if (svg_path == "-") {
-        morv_inspect::write_page_map(std::cout, *laid_out, title);
+        morv_inspect::write_page_map(std::cout, *laid_out, title, *findings);
         return OK;
     }
     std::ofstream svg(svg_path, std::ios::binary);
-    morv_inspect::write_page_map(svg, *laid_out, title);
+    morv_inspect::write_page_map(svg, *laid_out, title, *findings);
     svg.close();
     if (!svg) {
         return bad_input(svg_path + ": cannot write the file");
@@ -203,14 +282,14 @@ int run_map(const std::string& path, const std::string& svg_path) {
     return OK;
 }
 
-int run_verify(const std::string& path, std::uint64_t seed) {
+int run_verify(const std::string& path, const ProgramPlacement& placement, std::uint64_t seed) {
     const auto graph = morv_inspect::load_graph(path);
     if (!graph) {
         return bad_input(graph.error());
     }
     // Progress only where a person watches: never into a file or a pipe.
     std::ostream* progress = ::isatty(STDERR_FILENO) != 0 ? &std::cerr : nullptr;
-    return morv_inspect::verify_graph(std::cout, progress, *graph, seed);
+    return morv_inspect::verify_graph(std::cout, progress, *graph, placement, seed);
 }
 
 // What `plan`, `program` and `explain` do with the transfer they are given.
@@ -220,7 +299,9 @@ struct TransferCommandOptions {
     GraphOption graph;
     TransferOptions transfer;
     HostProgramRole role = HostProgramRole::Complete;
-    ProgramAddresses addresses;
+    ProgramPlacement placement;
+    // A transfer given by its fields may land the command word elsewhere than a layout does.
+    std::uint32_t command_address = ProgramPlacement::command_address;
     bool hex = false;
 };
 
@@ -235,12 +316,12 @@ int run_transfer_command(TransferCommand command, const TransferCommandOptions& 
         accepted = morv_inspect::print_plan(std::cout, *chosen);
         break;
     case TransferCommand::Program:
-        accepted = morv_inspect::print_program(std::cout, *chosen, options.role, options.addresses,
-                                               options.hex);
+        accepted = morv_inspect::print_program(std::cout, *chosen, options.role, options.placement,
+                                               options.command_address, options.hex);
         break;
     case TransferCommand::Explain:
-        accepted =
-            morv_inspect::explain_transfer(std::cout, *chosen, options.role, options.addresses);
+        accepted = morv_inspect::explain_transfer(std::cout, *chosen, options.role,
+                                                  options.placement, options.command_address);
         break;
     }
     return accepted ? OK : REFUSED;
@@ -253,12 +334,9 @@ void add_program_options(CLI::App& command, TransferCommandOptions& options) {
         {"source", HostProgramRole::Source}};
     command.add_option("--role", options.role, "program role: complete, coordinator or source")
         ->transform(CLI::CheckedTransformer(roles));
-    command.add_option("--packet-address", options.addresses.packet,
-                       "tile address of the packet words");
-    command.add_option("--command-address", options.addresses.command,
-                       "where a command read lands the command word");
-    command.add_option("--zero-read-address", options.addresses.zero_read,
-                       "destination of the closing zero-byte read");
+    add_placement_options(command, options.placement);
+    command.add_option("--command-address", options.command_address,
+                       "where a command read lands the command word (0x... or decimal)");
 }
 
 int run(int argc, char** argv) {
@@ -275,6 +353,18 @@ int run(int argc, char** argv) {
         "layout", "pages, attach order, command page, host slices and transfers");
     layout_graph.add_to(*layout);
     layout->add_flag("--json", layout_json, "the same as JSON");
+    ProgramPlacement layout_placement;
+    add_placement_options(*layout, layout_placement);
+
+    GraphOption check_graph;
+    bool check_json = false;
+    ProgramPlacement check_placement;
+    auto* check = app.add_subcommand(
+        "check", "where the laid-out graph would lose or corrupt bytes on the device: every "
+                 "finding, and the memory of each tile where bytes would be lost");
+    check_graph.add_to(*check);
+    check->add_flag("--json", check_json, "the findings as JSON");
+    add_placement_options(*check, check_placement);
 
     TransferCommandOptions plan_options;
     auto* plan = app.add_subcommand("plan", "one transfer's host packets with decoded headers");
@@ -301,6 +391,8 @@ int run(int argc, char** argv) {
     map_graph.add_to(*map);
     map->add_option("--svg", svg_path, "write the picture here as SVG (- for standard output)")
         ->required();
+    ProgramPlacement map_placement;
+    add_placement_options(*map, map_placement);
 
     GraphOption verify_graph;
     std::uint64_t seed = 1;
@@ -308,6 +400,8 @@ int run(int argc, char** argv) {
         "verify", "the model runs every program: per binding, every byte arrived, or where not");
     verify_graph.add_to(*verify);
     verify->add_option("--seed", seed, "seed of the bytes written and compared (default 1)");
+    ProgramPlacement verify_placement;
+    add_placement_options(*verify, verify_placement);
 
     // A mistyped command would otherwise be reported as a missing one.
     const auto commands = app.get_subcommands([](const CLI::App*) { return true; });
@@ -327,18 +421,21 @@ int run(int argc, char** argv) {
     }
 
     if (layout->parsed()) {
-        return run_layout(layout_graph.path, layout_json);
+        return run_layout(layout_graph.path, layout_json, layout_placement);
+    }
+    if (check->parsed()) {
+        return run_check(check_graph.path, check_json, check_placement);
     }
     if (verify->parsed()) {
-        return run_verify(verify_graph.path, seed);
+        return run_verify(verify_graph.path, verify_placement, seed);
     }
     if (map->parsed()) {
-        return run_map(map_graph.path, svg_path);
+        return run_map(map_graph.path, svg_path, map_placement);
     }
     if (explain->parsed()) {
         return explain_options.transfer.given()
                    ? run_transfer_command(TransferCommand::Explain, explain_options)
-                   : run_explain_graph(explain_options.graph.path);
+                   : run_explain_graph(explain_options.graph.path, explain_options.placement);
     }
     const bool planning = plan->parsed();
     const TransferCommandOptions& options = planning ? plan_options : program_options;

@@ -12,8 +12,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <ostream>
+#include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace morv_inspect {
@@ -41,6 +44,10 @@ constexpr int WIDTH = LEFT + 1024 + 20;
 constexpr double CHAR_WIDTH = 6.7;
 // More bindings than this are not listed in the legend one by one.
 constexpr std::size_t LEGEND_NAMES = 56;
+// Error findings: Okabe and Ito's vermillion, as an outline over a hatch on a pale ground, which
+// stands out on every binding's colour; at least this wide, so that a clash of a few bytes shows.
+constexpr std::string_view FINDING_COLOUR = "#D55E00";
+constexpr double FINDING_MIN_WIDTH = 3;
 
 struct Span {
     Side side;
@@ -51,6 +58,14 @@ struct Span {
     std::string detail;
 };
 
+// Host bytes of a slice that an error finding names.
+struct Mark {
+    Side side;
+    std::uint64_t begin; // page offsets
+    std::uint64_t end;
+    std::string detail;
+};
+
 struct PageRow {
     std::uint32_t first;
     std::uint32_t last;
@@ -58,16 +73,23 @@ struct PageRow {
     std::vector<Span> spans;
     // Page offsets of packet starts, per side.
     std::vector<std::uint64_t> ticks[2];
+    std::vector<Mark> marks;
 
-    // Two pages look the same when their spans and ticks match; the details may differ.
+    // Two pages look the same when their spans, ticks and marks match; the details may differ.
     [[nodiscard]] bool looks_like(const PageRow& other) const {
         if (command || other.command || spans.size() != other.spans.size()
-            || ticks[0] != other.ticks[0] || ticks[1] != other.ticks[1]) {
+            || ticks[0] != other.ticks[0] || ticks[1] != other.ticks[1]
+            || marks.size() != other.marks.size()) {
             return false;
         }
-        return std::ranges::equal(spans, other.spans, [](const Span& a, const Span& b) {
-            return a.side == b.side && a.begin == b.begin && a.end == b.end && a.name == b.name;
-        });
+        return std::ranges::equal(spans, other.spans,
+                                  [](const Span& a, const Span& b) {
+                                      return a.side == b.side && a.begin == b.begin
+                                             && a.end == b.end && a.name == b.name;
+                                  })
+               && std::ranges::equal(marks, other.marks, [](const Mark& a, const Mark& b) {
+                      return a.side == b.side && a.begin == b.begin && a.end == b.end;
+                  });
     }
 };
 
@@ -107,8 +129,50 @@ std::string px(double value) {
     return text;
 }
 
+Side side_of(morv_runtime::LayoutSide side) {
+    return side == morv_runtime::LayoutSide::Output ? Side::Output : Side::Input;
+}
+
+// The host bytes of every error finding's slice and, where it clashes with another slice, of that
+// slice: the finding's tile bytes in each.
+void mark_findings(std::vector<PageRow>& pages, const LaidOutGraph& graph,
+                   const morv_runtime::LayoutCheck& check) {
+    for (const morv_runtime::LayoutFinding& finding : check.findings) {
+        if (finding.severity != morv_runtime::Severity::Error) {
+            continue;
+        }
+        std::ostringstream detail;
+        detail << finding;
+        const auto mark = [&](morv_runtime::LayoutSide side,
+                              const std::optional<std::size_t>& binding,
+                              const std::optional<std::size_t>& slice) {
+            if (!binding || !slice || side == morv_runtime::LayoutSide::Shared) {
+                return;
+            }
+            for (const HostSpan& span :
+                 graph.host_spans(side_of(side), *binding, *slice, finding.begin, finding.end)) {
+                // A host slice lies within one page, and so does each span.
+                const std::uint64_t page = span.begin / HOST_PAGE_BYTES;
+                if (page >= pages.size() || pages[page].command) {
+                    continue;
+                }
+                const std::uint64_t offset = span.begin % HOST_PAGE_BYTES;
+                pages[page].marks.push_back({.side = side_of(side),
+                                             .begin = offset,
+                                             .end = offset + (span.end - span.begin),
+                                             .detail = detail.str()});
+            }
+        };
+        mark(finding.side, finding.binding, finding.slice);
+        if (finding.other.kind == morv_runtime::PartyKind::Slice) {
+            mark(finding.other.side, finding.other.binding, finding.other.slice);
+        }
+    }
+}
+
 std::vector<PageRow> collect_rows(const LaidOutGraph& graph,
-                                  const std::map<std::string, std::size_t>& colours) {
+                                  const std::map<std::string, std::size_t>& colours,
+                                  const morv_runtime::LayoutCheck& check) {
     const auto& protocol = graph.layout().protocol;
     std::vector<PageRow> pages(protocol.pages.size());
     for (std::size_t p = 0; p < pages.size(); ++p) {
@@ -168,12 +232,20 @@ std::vector<PageRow> collect_rows(const LaidOutGraph& graph,
             }
         }
     }
+    mark_findings(pages, graph, check);
     std::vector<PageRow> rows;
     for (PageRow& page : pages) {
         for (auto& ticks : page.ticks) {
             std::ranges::sort(ticks);
             ticks.erase(std::ranges::unique(ticks).begin(), ticks.end());
         }
+        // Two findings may name the same bytes (each slice of a clash names the other): one mark.
+        const auto place = [](const Mark& mark) {
+            return std::tuple(mark.side, mark.begin, mark.end);
+        };
+        std::ranges::stable_sort(page.marks, {}, place);
+        const auto repeated = std::ranges::unique(page.marks, {}, place);
+        page.marks.erase(repeated.begin(), repeated.end());
         if (!rows.empty() && rows.back().looks_like(page)) {
             rows.back().last = page.last;
         } else {
@@ -236,6 +308,20 @@ void write_row(std::ostream& out, const PageRow& row, double y, std::uint64_t co
                 << "</text>\n";
         }
     }
+    for (const Mark& mark : row.marks) {
+        const double lane_y = y + (mark.side == Side::Input ? 0 : LANE_HEIGHT);
+        const double width =
+            std::max(static_cast<double>(mark.end - mark.begin) * BYTE_WIDTH, FINDING_MIN_WIDTH);
+        std::string detail = mark.detail;
+        if (count > 1) {
+            detail += " (first of " + decimal(count) + " pages alike)";
+        }
+        out << "<rect class=\"finding\" x=\""
+            << px(LEFT + static_cast<double>(mark.begin) * BYTE_WIDTH) << "\" y=\""
+            << px(lane_y + 1) << "\" width=\"" << px(width) << "\" height=\"" << LANE_HEIGHT - 2
+            << "\" fill=\"url(#clash)\" stroke=\"" << FINDING_COLOUR
+            << "\" stroke-width=\"2\"><title>" << xml(detail) << "</title></rect>\n";
+    }
     for (const Side side : {Side::Input, Side::Output}) {
         const auto& ticks = row.ticks[static_cast<std::size_t>(side)];
         if (ticks.empty()) {
@@ -255,7 +341,8 @@ void write_row(std::ostream& out, const PageRow& row, double y, std::uint64_t co
     out << "</g>\n";
 }
 
-void write_legend(std::ostream& out, const std::vector<std::string>& names, double y) {
+void write_legend(std::ostream& out, const std::vector<std::string>& names, double y,
+                  bool findings) {
     out << "<g class=\"legend\">\n<text x=\"" << LEFT << "\" y=\"" << px(y)
         << "\" class=\"label\" font-weight=\"bold\">Legend</text>\n";
     y += 10;
@@ -270,6 +357,12 @@ void write_legend(std::ostream& out, const std::vector<std::string>& names, doub
         << "\" width=\"30\" height=\"14\" fill=\"url(#hatch)\" stroke=\"#000000\"/>"
         << "<text x=\"" << LEFT + 716 << "\" y=\"" << px(y + 11)
         << "\" class=\"note\">command page</text>\n";
+    if (findings) {
+        out << "<rect x=\"" << LEFT + 830 << "\" y=\"" << px(y + 1)
+            << "\" width=\"30\" height=\"12\" fill=\"url(#clash)\" stroke=\"" << FINDING_COLOUR
+            << "\" stroke-width=\"2\"/><text x=\"" << LEFT + 866 << "\" y=\"" << px(y + 11)
+            << "\" class=\"note\">error finding</text>\n";
+    }
     y += 24;
     const std::size_t listed = std::min(names.size(), LEGEND_NAMES);
     constexpr int COLUMNS = 4;
@@ -296,7 +389,8 @@ void write_legend(std::ostream& out, const std::vector<std::string>& names, doub
 
 } // namespace
 
-void write_page_map(std::ostream& out, const LaidOutGraph& graph, std::string_view title) {
+void write_page_map(std::ostream& out, const LaidOutGraph& graph, std::string_view title,
+                    const morv_runtime::LayoutCheck& check) {
     // One colour per binding name, in order of first appearance: a binding that is both input
     // and output keeps its colour in both lanes.
     std::map<std::string, std::size_t> colours;
@@ -308,7 +402,9 @@ void write_page_map(std::ostream& out, const LaidOutGraph& graph, std::string_vi
             }
         }
     }
-    const std::vector<PageRow> rows = collect_rows(graph, colours);
+    const std::vector<PageRow> rows = collect_rows(graph, colours, check);
+    const bool findings =
+        std::ranges::any_of(rows, [](const PageRow& row) { return !row.marks.empty(); });
     const auto& protocol = graph.layout().protocol;
     const std::size_t legend_lines =
         (std::min(names.size(), LEGEND_NAMES) + 3) / 4 + (names.size() > LEGEND_NAMES ? 1 : 0);
@@ -325,6 +421,13 @@ void write_page_map(std::ostream& out, const LaidOutGraph& graph, std::string_vi
            "<rect width=\"3\" height=\"8\" fill=\"#BBBBBB\"/></pattern>"
            "<style>.label{fill:#000000}.note{fill:#444444;font-size:10px}</style></defs>\n"
         << "<rect width=\"100%\" height=\"100%\" fill=\"#FFFFFF\"/>\n";
+    if (findings) {
+        out << "<defs><pattern id=\"clash\" width=\"6\" height=\"6\" "
+               "patternUnits=\"userSpaceOnUse\" patternTransform=\"rotate(-45)\"><rect width=\"6\" "
+               "height=\"6\" fill=\"#FFFFFF\" fill-opacity=\"0.7\"/><rect width=\"2\" "
+               "height=\"6\" fill=\""
+            << FINDING_COLOUR << "\"/></pattern></defs>\n";
+    }
     out << "<text x=\"" << LEFT
         << "\" y=\"22\" class=\"label\" font-size=\"14\" "
            "font-weight=\"bold\">"
@@ -345,7 +448,7 @@ void write_page_map(std::ostream& out, const LaidOutGraph& graph, std::string_vi
         write_row(out, row, y, protocol.command_offset);
         y += ROW_HEIGHT;
     }
-    write_legend(out, names, legend_y);
+    write_legend(out, names, legend_y, findings);
     out << "</svg>\n";
 }
 

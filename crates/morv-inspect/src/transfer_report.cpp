@@ -10,6 +10,7 @@
 #include <morv/exchange/header_decoding.hpp>
 #include <morv/exchange/transfer_plan.hpp>
 
+#include <expected>
 #include <optional>
 #include <ostream>
 #include <sstream>
@@ -22,50 +23,28 @@ using morv_runtime::HostDirection;
 using morv_runtime::HostProgramRole;
 using morv_runtime::HostTransfer;
 
-std::string_view role_name(HostProgramRole role) noexcept {
-    switch (role) {
-    case HostProgramRole::Complete:
-        return "complete";
-    case HostProgramRole::Coordinator:
-        return "coordinator";
-    case HostProgramRole::Source:
-        return "source";
-    }
-    return "unknown";
-}
-
 // The diagnosis of the operation that assemble_host_program runs for this direction and role.
 std::optional<morv_exchange::Diagnosis>
-diagnose_program(const HostTransfer& t, HostProgramRole role, const ProgramAddresses& at) {
-    switch (t.direction) {
-    case HostDirection::CommandRead:
-        return morv_exchange::diagnose_host_command_read_program(at.packet, at.command,
-                                                                 t.host_offset);
-    case HostDirection::ToTile:
-        return morv_exchange::diagnose_host_to_tile_program(t.physical_tile, t.tile_address,
-                                                            t.host_offset, t.bytes, at.packet);
-    case HostDirection::ToHost:
-        switch (role) {
-        case HostProgramRole::Complete:
-            return morv_exchange::diagnose_tile_to_host_program(
-                t.physical_tile, t.tile_address, t.host_offset, t.bytes, at.packet, at.zero_read);
-        case HostProgramRole::Source:
-            return morv_exchange::diagnose_tile_to_host_source_program(
-                t.physical_tile, t.tile_address, t.host_offset, t.bytes, at.packet, at.zero_read);
-        case HostProgramRole::Coordinator: {
-            // The coordinator is assembled for as many headers as the transfer plans to.
-            if (auto plan = morv_exchange::diagnose_tile_to_host(t.physical_tile, t.tile_address,
-                                                                 t.host_offset, t.bytes)) {
-                return plan;
-            }
-            const auto count = morv_exchange::count_tile_to_host_chunks(
-                t.physical_tile, t.tile_address, t.host_offset, t.bytes);
-            return morv_exchange::diagnose_tile_to_host_coordinator_program(at.packet,
-                                                                            count.value_or(0));
-        }
-        }
+diagnose_program(const HostTransfer& t, HostProgramRole role,
+                 const morv_runtime::ProgramPlacement& placement, std::uint32_t command_address) {
+    // The placement lands the command word where a layout's command reads land it; a transfer
+    // given by its fields may land it elsewhere.
+    if (t.direction == HostDirection::CommandRead) {
+        return morv_exchange::diagnose_host_command_read_program(placement.packet_address,
+                                                                 command_address, t.host_offset);
     }
-    return std::nullopt;
+    // A to-tile transfer has only its complete program, whose rules the diagnosis names whatever
+    // role was asked for.
+    return morv_runtime::diagnose_host_program(
+        t, t.direction == HostDirection::ToTile ? HostProgramRole::Complete : role, placement);
+}
+
+// The program at the placement, the command word landing at `command_address`.
+std::expected<morv_exchange::TileToHostProgram, morv_runtime::Error>
+assemble_program(const HostTransfer& t, HostProgramRole role,
+                 const morv_runtime::ProgramPlacement& placement, std::uint32_t command_address) {
+    return morv_runtime::assemble_host_program(t, role, placement.packet_address, command_address,
+                                               placement.zero_read_address);
 }
 
 template <typename Error>
@@ -131,20 +110,20 @@ bool print_plan(std::ostream& out, const ChosenTransfer& chosen) {
 }
 
 bool print_program(std::ostream& out, const ChosenTransfer& chosen, HostProgramRole role,
-                   const ProgramAddresses& addresses, bool hex_words) {
+                   const morv_runtime::ProgramPlacement& placement, std::uint32_t command_address,
+                   bool hex_words) {
     const HostTransfer& t = chosen.transfer;
     out << chosen.name << ": " << describe(t) << '\n';
-    const auto program = morv_runtime::assemble_host_program(
-        t, role, addresses.packet, addresses.command, addresses.zero_read);
+    const auto program = assemble_program(t, role, placement, command_address);
     if (!program) {
-        print_refusal(out, program.error(), diagnose_program(t, role, addresses));
+        print_refusal(out, program.error(), diagnose_program(t, role, placement, command_address));
         return false;
     }
     out << "Tile program, " << role_name(role) << " role: " << program->instructions.size()
         << " instruction words, " << program->packet_words.size() << " packet words at "
-        << hex(addresses.packet) << '\n';
+        << hex(placement.packet_address) << '\n';
     if (!hex_words) {
-        out << morv_exchange::disassemble(*program, addresses.packet);
+        out << morv_exchange::disassemble(*program, placement.packet_address);
         return true;
     }
     out << "Instruction words\n";
@@ -153,18 +132,18 @@ bool print_program(std::ostream& out, const ChosenTransfer& chosen, HostProgramR
     }
     out << "Packet words\n";
     for (std::size_t i = 0; i < program->packet_words.size(); ++i) {
-        out << "  " << hex(addresses.packet + 4 * std::uint64_t{i}, 5) << "  "
+        out << "  " << hex(placement.packet_address + 4 * std::uint64_t{i}, 5) << "  "
             << word(program->packet_words[i]) << '\n';
     }
     return true;
 }
 
 bool explain_transfer(std::ostream& out, const ChosenTransfer& chosen, HostProgramRole role,
-                      const ProgramAddresses& addresses) {
+                      const morv_runtime::ProgramPlacement& placement,
+                      std::uint32_t command_address) {
     const HostTransfer& t = chosen.transfer;
     out << chosen.name << ": " << describe(t) << ", " << role_name(role) << " program\n";
-    const auto program = morv_runtime::assemble_host_program(
-        t, role, addresses.packet, addresses.command, addresses.zero_read);
+    const auto program = assemble_program(t, role, placement, command_address);
     if (program) {
         out << "accepted: " << program->instructions.size() << " instruction words, "
             << program->packet_words.size() << " packet words\n";
@@ -176,7 +155,7 @@ bool explain_transfer(std::ostream& out, const ChosenTransfer& chosen, HostProgr
             << " transfer has only a complete program, not a " << role_name(role) << " one\n";
         return false;
     }
-    print_refusal(out, program.error(), diagnose_program(t, role, addresses));
+    print_refusal(out, program.error(), diagnose_program(t, role, placement, command_address));
     return false;
 }
 

@@ -12,13 +12,6 @@
 
 namespace morv_inspect {
 
-// Where a transfer's program lies in tile memory; the measuring addresses by default.
-struct ProgramAddresses {
-    std::uint32_t packet = morv_runtime::MEASURE_PACKET_ADDRESS;
-    std::uint32_t command = morv_runtime::MEASURE_COMMAND_ADDRESS;
-    std::uint32_t zero_read = morv_runtime::MEASURE_ZERO_READ_ADDRESS;
-};
-
 // A transfer and how the user named it, e.g. "input transfer 1 (payload)".
 struct ChosenTransfer {
     morv_runtime::HostTransfer transfer;
@@ -32,16 +25,21 @@ struct ChosenTransfer {
 // its diagnosis to `out`, when the planner refuses the transfer.
 [[nodiscard]] bool print_plan(std::ostream& out, const ChosenTransfer& chosen);
 
-// The tile program for `role`, disassembled or (`hex`) as raw words. False, after printing the
-// refusal and its diagnosis, when the program cannot be assembled.
+// The tile program for `role` at `placement`, disassembled or (`hex`) as raw words; a command read
+// lands the command word at `command_address` (a transfer given by its fields may land it
+// elsewhere than a layout does). False, after printing the refusal and its diagnosis, when the
+// program cannot be assembled.
 [[nodiscard]] bool print_program(std::ostream& out, const ChosenTransfer& chosen,
                                  morv_runtime::HostProgramRole role,
-                                 const ProgramAddresses& addresses, bool hex_words);
+                                 const morv_runtime::ProgramPlacement& placement,
+                                 std::uint32_t command_address, bool hex_words);
 
-// Plans and assembles the transfer's program for `role`: true when both succeed; else prints the
-// error exactly as the runtime gives it, then the diagnosis, and returns false.
+// Plans and assembles the transfer's program for `role`, placed as print_program places it: true
+// when both succeed; else prints the error exactly as the runtime gives it, then the diagnosis,
+// and returns false.
 [[nodiscard]] bool explain_transfer(std::ostream& out, const ChosenTransfer& chosen,
                                     morv_runtime::HostProgramRole role,
-                                    const ProgramAddresses& addresses);
+                                    const morv_runtime::ProgramPlacement& placement,
+                                    std::uint32_t command_address);
 
 } // namespace morv_inspect

@@ -6,6 +6,7 @@
 
 #include <morv/model/verify.hpp>
 #include <morv/runtime/host_layout.hpp>
+#include <morv/runtime/layout_check.hpp>
 #include <morv/runtime/layout_diagnosis.hpp>
 
 #include <ostream>
@@ -51,7 +52,8 @@ void print_checks(std::ostream& out, std::string_view heading,
 } // namespace
 
 int verify_graph(std::ostream& out, std::ostream* progress,
-                 const morv_runtime::ExecutableGraph& graph, std::uint64_t seed) {
+                 const morv_runtime::ExecutableGraph& graph,
+                 const morv_runtime::ProgramPlacement& placement, std::uint64_t seed) {
     stage(progress, "laying out the graph...");
     const auto layout = morv_runtime::build_host_layout(graph);
     if (!layout) {
@@ -65,17 +67,31 @@ int verify_graph(std::ostream& out, std::ostream* progress,
     stage(progress, "assembling the programs of "
                         + decimal(layout->inputs.size() + layout->outputs.size())
                         + " transfers...");
-    const auto programs = morv_model::assemble_exchange_programs(*layout);
+    const auto programs = morv_model::assemble_exchange_programs(*layout, placement);
     if (!programs) {
         stage(progress, "");
-        out << "refused: " << programs.error() << '\n';
+        morv_runtime::ProgramDiagnosis refusal = programs.error();
+        // The programs are assembled from the layout alone: name the binding and slice too.
+        if (const auto origin =
+                morv_runtime::locate_transfer(graph, *layout, refusal.side, refusal.transfer)) {
+            refusal.binding = origin->binding;
+            refusal.binding_name = origin->binding_name;
+            refusal.slice = origin->slice;
+        }
+        if (refusal.error) {
+            out << "refused: " << *refusal.error << '\n';
+        }
+        out << "diagnosis: " << refusal << '\n';
         return 1;
     }
     stage(progress, "running them on the model...");
-    const auto verification = morv_model::verify(graph, *layout, *programs, seed);
+    const auto verification = morv_model::verify(graph, *layout, *programs, placement, seed);
     stage(progress, "");
     if (!verification) {
         out << "could not verify: " << verification.error() << '\n';
+        if (const auto& program = verification.error().program; program.has_value()) {
+            out << "diagnosis: " << *program << '\n';
+        }
         return 1;
     }
     out << "Model run, seed " << seed << ": " << verification->bytes_checked
@@ -92,6 +108,9 @@ int verify_graph(std::ostream& out, std::ostream* progress,
         << word(verification->command_word_found) << '\n';
     if (const auto& stray = verification->first_stray; stray.has_value()) {
         out << "Stray packet: " << *stray << '\n';
+    }
+    if (const auto& overwrite = verification->first_overwrite; overwrite.has_value()) {
+        out << "Packet on program words: " << *overwrite << '\n';
     }
     out << (verification->all_arrived() ? "verified: every byte arrived where the graph says\n"
                                         : "NOT verified: see above\n");

@@ -5,6 +5,7 @@
 // byte arrived.
 
 #include <morv/runtime/graph.hpp>
+#include <morv/runtime/host_program.hpp>
 
 #include <cstdint>
 #include <iosfwd>
@@ -12,11 +13,14 @@
 
 namespace morv_inspect {
 
-// Prints, per binding and side, whether every byte arrived or the first that did not, then the
-// command word and any packet that landed outside its transfer. Returns the exit status: 0 when
-// everything arrived, 1 when the runtime refused the graph, a program could not be run or a byte
-// did not arrive. `progress` (a terminal, or null) hears which stage the work is at.
+// Runs the programs at `placement` and prints, per binding and side, whether every byte arrived or
+// the first that did not, then the command word, any packet that landed outside its transfer and
+// any that landed on loaded packet words. A program that could not be assembled or run is named
+// with its transfer, binding and slice. Returns the exit status: 0 when everything arrived, 1 when
+// the runtime refused the graph, a program could not be assembled or run or a byte did not
+// arrive. `progress` (a terminal, or null) hears which stage the work is at.
 [[nodiscard]] int verify_graph(std::ostream& out, std::ostream* progress,
-                               const morv_runtime::ExecutableGraph& graph, std::uint64_t seed);
+                               const morv_runtime::ExecutableGraph& graph,
+                               const morv_runtime::ProgramPlacement& placement, std::uint64_t seed);
 
 } // namespace morv_inspect

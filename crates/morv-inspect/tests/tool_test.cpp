@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 // morv-inspect through its command line: every kind of bad input ends with status 2 and one line
-// naming what was wrong; a refusal ends with status 1; the page map is well-formed SVG with the
-// pages and spans of its graph, and renders.
+// naming what was wrong; a refusal ends with status 1; the placement options reach every command
+// that assembles, runs or checks programs; the page map is well-formed SVG with the pages and
+// spans of its graph, marks the bytes of error findings, and renders.
 
 #include <morv/version.hpp>
 
@@ -138,6 +139,75 @@ TEST_F(ToolTest, BadInputEndsWithStatus2AndOneLineNamingIt) {
     }
 }
 
+TEST_F(ToolTest, EveryCommandThatPlacesProgramsRefusesABadAddress) {
+    for (const std::string command :
+         {"check", "layout", "explain", "program --output 1", "map --svg -", "verify"}) {
+        for (const std::string option : {"--packet-address", "--zero-read-address"}) {
+            SCOPED_TRACE(command + " " + option);
+            const Outcome result =
+                inspect(command + " " + option + " zz examples/graphs/self-test.json");
+            EXPECT_EQ(result.status, 2);
+            EXPECT_EQ(result.err, "morv-inspect: Could not convert: " + option + " = zz\n");
+            EXPECT_EQ(result.out, "");
+        }
+    }
+    const Outcome wide =
+        inspect("check --packet-address 0x100000000 examples/graphs/self-test.json");
+    EXPECT_EQ(wide.status, 2);
+    EXPECT_EQ(wide.err, "morv-inspect: Could not convert: --packet-address = 0x100000000\n");
+}
+
+TEST_F(ToolTest, PlacementOptionsMoveWhereTheProgramsLie) {
+    struct Row {
+        const char* name;
+        std::string arguments;
+        int status;
+        std::string output_has;
+    };
+
+    const std::string self_test = " examples/graphs/self-test.json";
+    const Row rows[] = {
+        // The payload lies at 0x53000 on tile 0: packet words there overwrite its first bytes on
+        // both sides.
+        {"check, packet words on the payload", "check --packet-address 0x53000" + self_test, 1,
+         "  error     packet-words  input   0 \"payload\"      0     0  0x53000..0x53018"},
+        {"explain, the same", "explain --packet-address 0x53000" + self_test, 1,
+         "accepted: 3 pages, 6 input and 2 output transfers\nFindings at "
+         "ProgramPlacement{packet_address 0x53000"},
+        {"layout, the same", "layout --packet-address 0x53000" + self_test, 0,
+         "\n\nFindings at ProgramPlacement{packet_address 0x53000"},
+        {"verify, the same", "verify --packet-address 0x53000" + self_test, 1,
+         "Packet on program words: input transfer 1 on tile 0: "},
+        // 0x50200 in decimal, clear of the payload.
+        {"check, clear of the payload", "check --packet-address 328192" + self_test, 0,
+         "no findings: the layout runs at ProgramPlacement{packet_address 0x50200, "
+         "zero_read_address 0x50020,"},
+        {"check, zero-byte read elsewhere", "check --zero-read-address 0x50040" + self_test, 0,
+         "zero_read_address 0x50040,"},
+        {"program at the address", "program --output 1 --packet-address 0x50200" + self_test, 0,
+         "packet words at 0x50200\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Outcome result = inspect(row.arguments);
+        EXPECT_EQ(result.status, row.status) << result.err;
+        EXPECT_NE(result.out.find(row.output_has), std::string::npos) << result.out;
+    }
+}
+
+TEST_F(ToolTest, CheckAndExplainEndWithStatus1OnlyForAnError) {
+    // A graph that the builder refuses: check says why exactly as explain does.
+    const Outcome refused = inspect("check examples/graphs/self-test-refused.json");
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.out, inspect("explain examples/graphs/self-test-refused.json").out);
+    EXPECT_TRUE(refused.out.starts_with("refused: ")) << refused.out;
+    // A warning alone: explain accepts the graph and lists it.
+    const Outcome warning = inspect("explain examples/graphs/window-end.json");
+    EXPECT_EQ(warning.status, 0) << warning.err;
+    EXPECT_NE(warning.out.find("0 errors, 1 warning\n"), std::string::npos) << warning.out;
+    EXPECT_NE(warning.out.find("  warning   window-end"), std::string::npos) << warning.out;
+}
+
 TEST_F(ToolTest, ExplainReportsAcceptanceWithStatus0) {
     const Outcome graph = inspect("explain examples/graphs/self-test.json");
     EXPECT_EQ(graph.status, 0);
@@ -214,6 +284,33 @@ TEST_F(ToolTest, PageMapIsWellFormedWithItsPagesAndSpansAndRenders) {
         const Outcome render = run("rsvg-convert -o '" + png.string() + "' '" + svg.string() + "'");
         EXPECT_EQ(render.status, 0) << render.err;
         EXPECT_TRUE(read_file(png).starts_with("\x89PNG"));
+    }
+}
+
+TEST_F(ToolTest, PageMapMarksTheHostBytesOfEveryErrorFinding) {
+    struct Row {
+        const char* name;
+        std::string arguments;
+        int marks;
+    };
+
+    const Row rows[] = {
+        // The bias's bytes and the weights' bytes that it lands on.
+        {"input overlap", "examples/graphs/input-overlap.json", 2},
+        // Packet words over the payload's first bytes, in the input and the output lane.
+        {"packet words", "--packet-address 0x53000 examples/graphs/self-test.json", 2},
+        {"a warning only", "examples/graphs/window-end.json", 0},
+        {"no findings", "examples/graphs/self-test.json", 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const fs::path svg = path("map.svg");
+        const Outcome result = inspect("map --svg '" + svg.string() + "' " + row.arguments);
+        ASSERT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(run("xmllint --noout '" + svg.string() + "'").status, 0);
+        EXPECT_EQ(xpath(svg, "count(//*[local-name()='rect'][@class='finding'])"),
+                  std::to_string(row.marks));
+        EXPECT_EQ(read_file(svg).find("error finding") != std::string::npos, row.marks > 0);
     }
 }
 

@@ -1,0 +1,255 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "check_report.hpp"
+
+#include "numbers.hpp"
+#include "text_table.hpp"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <ostream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace morv_inspect {
+
+namespace {
+
+using morv_runtime::LayoutCheck;
+using morv_runtime::LayoutFinding;
+using morv_runtime::LayoutSide;
+using morv_runtime::ProgramPlacement;
+using morv_runtime::Severity;
+using Align = TextTable::Align;
+
+template <typename T>
+std::string text_of(const T& value) {
+    std::ostringstream out;
+    out << value;
+    return out.str();
+}
+
+std::string plural(std::size_t count, std::string_view noun) {
+    return decimal(count) + ' ' + std::string(noun) + (count == 1 ? "" : "s");
+}
+
+std::string bytes(std::uint64_t begin, std::uint64_t end) {
+    return hex(begin) + ".." + hex(end);
+}
+
+// `host_inputs[0] "a"`, as the runtime names a binding.
+std::string binding_text(LayoutSide side, std::size_t binding, std::string_view name) {
+    return std::string(side == LayoutSide::Input ? "host_inputs[" : "host_outputs[")
+           + decimal(binding) + "] \"" + std::string(name) + '"';
+}
+
+// For a program that cannot be assembled: its role and the exchange layer's diagnosis, or the
+// assembler's error where the exchange layer has none.
+std::string program_text(const LayoutFinding& finding) {
+    if (!finding.program) {
+        return {};
+    }
+    const morv_runtime::ProgramDiagnosis& program = *finding.program;
+    std::string text = std::string(role_name(program.role)) + " program: ";
+    if (program.exchange) {
+        return text + text_of(*program.exchange);
+    }
+    if (program.error) {
+        return text + text_of(*program.error);
+    }
+    return text + "refused";
+}
+
+// One range of a tile's memory and what holds it.
+struct TileRange {
+    std::uint64_t begin;
+    std::uint64_t end;
+    LayoutSide side;
+    std::string holds;
+};
+
+std::vector<TileRange> tile_ranges(const LaidOutGraph& graph, std::uint16_t tile,
+                                   const ProgramPlacement& placement) {
+    std::vector<TileRange> ranges;
+    const auto command_read = [](const morv_runtime::HostTransfer& transfer) {
+        return transfer.direction == morv_runtime::HostDirection::CommandRead;
+    };
+    if (tile == ProgramPlacement::command_tile
+        && std::ranges::any_of(graph.transfers(Side::Input), command_read)) {
+        ranges.push_back({.begin = ProgramPlacement::command_address,
+                          .end = std::uint64_t{ProgramPlacement::command_address}
+                                 + morv_runtime::COMMAND_WORD_BYTES,
+                          .side = LayoutSide::Shared,
+                          .holds = "command word"});
+    }
+    for (const Side side : {Side::Input, Side::Output}) {
+        const auto layout_side = side == Side::Input ? LayoutSide::Input : LayoutSide::Output;
+        // Every program of the side on the tile lays its words at the packet address; the
+        // largest covers the others.
+        std::optional<std::size_t> largest;
+        std::uint64_t area = 0;
+        const auto& transfers = graph.transfers(side);
+        for (std::size_t i = 0; i < transfers.size(); ++i) {
+            if (transfers[i].physical_tile != tile) {
+                continue;
+            }
+            const auto bytes_of = morv_runtime::host_program_area_bytes(transfers[i]);
+            if (bytes_of && (!largest || *bytes_of > area)) {
+                largest = i;
+                area = *bytes_of;
+            }
+        }
+        if (largest) {
+            ranges.push_back({.begin = placement.packet_address,
+                              .end = placement.packet_address + area,
+                              .side = layout_side,
+                              .holds = "packet words of the " + std::string(side_name(side))
+                                       + " programs (largest: " + std::string(side_name(side))
+                                       + " transfer " + decimal(*largest) + ")"});
+        }
+        const auto& bindings = graph.bindings(side);
+        for (std::size_t b = 0; b < bindings.size(); ++b) {
+            for (std::size_t s = 0; s < bindings[b].slices.size(); ++s) {
+                const morv_package::RegionSlice& slice = bindings[b].slices[s];
+                if (slice.tile != tile || slice.size == 0) {
+                    continue;
+                }
+                ranges.push_back({.begin = slice.tile_address,
+                                  .end = slice.tile_address + slice.size,
+                                  .side = layout_side,
+                                  .holds = binding_text(layout_side, b, bindings[b].name)
+                                           + ", slice " + decimal(s)});
+            }
+        }
+    }
+    std::ranges::stable_sort(
+        ranges, {}, [](const TileRange& range) { return std::pair(range.begin, range.end); });
+    return ranges;
+}
+
+void print_tile_map(std::ostream& out, const LaidOutGraph& graph, std::uint16_t tile,
+                    const ProgramPlacement& placement) {
+    TextTable table({{"BYTES", Align::Left}, {"SIDE", Align::Left}, {"HOLDS", Align::Left}});
+    for (const TileRange& range : tile_ranges(graph, tile, placement)) {
+        table.add_row(
+            {bytes(range.begin, range.end), std::string(side_name(range.side)), range.holds});
+    }
+    out << '\n' << "Tile " << tile << ", where bytes would be lost: its memory in address order\n";
+    table.print(out);
+}
+
+nlohmann::json optional_number(const std::optional<std::size_t>& value) {
+    return value ? nlohmann::json(*value) : nlohmann::json(nullptr);
+}
+
+nlohmann::json program_json(const morv_runtime::ProgramDiagnosis& program) {
+    using nlohmann::json;
+    json entry = {{"text", text_of(program)},
+                  {"side", side_name(program.side)},
+                  {"transfer", program.transfer},
+                  {"role", role_name(program.role)},
+                  {"error", program.error ? json(text_of(*program.error)) : json(nullptr)},
+                  {"exchange", nullptr}};
+    if (program.exchange) {
+        entry["exchange"] = {{"rule", text_of(program.exchange->rule)},
+                             {"value", program.exchange->value},
+                             {"limit", program.exchange->limit},
+                             {"text", text_of(*program.exchange)}};
+    }
+    return entry;
+}
+
+} // namespace
+
+std::expected<LayoutCheck, morv_runtime::Error> check_layout(const LaidOutGraph& graph,
+                                                             const ProgramPlacement& placement) {
+    return morv_runtime::check_host_layout(graph.graph(), graph.layout(), placement);
+}
+
+void print_findings(std::ostream& out, const LayoutCheck& check,
+                    const ProgramPlacement& placement) {
+    if (check.findings.empty()) {
+        out << "no findings: the layout runs at " << placement << '\n';
+        return;
+    }
+    const auto errors = static_cast<std::size_t>(
+        std::ranges::count(check.findings, Severity::Error, &LayoutFinding::severity));
+    out << "Findings at " << placement << ": " << plural(errors, "error") << ", "
+        << plural(check.findings.size() - errors, "warning") << '\n';
+    const bool programs = std::ranges::any_of(
+        check.findings, [](const LayoutFinding& finding) { return finding.program.has_value(); });
+    std::vector<TextTable::Column> columns = {{"SEVERITY", Align::Left}, {"RULE", Align::Left},
+                                              {"SIDE", Align::Left},     {"BINDING", Align::Left},
+                                              {"SLICE", Align::Right},   {"TILE", Align::Right},
+                                              {"BYTES", Align::Left},    {"OTHER", Align::Left}};
+    if (programs) {
+        columns.push_back({"PROGRAM", Align::Left});
+    }
+    TextTable table(std::move(columns));
+    for (const LayoutFinding& finding : check.findings) {
+        table.add_row(
+            {text_of(finding.severity), text_of(finding.rule), std::string(side_name(finding.side)),
+             finding.binding ? decimal(*finding.binding) + " \"" + finding.binding_name + '"' : "-",
+             finding.slice ? decimal(*finding.slice) : "-", decimal(finding.tile),
+             bytes(finding.begin, finding.end), text_of(finding.other), program_text(finding)});
+    }
+    table.print(out);
+}
+
+void print_check_text(std::ostream& out, const LaidOutGraph& graph, const LayoutCheck& check,
+                      const ProgramPlacement& placement) {
+    print_findings(out, check, placement);
+    std::set<std::uint16_t> tiles;
+    for (const LayoutFinding& finding : check.findings) {
+        if (finding.severity == Severity::Error) {
+            tiles.insert(finding.tile);
+        }
+    }
+    for (const std::uint16_t tile : tiles) {
+        print_tile_map(out, graph, tile, placement);
+    }
+}
+
+nlohmann::json findings_json(const LayoutCheck& check) {
+    using nlohmann::json;
+    json findings = json::array();
+    for (const LayoutFinding& finding : check.findings) {
+        const morv_runtime::FindingParty& other = finding.other;
+        json entry = {
+            {"rule", text_of(finding.rule)},
+            {"severity", text_of(finding.severity)},
+            {"side", side_name(finding.side)},
+            {"binding", optional_number(finding.binding)},
+            {"binding_name", finding.binding ? json(finding.binding_name) : json(nullptr)},
+            {"slice", optional_number(finding.slice)},
+            {"tile", finding.tile},
+            {"begin", finding.begin},
+            {"end", finding.end},
+            {"other",
+             {{"kind", text_of(other.kind)},
+              {"side", side_name(other.side)},
+              {"binding", optional_number(other.binding)},
+              {"binding_name", other.binding ? json(other.binding_name) : json(nullptr)},
+              {"slice", optional_number(other.slice)},
+              {"transfer", optional_number(other.transfer)},
+              {"begin", other.begin},
+              {"end", other.end}}}};
+        if (finding.program) {
+            entry["program"] = program_json(*finding.program);
+        }
+        findings.push_back(std::move(entry));
+    }
+    return findings;
+}
+
+void print_check_json(std::ostream& out, const LayoutCheck& check) {
+    const nlohmann::json document = {{"findings", findings_json(check)}};
+    // Names that are not UTF-8 cannot be JSON text; the replacement character stands in.
+    out << document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+}
+
+} // namespace morv_inspect

@@ -1,0 +1,42 @@
+// SPDX-License-Identifier: Apache-2.0
+#pragma once
+
+// The `check` command, and the findings that `layout` and `explain` add to what they show: every
+// reason why a laid-out graph would lose or corrupt bytes when its programs run at a placement,
+// and where the device's behaviour is not stated.
+
+#include "laid_out_graph.hpp"
+
+#include <morv/runtime/error.hpp>
+#include <morv/runtime/host_program.hpp>
+#include <morv/runtime/layout_check.hpp>
+
+#include <expected>
+#include <iosfwd>
+#include <nlohmann/json_fwd.hpp>
+
+namespace morv_inspect {
+
+// The findings of the graph's layout at `placement`, or the checker's refusal.
+[[nodiscard]] std::expected<morv_runtime::LayoutCheck, morv_runtime::Error>
+check_layout(const LaidOutGraph& graph, const morv_runtime::ProgramPlacement& placement);
+
+// A line that counts the findings and names the placement, then one row per finding: severity,
+// rule, side, binding, slice, tile, bytes, the other party and, for a program that cannot be
+// assembled, the exchange layer's diagnosis. Only the line "no findings: ..." when there is none.
+void print_findings(std::ostream& out, const morv_runtime::LayoutCheck& check,
+                    const morv_runtime::ProgramPlacement& placement);
+
+// print_findings, then the memory of every tile that has an error finding, range by range in
+// address order: the command word, the packet words of each side's programs and every slice.
+void print_check_text(std::ostream& out, const LaidOutGraph& graph,
+                      const morv_runtime::LayoutCheck& check,
+                      const morv_runtime::ProgramPlacement& placement);
+
+// The findings as a JSON array, one object per finding, numbers as JSON numbers.
+[[nodiscard]] nlohmann::json findings_json(const morv_runtime::LayoutCheck& check);
+
+// {"findings": [...]}.
+void print_check_json(std::ostream& out, const morv_runtime::LayoutCheck& check);
+
+} // namespace morv_inspect
