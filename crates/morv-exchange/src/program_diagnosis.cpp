@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "diagnosis_rules.hpp"
 #include "instruction_format.hpp"
+#include "plan_directions.hpp"
+#include "plan_host_transfer.hpp"
 #include "program_words.hpp"
 #include "transfer_diagnosis.hpp"
 
 #include <morv/exchange/checked.hpp>
 #include <morv/exchange/diagnosis.hpp>
+#include <morv/exchange/transfer_plan.hpp>
 
 #include <cstddef>
 #include <cstdint>
@@ -63,30 +66,76 @@ std::expected<std::uint32_t, Diagnosis> xreq_address_or_diagnose(std::uint32_t p
 }
 
 // The source side's sends in word order (each chunk's header, then its data), then the closing
-// packet's; `first_position` is where the source words start in the program.
-std::optional<Diagnosis> source_send_rule(std::span<const HostTransferChunk> chunks,
-                                          std::uint32_t packet_address,
-                                          std::size_t first_position) {
-    std::size_t position = first_position + SOURCE_HEAD_WORDS;
-    std::uint64_t header_address = packet_address;
-    for (std::size_t index = 0; index < chunks.size(); ++index) {
-        const HostTransferChunk& chunk = chunks[index];
-        if (auto diagnosis =
-                send_rule(position++, ProgramItem::ChunkHeader, index, header_address)) {
-            return diagnosis;
+// packet's, met chunk by chunk as the plan hands them on; the first that breaks the reach rule.
+class SourceSends {
+public:
+    // `first_position` is where the source words start in the program.
+    SourceSends(std::uint32_t packet_address, std::size_t first_position)
+        : position_(first_position + SOURCE_HEAD_WORDS), header_address_(packet_address) {}
+
+    void take(const HostTransferChunk& chunk) {
+        if (found_) {
+            return;
         }
-        header_address += PACKET_PAIR_BYTES;
+        found_ = send_rule(position_++, ProgramItem::ChunkHeader, index_, header_address_);
+        header_address_ += PACKET_PAIR_BYTES;
         const std::uint32_t data_words = chunk.bytes / 4;
-        for (std::uint32_t offset = 0; offset < data_words; offset += MAX_SEND_WORDS) {
-            if (auto diagnosis =
-                    send_rule(position++, ProgramItem::ChunkData, index,
-                              std::uint64_t{chunk.tile_address} + (std::uint64_t{4} * offset))) {
-                return diagnosis;
-            }
+        for (std::uint32_t offset = 0; offset < data_words && !found_; offset += MAX_SEND_WORDS) {
+            found_ = send_rule(position_++, ProgramItem::ChunkData, index_,
+                               std::uint64_t{chunk.tile_address} + (std::uint64_t{4} * offset));
         }
+        ++index_;
     }
-    return send_rule(position + CLOSING_SEND_IN_TAIL, ProgramItem::ClosingPacket, 0,
-                     header_address);
+
+    [[nodiscard]] std::optional<Diagnosis> close() const {
+        if (found_) {
+            return found_;
+        }
+        return send_rule(position_ + CLOSING_SEND_IN_TAIL, ProgramItem::ClosingPacket, 0,
+                         header_address_);
+    }
+
+private:
+    std::size_t position_;
+    std::uint64_t header_address_;
+    std::size_t index_ = 0;
+    std::optional<Diagnosis> found_;
+};
+
+// The source side's sends of a transfer that plans: the plan runs again, handing each chunk on as
+// it is cut, so no list of chunks is kept.
+std::optional<Diagnosis> source_send_rule(std::uint16_t physical_tile, std::uint32_t tile_address,
+                                          std::uint32_t host_offset, std::uint32_t bytes,
+                                          std::uint32_t packet_address, std::size_t first_position,
+                                          std::size_t chunk_count) {
+    // Every data send starts below the transfer's end and every header below the closing
+    // packet's pair, which follows the chunks' headers: when both lie below the reach, so does
+    // every send, and the plan need not run again.
+    const std::uint64_t closing_address =
+        std::uint64_t{packet_address} + (std::uint64_t{PACKET_PAIR_BYTES} * chunk_count);
+    if (std::uint64_t{tile_address} + bytes <= SEND_REACH && closing_address < SEND_REACH) {
+        return std::nullopt;
+    }
+    SourceSends sends(packet_address, first_position);
+    // The caller counted the chunks, so the plan completes.
+    [[maybe_unused]] const bool planned =
+        plan_host_transfer(tile_address, host_offset, bytes, TileToHost{physical_tile},
+                           [&sends](const HostTransferChunk& chunk) { sends.take(chunk); });
+    return sends.close();
+}
+
+// The chunk count of a tile-to-host plan, or the first rule it breaks.
+std::expected<std::size_t, Diagnosis> tile_to_host_chunks_or_diagnose(std::uint16_t physical_tile,
+                                                                      std::uint32_t tile_address,
+                                                                      std::uint32_t host_offset,
+                                                                      std::uint32_t bytes) {
+    const auto count = count_tile_to_host_chunks(physical_tile, tile_address, host_offset, bytes);
+    if (count) {
+        return *count;
+    }
+    // Both run the planner's own loop: the count fails exactly when the diagnosing plan does.
+    return std::unexpected(
+        plan_tile_to_host_or_diagnose(physical_tile, tile_address, host_offset, bytes).error());
 }
 
 std::optional<Diagnosis> closing_packet_rule(std::uint16_t physical_tile,
@@ -108,13 +157,14 @@ std::optional<Diagnosis> diagnose_host_to_tile_program(std::uint16_t physical_ti
                                                        std::uint32_t host_offset,
                                                        std::uint32_t bytes,
                                                        std::uint32_t packet_address) {
-    const auto chunks =
-        plan_host_to_tile_or_diagnose(physical_tile, tile_address, host_offset, bytes);
+    const auto chunks = count_host_to_tile_chunks(physical_tile, tile_address, host_offset, bytes);
     if (!chunks) {
-        return chunks.error();
+        // The count runs the planner's own loop: it fails exactly when the diagnosing plan does.
+        return plan_host_to_tile_or_diagnose(physical_tile, tile_address, host_offset, bytes)
+            .error();
     }
-    if (chunks->size() != 1) {
-        return diagnosis_of({DiagnosisRule::PacketCount, chunks->size(), 1});
+    if (*chunks != 1) {
+        return diagnosis_of({DiagnosisRule::PacketCount, *chunks, 1});
     }
     if (auto diagnosis = packet_address_rule(packet_address)) {
         return diagnosis;
@@ -158,11 +208,11 @@ diagnose_tile_to_host_program(std::uint16_t physical_tile, std::uint32_t tile_ad
                               std::uint32_t host_offset, std::uint32_t bytes,
                               std::uint32_t packet_address, std::uint32_t dummy_tile_address) {
     const auto chunks =
-        plan_tile_to_host_or_diagnose(physical_tile, tile_address, host_offset, bytes);
+        tile_to_host_chunks_or_diagnose(physical_tile, tile_address, host_offset, bytes);
     if (!chunks) {
         return chunks.error();
     }
-    const auto xreq_address = xreq_address_or_diagnose(packet_address, chunks->size());
+    const auto xreq_address = xreq_address_or_diagnose(packet_address, *chunks);
     if (!xreq_address) {
         return xreq_address.error();
     }
@@ -170,7 +220,8 @@ diagnose_tile_to_host_program(std::uint16_t physical_tile, std::uint32_t tile_ad
     if (auto diagnosis = send_rule(XREQ_SEND_POSITION, ProgramItem::XreqPair, 0, *xreq_address)) {
         return diagnosis;
     }
-    if (auto diagnosis = source_send_rule(*chunks, packet_address, COORDINATOR_WORDS)) {
+    if (auto diagnosis = source_send_rule(physical_tile, tile_address, host_offset, bytes,
+                                          packet_address, COORDINATOR_WORDS, *chunks)) {
         return diagnosis;
     }
     return closing_packet_rule(physical_tile, dummy_tile_address);
@@ -180,7 +231,7 @@ std::optional<Diagnosis> diagnose_tile_to_host_source_program(
     std::uint16_t physical_tile, std::uint32_t tile_address, std::uint32_t host_offset,
     std::uint32_t bytes, std::uint32_t packet_address, std::uint32_t dummy_tile_address) {
     const auto chunks =
-        plan_tile_to_host_or_diagnose(physical_tile, tile_address, host_offset, bytes);
+        tile_to_host_chunks_or_diagnose(physical_tile, tile_address, host_offset, bytes);
     if (!chunks) {
         return chunks.error();
     }
@@ -188,7 +239,8 @@ std::optional<Diagnosis> diagnose_tile_to_host_source_program(
     if (auto diagnosis = packet_address_rule(packet_address)) {
         return diagnosis;
     }
-    if (auto diagnosis = source_send_rule(*chunks, packet_address, 0)) {
+    if (auto diagnosis = source_send_rule(physical_tile, tile_address, host_offset, bytes,
+                                          packet_address, 0, *chunks)) {
         return diagnosis;
     }
     return closing_packet_rule(physical_tile, dummy_tile_address);

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <limits>
 #include <optional>
 #include <span>
 #include <tuple>
@@ -24,6 +25,7 @@ constexpr morv_exchange::StaticText LAYOUT_MISMATCH = "the layout does not match
 // The first tile address that no send can name: a send names a word address of 18 bits.
 constexpr std::uint64_t SEND_REACH_END = 0x10'0000;
 constexpr std::uint64_t ADDRESS_SPACE_END = std::uint64_t{1} << 32;
+constexpr std::size_t NONE = std::numeric_limits<std::size_t>::max();
 
 Error mismatch() {
     return Error::fixed(LAYOUT_MISMATCH);
@@ -39,22 +41,23 @@ std::span<const HostTransfer> side_transfers(const HostLayout& layout, LayoutSid
                                      : std::span<const HostTransfer>(layout.outputs);
 }
 
-// The binding and slice that each transfer of a side carries; none for a command read. The
-// builder cuts every input slice into consecutive ToTile transfers whose bytes add up to the
-// slice's size, and gives every output slice one ToHost transfer, in binding and slice order.
+// The binding and slice that a transfer carries.
 struct Origin {
     std::size_t binding;
     std::size_t slice;
 };
 
-std::expected<std::vector<std::optional<Origin>>, Error>
-transfer_origins(const ExecutableGraph& graph, const HostLayout& layout, LayoutSide side) {
+// Hands every transfer of a side, with the binding and slice it carries (none for a command
+// read), to `visit`, or fails when the transfers are not the ones build_host_layout(graph) makes:
+// every input slice cut into consecutive ToTile transfers whose bytes add up to its size, every
+// output slice one ToHost transfer, in binding and slice order.
+template <typename Visit>
+std::expected<void, Error> walk_transfers(const ExecutableGraph& graph, const HostLayout& layout,
+                                          LayoutSide side, Visit&& visit) {
     const std::span<const Binding> bindings = side_bindings(graph, side);
     const std::span<const HostTransfer> transfers = side_transfers(layout, side);
     const HostDirection data =
         side == LayoutSide::Input ? HostDirection::ToTile : HostDirection::ToHost;
-    std::vector<std::optional<Origin>> origins;
-    origins.reserve(transfers.size());
     std::size_t binding = 0;
     std::size_t slice = 0;
     bool started = false;   // whether (binding, slice) names a slice that transfers began to carry
@@ -72,9 +75,10 @@ transfer_origins(const ExecutableGraph& graph, const HostLayout& layout, LayoutS
         }
         return binding < bindings.size();
     };
-    for (const HostTransfer& transfer : transfers) {
+    for (std::size_t index = 0; index < transfers.size(); ++index) {
+        const HostTransfer& transfer = transfers[index];
         if (transfer.direction == HostDirection::CommandRead) {
-            origins.emplace_back();
+            visit(index, std::optional<Origin>());
             continue;
         }
         if (transfer.direction != data) {
@@ -94,12 +98,12 @@ transfer_origins(const ExecutableGraph& graph, const HostLayout& layout, LayoutS
         }
         left -= transfer.bytes;
         next_address += transfer.bytes;
-        origins.emplace_back(Origin{.binding = binding, .slice = slice});
+        visit(index, std::optional<Origin>(Origin{.binding = binding, .slice = slice}));
     }
     if (left != 0 || next_slice()) {
         return std::unexpected(mismatch());
     }
-    return origins;
+    return {};
 }
 
 ProgramDiagnosis placed(const ExecutableGraph& graph, LayoutSide side, std::size_t index,
@@ -121,18 +125,23 @@ ProgramDiagnosis placed(const ExecutableGraph& graph, LayoutSide side, std::size
     return diagnosis;
 }
 
-// One slice's bytes in its tile's memory. Two slices whose `key` (stream position minus tile
-// address, taken modulo 2^64) is equal carry the same stream byte at every tile byte they share.
-// Streams end far below 2^64 - 2^32, so equal keys modulo 2^64 are equal keys.
+// One slice's bytes in its tile's memory, [begin, begin + size), numbered in the side's binding
+// and slice order. Two slices whose `key` (stream position minus tile address, taken modulo 2^64)
+// is equal carry the same stream byte at every tile byte they share; streams end far below
+// 2^64 - 2^32, so equal keys modulo 2^64 are equal keys.
 struct SliceBytes {
     std::uint16_t tile;
-    std::uint64_t begin;
-    std::uint64_t end;
+    std::uint32_t begin;
+    std::uint32_t size;
     std::uint64_t key;
-    std::size_t binding;
-    std::size_t slice;
+    std::size_t number;
+
+    [[nodiscard]] std::uint64_t end() const noexcept { return std::uint64_t{begin} + size; }
 };
 
+// The side's slices, grouped by tile and in address order on each; slices that begin at the same
+// address keep their binding and slice order. A counting pass by tile puts each slice in its
+// tile's run, so only a tile's own slices are sorted by address.
 std::expected<std::vector<SliceBytes>, Error> slice_bytes(const ExecutableGraph& graph,
                                                           LayoutSide side) {
     const auto ranges =
@@ -141,29 +150,45 @@ std::expected<std::vector<SliceBytes>, Error> slice_bytes(const ExecutableGraph&
         return std::unexpected(ranges.error());
     }
     const std::span<const Binding> bindings = side_bindings(graph, side);
+    std::vector<std::size_t> tile_starts;
     std::size_t count = 0;
     for (const Binding& binding : bindings) {
-        count += binding.slices.size();
-    }
-    std::vector<SliceBytes> slices;
-    slices.reserve(count);
-    for (std::size_t binding = 0; binding < bindings.size(); ++binding) {
-        for (std::size_t index = 0; index < bindings[binding].slices.size(); ++index) {
-            const morv_package::RegionSlice& slice = bindings[binding].slices[index];
-            const auto tile = morv_exchange::checked_narrow<std::uint16_t>(slice.tile);
-            if (!tile) {
+        for (const morv_package::RegionSlice& slice : binding.slices) {
+            // A layout narrowed every tile and size.
+            if (!morv_exchange::checked_narrow<std::uint16_t>(slice.tile)
+                || !morv_exchange::checked_narrow<std::uint32_t>(slice.size)) {
                 return std::unexpected(mismatch());
             }
-            // Wraps on purpose: only equality of keys matters (see SliceBytes).
-            const std::uint64_t key =
-                (*ranges)[binding].offset + slice.file_offset - slice.tile_address;
-            slices.push_back({.tile = *tile,
-                              .begin = slice.tile_address,
-                              .end = std::uint64_t{slice.tile_address} + slice.size,
-                              .key = key,
-                              .binding = binding,
-                              .slice = index});
+            if (slice.tile + 1 >= tile_starts.size()) {
+                tile_starts.resize(std::size_t{slice.tile} + 2, 0);
+            }
+            ++tile_starts[slice.tile + 1];
+            ++count;
         }
+    }
+    for (std::size_t tile = 1; tile < tile_starts.size(); ++tile) {
+        tile_starts[tile] += tile_starts[tile - 1];
+    }
+    std::vector<SliceBytes> slices(count);
+    std::vector<std::size_t> next = tile_starts;
+    std::size_t number = 0;
+    for (std::size_t binding = 0; binding < bindings.size(); ++binding) {
+        for (const morv_package::RegionSlice& slice : bindings[binding].slices) {
+            // Both checked above; the key wraps on purpose (see SliceBytes).
+            slices[next[slice.tile]++] = {.tile = static_cast<std::uint16_t>(slice.tile),
+                                          .begin = slice.tile_address,
+                                          .size = static_cast<std::uint32_t>(slice.size),
+                                          .key = (*ranges)[binding].offset + slice.file_offset
+                                                 - slice.tile_address,
+                                          .number = number++};
+        }
+    }
+    for (std::size_t tile = 0; tile + 1 < tile_starts.size(); ++tile) {
+        std::sort(slices.begin() + static_cast<std::ptrdiff_t>(tile_starts[tile]),
+                  slices.begin() + static_cast<std::ptrdiff_t>(tile_starts[tile + 1]),
+                  [](const SliceBytes& a, const SliceBytes& b) {
+                      return std::pair(a.begin, a.number) < std::pair(b.begin, b.number);
+                  });
     }
     return slices;
 }
@@ -201,35 +226,26 @@ const ProgramArea* area_on(std::span<const ProgramArea> areas, std::uint16_t til
     return tile < areas.size() && areas[tile].bytes != 0 ? &areas[tile] : nullptr;
 }
 
-// Sorts `items` by `key` in place, moving each item about once: the keys are sorted beside their
-// items' positions, then the items follow their cycles. Items of equal keys keep their order.
-template <typename T, typename Key>
-void sort_by(std::vector<T>& items, Key key) {
-    using Keyed = std::pair<decltype(key(items.front())), std::size_t>;
-    std::vector<Keyed> keyed;
-    keyed.reserve(items.size());
-    for (std::size_t index = 0; index < items.size(); ++index) {
-        keyed.emplace_back(key(items[index]), index);
+// A finding as the sweep meets it, before it is sorted and written out whole: slices by their
+// number in the side's order, the program's diagnosis by its place in the list of refusals.
+struct Found {
+    CheckRule rule;
+    LayoutSide side;
+    std::uint16_t tile;
+    std::uint64_t begin;
+    std::uint64_t end;
+    std::size_t slice; // the slice at fault, or NONE
+    PartyKind party;
+    std::size_t other; // Slice: the other slice; PacketWords: the transfer; NONE otherwise
+    std::uint64_t other_begin;
+    std::uint64_t other_end;
+    std::size_t program; // Program: the refusal, or NONE
+
+    // Tile, address, rule, then the side and the slice's binding and slice order (none first).
+    [[nodiscard]] auto order() const noexcept {
+        return std::tuple(tile, begin, end, rule, side, slice + 1);
     }
-    std::ranges::sort(keyed);
-    // keyed[at].second is the position of the item that belongs at `at`; a placed item's entry
-    // points at itself.
-    for (std::size_t start = 0; start < keyed.size(); ++start) {
-        if (keyed[start].second == start) {
-            continue;
-        }
-        T held = std::move(items[start]);
-        std::size_t at = start;
-        while (keyed[at].second != start) {
-            const std::size_t from = keyed[at].second;
-            items[at] = std::move(items[from]);
-            keyed[at].second = at;
-            at = from;
-        }
-        items[at] = std::move(held);
-        keyed[at].second = at;
-    }
-}
+};
 
 class Checker {
 public:
@@ -239,17 +255,15 @@ public:
 
     std::expected<LayoutCheck, Error> run() {
         for (const LayoutSide side : {LayoutSide::Input, LayoutSide::Output}) {
-            auto origins = transfer_origins(graph_, layout_, side);
-            if (!origins) {
-                return std::unexpected(origins.error());
+            const std::span<const HostTransfer> transfers = side_transfers(layout_, side);
+            if (auto walked = programs(side, transfers); !walked) {
+                return std::unexpected(walked.error());
             }
             auto slices = slice_bytes(graph_, side);
             if (!slices) {
                 return std::unexpected(slices.error());
             }
-            const std::span<const HostTransfer> transfers = side_transfers(layout_, side);
             const std::vector<ProgramArea> areas = program_areas(transfers);
-            programs(side, transfers, *origins);
             const bool reads_command =
                 std::ranges::any_of(transfers, [](const HostTransfer& transfer) {
                     return transfer.direction == HostDirection::CommandRead;
@@ -268,106 +282,62 @@ public:
             }
             overlaps(side, *slices);
         }
-        sort_by(check_.findings, [](const LayoutFinding& finding) {
-            return std::tuple(finding.tile, finding.begin, finding.end, finding.rule, finding.side,
-                              finding.binding, finding.slice);
-        });
-        return std::move(check_);
+        std::ranges::sort(found_, {}, &Found::order);
+        return written();
     }
 
 private:
-    static FindingParty party(PartyKind kind, std::uint64_t begin, std::uint64_t end) {
-        return {.kind = kind,
-                .side = LayoutSide::Shared,
-                .binding = std::nullopt,
-                .binding_name = {},
-                .slice = std::nullopt,
-                .transfer = std::nullopt,
+    static Found make(CheckRule rule, LayoutSide side, std::uint16_t tile, std::uint64_t begin,
+                      std::uint64_t end, std::size_t slice, PartyKind party) {
+        return {.rule = rule,
+                .side = side,
+                .tile = tile,
                 .begin = begin,
-                .end = end};
-    }
-
-    FindingParty slice_party(LayoutSide side, const SliceBytes& slice) const {
-        FindingParty other = party(PartyKind::Slice, slice.begin, slice.end);
-        other.side = side;
-        other.binding = slice.binding;
-        other.binding_name = side_bindings(graph_, side)[slice.binding].name;
-        other.slice = slice.slice;
-        return other;
-    }
-
-    FindingParty packet_words(LayoutSide side, const ProgramArea& area) const {
-        const std::uint64_t begin = placement_.packet_address;
-        FindingParty other = party(PartyKind::PacketWords, begin, begin + area.bytes);
-        other.side = side;
-        other.transfer = area.transfer;
-        return other;
-    }
-
-    void add(CheckRule rule, LayoutSide side, const SliceBytes* slice, std::uint16_t tile,
-             std::uint64_t begin, std::uint64_t end, FindingParty other,
-             std::optional<ProgramDiagnosis> program = std::nullopt) {
-        LayoutFinding finding{.rule = rule,
-                              .severity =
-                                  rule == CheckRule::WindowEnd || rule == CheckRule::OutputOverlap
-                                      ? Severity::Warning
-                                      : Severity::Error,
-                              .side = side,
-                              .binding = std::nullopt,
-                              .binding_name = {},
-                              .slice = std::nullopt,
-                              .tile = tile,
-                              .begin = begin,
-                              .end = end,
-                              .other = std::move(other),
-                              .program = std::move(program)};
-        if (slice != nullptr) {
-            finding.binding = slice->binding;
-            finding.binding_name = side_bindings(graph_, side)[slice->binding].name;
-            finding.slice = slice->slice;
-        }
-        check_.findings.push_back(std::move(finding));
+                .end = end,
+                .slice = slice,
+                .party = party,
+                .other = NONE,
+                .other_begin = 0,
+                .other_end = 0,
+                .program = NONE};
     }
 
     // Every transfer whose complete program the exchange layer refuses. A ToHost transfer's
     // coordinator and source programs are the complete program's two halves, with their packet
     // words where the complete program has them, so they assemble whenever it does; the model
     // assembles the complete program first and stops at its refusal.
-    void programs(LayoutSide side, std::span<const HostTransfer> transfers,
-                  std::span<const std::optional<Origin>> origins) {
-        for (std::size_t index = 0; index < transfers.size(); ++index) {
-            const HostTransfer& transfer = transfers[index];
-            {
-                const HostProgramRole role = HostProgramRole::Complete;
-                auto exchange = diagnose_host_program(transfer, role, placement_);
+    std::expected<void, Error> programs(LayoutSide side, std::span<const HostTransfer> transfers) {
+        return walk_transfers(
+            graph_, layout_, side, [&](std::size_t index, std::optional<Origin> origin) {
+                const HostTransfer& transfer = transfers[index];
+                auto exchange =
+                    diagnose_host_program(transfer, HostProgramRole::Complete, placement_);
                 if (!exchange) {
-                    continue;
+                    return;
                 }
-                ProgramDiagnosis program = placed(graph_, side, index, transfer, origins[index]);
-                program.role = role;
+                ProgramDiagnosis program = placed(graph_, side, index, transfer, origin);
                 program.error = Error::exchange(exchange->error);
-                program.exchange = exchange;
                 const bool reach = exchange->rule == morv_exchange::DiagnosisRule::SendReach;
+                program.exchange = std::move(exchange);
                 const std::uint64_t begin = transfer.direction == HostDirection::CommandRead
                                                 ? ProgramPlacement::command_address
                                                 : transfer.tile_address;
                 const std::uint64_t end = begin + transfer.bytes;
-                LayoutFinding finding{
-                    .rule = CheckRule::Program,
-                    .severity = Severity::Error,
-                    .side = side,
-                    .binding = program.binding,
-                    .binding_name = program.binding_name,
-                    .slice = program.slice,
-                    .tile = transfer.physical_tile,
-                    .begin = begin,
-                    .end = end,
-                    .other = reach ? party(PartyKind::SendReach, SEND_REACH_END, ADDRESS_SPACE_END)
-                                   : party(PartyKind::ExchangeRule, begin, end),
-                    .program = std::move(program)};
-                check_.findings.push_back(std::move(finding));
-            }
-        }
+                Found found = make(CheckRule::Program, side, transfer.physical_tile, begin, end,
+                                   NONE, reach ? PartyKind::SendReach : PartyKind::ExchangeRule);
+                found.other_begin = reach ? SEND_REACH_END : begin;
+                found.other_end = reach ? ADDRESS_SPACE_END : end;
+                found.program = refusals_.size();
+                refusals_.push_back(std::move(program));
+                found_.push_back(found);
+            });
+    }
+
+    void add_packet_words(Found found, const ProgramArea& area) {
+        found.other = area.transfer;
+        found.other_begin = placement_.packet_address;
+        found.other_end = std::uint64_t{placement_.packet_address} + area.bytes;
+        found_.push_back(found);
     }
 
     void command_word_on_packet_words(LayoutSide side, std::span<const ProgramArea> areas) {
@@ -381,8 +351,9 @@ private:
             std::min(std::uint64_t{ProgramPlacement::command_address} + COMMAND_WORD_BYTES,
                      std::uint64_t{placement_.packet_address} + area->bytes);
         if (begin < end) {
-            add(CheckRule::PacketWords, side, nullptr, ProgramPlacement::command_tile, begin, end,
-                packet_words(side, *area));
+            add_packet_words(make(CheckRule::PacketWords, side, ProgramPlacement::command_tile,
+                                  begin, end, NONE, PartyKind::PacketWords),
+                             *area);
         }
     }
 
@@ -390,9 +361,14 @@ private:
         constexpr std::uint64_t word_begin = ProgramPlacement::command_address;
         constexpr std::uint64_t word_end = word_begin + COMMAND_WORD_BYTES;
         if (slice.tile == ProgramPlacement::command_tile && slice.begin < word_end
-            && word_begin < slice.end) {
-            add(CheckRule::CommandWord, side, &slice, slice.tile, std::max(slice.begin, word_begin),
-                std::min(slice.end, word_end), party(PartyKind::CommandWord, word_begin, word_end));
+            && word_begin < slice.end()) {
+            Found found =
+                make(CheckRule::CommandWord, side, slice.tile,
+                     std::max<std::uint64_t>(slice.begin, word_begin),
+                     std::min(slice.end(), word_end), slice.number, PartyKind::CommandWord);
+            found.other_begin = word_begin;
+            found.other_end = word_end;
+            found_.push_back(found);
         }
     }
 
@@ -404,19 +380,25 @@ private:
         }
         const std::uint64_t area_begin = placement_.packet_address;
         const std::uint64_t area_end = area_begin + area->bytes;
-        if (slice.begin < area_end && area_begin < slice.end) {
-            add(CheckRule::PacketWords, side, &slice, slice.tile, std::max(slice.begin, area_begin),
-                std::min(slice.end, area_end), packet_words(side, *area));
+        if (slice.begin < area_end && area_begin < slice.end()) {
+            add_packet_words(make(CheckRule::PacketWords, side, slice.tile,
+                                  std::max<std::uint64_t>(slice.begin, area_begin),
+                                  std::min(slice.end(), area_end), slice.number,
+                                  PartyKind::PacketWords),
+                             *area);
         }
     }
 
     void past_window_end(const SliceBytes& slice) {
         // The layout accepted every packet's first address, so a slice that ends past the window
         // has exactly one packet that runs over its end.
-        if (slice.end > HOST_EXCHANGE_WINDOW_END) {
-            add(CheckRule::WindowEnd, LayoutSide::Input, &slice, slice.tile,
-                std::max<std::uint64_t>(slice.begin, HOST_EXCHANGE_WINDOW_END), slice.end,
-                party(PartyKind::WindowEnd, HOST_EXCHANGE_WINDOW_END, ADDRESS_SPACE_END));
+        if (slice.end() > HOST_EXCHANGE_WINDOW_END) {
+            Found found = make(CheckRule::WindowEnd, LayoutSide::Input, slice.tile,
+                               std::max<std::uint64_t>(slice.begin, HOST_EXCHANGE_WINDOW_END),
+                               slice.end(), slice.number, PartyKind::WindowEnd);
+            found.other_begin = HOST_EXCHANGE_WINDOW_END;
+            found.other_end = ADDRESS_SPACE_END;
+            found_.push_back(found);
         }
     }
 
@@ -425,11 +407,7 @@ private:
     // order keeps the slice that reaches furthest (`far`) and the one that reaches furthest among
     // those whose key differs from far's (`other`): of the slices before, the furthest with a key
     // other than the slice's own is far when the keys differ and `other` when they are equal.
-    void overlaps(LayoutSide side, std::vector<SliceBytes>& slices) {
-        // Tile above address, both narrower than 32 bits; equal keys keep binding and slice order.
-        sort_by(slices, [](const SliceBytes& slice) {
-            return (std::uint64_t{slice.tile} << 32) | slice.begin;
-        });
+    void overlaps(LayoutSide side, std::span<const SliceBytes> slices) {
         const CheckRule rule =
             side == LayoutSide::Input ? CheckRule::InputOverlap : CheckRule::OutputOverlap;
         const SliceBytes* far = nullptr;
@@ -440,25 +418,107 @@ private:
                 other = nullptr;
             }
             const SliceBytes* clash = far != nullptr && far->key == slice.key ? other : far;
-            if (clash != nullptr && clash->end > slice.begin) {
-                add(rule, side, &slice, slice.tile, slice.begin, std::min(slice.end, clash->end),
-                    slice_party(side, *clash));
+            if (clash != nullptr && clash->end() > slice.begin) {
+                Found found =
+                    make(rule, side, slice.tile, slice.begin, std::min(slice.end(), clash->end()),
+                         slice.number, PartyKind::Slice);
+                found.other = clash->number;
+                found.other_begin = clash->begin;
+                found.other_end = clash->end();
+                found_.push_back(found);
             }
-            if (far == nullptr || slice.end > far->end) {
+            if (far == nullptr || slice.end() > far->end()) {
                 if (far != nullptr && far->key != slice.key) {
                     other = far;
                 }
                 far = &slice;
-            } else if (far->key != slice.key && (other == nullptr || slice.end > other->end)) {
+            } else if (far->key != slice.key && (other == nullptr || slice.end() > other->end())) {
                 other = &slice;
             }
         }
     }
 
+    // The binding and slice of slice `number` of a side.
+    Origin origin(LayoutSide side, std::size_t number) {
+        std::vector<std::size_t>& starts =
+            side == LayoutSide::Input ? input_starts_ : output_starts_;
+        if (starts.empty()) {
+            std::size_t start = 0;
+            for (const Binding& binding : side_bindings(graph_, side)) {
+                starts.push_back(start);
+                start += binding.slices.size();
+            }
+        }
+        // The last binding that starts at or before `number` and has slices.
+        const auto binding =
+            static_cast<std::size_t>(std::ranges::upper_bound(starts, number) - starts.begin() - 1);
+        return {.binding = binding, .slice = number - starts[binding]};
+    }
+
+    std::string name_of(LayoutSide side, std::size_t binding) const {
+        return side_bindings(graph_, side)[binding].name;
+    }
+
+    LayoutCheck written() {
+        LayoutCheck check;
+        check.findings.reserve(found_.size());
+        for (const Found& found : found_) {
+            LayoutFinding finding{.rule = found.rule,
+                                  .severity = found.rule == CheckRule::WindowEnd
+                                                      || found.rule == CheckRule::OutputOverlap
+                                                  ? Severity::Warning
+                                                  : Severity::Error,
+                                  .side = found.side,
+                                  .binding = std::nullopt,
+                                  .binding_name = {},
+                                  .slice = std::nullopt,
+                                  .tile = found.tile,
+                                  .begin = found.begin,
+                                  .end = found.end,
+                                  .other = {.kind = found.party,
+                                            .side = LayoutSide::Shared,
+                                            .binding = std::nullopt,
+                                            .binding_name = {},
+                                            .slice = std::nullopt,
+                                            .transfer = std::nullopt,
+                                            .begin = found.other_begin,
+                                            .end = found.other_end},
+                                  .program = std::nullopt};
+            if (found.slice != NONE) {
+                const Origin at = origin(found.side, found.slice);
+                finding.binding = at.binding;
+                finding.binding_name = name_of(found.side, at.binding);
+                finding.slice = at.slice;
+            }
+            if (found.party == PartyKind::Slice) {
+                const Origin at = origin(found.side, found.other);
+                finding.other.side = found.side;
+                finding.other.binding = at.binding;
+                finding.other.binding_name = name_of(found.side, at.binding);
+                finding.other.slice = at.slice;
+            } else if (found.party == PartyKind::PacketWords) {
+                finding.other.side = found.side;
+                finding.other.transfer = found.other;
+            }
+            if (found.program != NONE) {
+                ProgramDiagnosis& program = refusals_[found.program];
+                finding.binding = program.binding;
+                finding.binding_name = program.binding_name;
+                finding.slice = program.slice;
+                finding.program = std::move(program);
+            }
+            check.findings.push_back(std::move(finding));
+        }
+        return check;
+    }
+
     const ExecutableGraph& graph_;
     const HostLayout& layout_;
     const ProgramPlacement& placement_;
-    LayoutCheck check_;
+    std::vector<Found> found_;
+    std::vector<ProgramDiagnosis> refusals_;
+    std::vector<std::size_t> input_starts_;
+    std::vector<std::size_t> output_starts_;
 };
 
 } // namespace
@@ -471,18 +531,20 @@ bool LayoutCheck::has_errors() const noexcept {
 std::expected<ProgramDiagnosis, Error> locate_transfer(const ExecutableGraph& graph,
                                                        const HostLayout& layout, LayoutSide side,
                                                        std::size_t transfer) {
-    if (side == LayoutSide::Shared) {
+    if (side == LayoutSide::Shared || transfer >= side_transfers(layout, side).size()) {
         return std::unexpected(mismatch());
     }
-    const auto origins = transfer_origins(graph, layout, side);
-    if (!origins) {
-        return std::unexpected(origins.error());
+    std::optional<Origin> found;
+    const auto walked =
+        walk_transfers(graph, layout, side, [&](std::size_t index, std::optional<Origin> origin) {
+            if (index == transfer) {
+                found = origin;
+            }
+        });
+    if (!walked) {
+        return std::unexpected(walked.error());
     }
-    if (transfer >= origins->size()) {
-        return std::unexpected(mismatch());
-    }
-    return placed(graph, side, transfer, side_transfers(layout, side)[transfer],
-                  (*origins)[transfer]);
+    return placed(graph, side, transfer, side_transfers(layout, side)[transfer], found);
 }
 
 std::expected<LayoutCheck, Error> check_host_layout(const ExecutableGraph& graph,
