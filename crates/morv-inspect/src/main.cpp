@@ -409,7 +409,7 @@ int run(int argc, char** argv) {
         && std::ranges::none_of(
             commands, [&](const CLI::App* command) { return command->get_name() == argv[1]; })) {
         return bad_input("unknown command \"" + std::string(argv[1])
-                         + "\": choose layout, plan, program, explain, map or verify");
+                         + "\": choose check, layout, plan, program, explain, map or verify");
     }
     try {
         app.parse(argc, argv);

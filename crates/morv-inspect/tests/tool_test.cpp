@@ -113,8 +113,8 @@ TEST_F(ToolTest, BadInputEndsWithStatus2AndOneLineNamingIt) {
         {"missing file", "layout no/such/graph.json", "", 2,
          "morv-inspect: no/such/graph.json: cannot open the file\n"},
         {"unknown command", "lay", "", 2,
-         "morv-inspect: unknown command \"lay\": choose layout, plan, program, explain, map or "
-         "verify\n"},
+         "morv-inspect: unknown command \"lay\": choose check, layout, plan, program, explain, map "
+         "or verify\n"},
         {"unknown option", "layout --yaml", "", 2,
          "morv-inspect: The following argument was not expected: --yaml\n"},
         {"no command", "", "", 2, "morv-inspect: A subcommand is required\n"},

@@ -58,8 +58,10 @@ struct ProgramDiagnosis {
     friend bool operator==(const ProgramDiagnosis&, const ProgramDiagnosis&) = default;
 };
 
-/// e.g. `output transfer 1 (host_outputs[0] "big", slice 0, tile 3), complete program: send 7
-/// (chunk data 4095): ...`; then the assembler's error in parentheses when there is one.
+/// e.g. `output transfer 1 (host_outputs[0] "activations", slice 0, tile 3), complete program:
+/// instruction 4623, the send of the data of chunk 2305: it sends from tile address 0x1000C0; a
+/// send names only words below 0x100000 (error: exchange schedule is not encodable: send
+/// instruction operand)`: the exchange layer's diagnosis, then the assembler's error.
 std::ostream& operator<<(std::ostream& out, const ProgramDiagnosis& diagnosis);
 
 /// Which binding and slice transfer `transfer` of `side` (Input or Output) carries, as
@@ -187,11 +189,11 @@ std::ostream& operator<<(std::ostream& out, CheckRule rule);
 std::ostream& operator<<(std::ostream& out, Severity severity);
 /// e.g. "packet words"; any other value as "PartyKind(9)".
 std::ostream& operator<<(std::ostream& out, PartyKind kind);
-/// e.g. `host_inputs[0] "a", slice 2 (0x50400..0x50800)` or `the packet words of input transfer 1
-/// (0x50160..0x50178)`.
+/// e.g. `host_inputs[0] "a", slice 2 [0x50400, 0x50800)` or `the packet words of the input
+/// programs, the largest input transfer 1's [0x50160, 0x50178)`; byte ranges are half open.
 std::ostream& operator<<(std::ostream& out, const FindingParty& party);
-/// One line, e.g. `error input-overlap: host_inputs[1] "b", slice 0, tile 3, bytes
-/// 0x50400..0x50440: shares tile bytes with host_inputs[0] "a", slice 2 (0x50400..0x50800)`.
+/// One line, e.g. `error input-overlap: host_inputs[1] "b", slice 0 on tile 3, bytes [0x50440,
+/// 0x50480): other stream bytes land there from host_inputs[0] "a", slice 0 [0x50400, 0x50480)`.
 std::ostream& operator<<(std::ostream& out, const LayoutFinding& finding);
 /// One finding per line; "no findings" when there is none.
 std::ostream& operator<<(std::ostream& out, const LayoutCheck& check);
