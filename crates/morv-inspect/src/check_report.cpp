@@ -79,7 +79,8 @@ std::vector<TileRange> tile_ranges(const LaidOutGraph& graph, std::uint16_t tile
         return transfer.direction == morv_runtime::HostDirection::CommandRead;
     };
     if (tile == ProgramPlacement::command_tile
-        && std::ranges::any_of(graph.transfers(Side::Input), command_read)) {
+        && (std::ranges::any_of(graph.transfers(Side::Input), command_read)
+            || std::ranges::any_of(graph.transfers(Side::Output), command_read))) {
         ranges.push_back({.begin = ProgramPlacement::command_address,
                           .end = std::uint64_t{ProgramPlacement::command_address}
                                  + morv_runtime::COMMAND_WORD_BYTES,
