@@ -133,5 +133,85 @@ TEST(Verify, DataOnTheExchangesOwnTileMemoryIsCaughtOnlyByRunning) {
     }
 }
 
+// A read that lands on the words of the program that fetched it passes only if the words were sent
+// first; a loader may have loaded the side's programs in any order, so the model takes it as lost.
+TEST(Verify, ReadOntoItsOwnProgramsWordsIsReported) {
+    // Input transfers: the command read (0, tile 0), then the slice's one packet (1, tile 3),
+    // whose program lays 24 bytes of packet words at 0x50160.
+    const auto graph =
+        inputs_only({.tile = 3, .tile_address = 0x5'0160, .file_offset = 0, .size = 32}, false);
+    const auto verification = verify(graph, 5);
+    ASSERT_TRUE(verification) << verification.error();
+    EXPECT_FALSE(verification->all_arrived());
+    EXPECT_FALSE(verification->inputs.at(0).first_mismatch) << "the data itself arrived";
+    EXPECT_EQ(verification->first_overwrite, (ProgramOverwrite{.side = Side::Input,
+                                                               .transfer = 1,
+                                                               .form = OutputForm::Complete,
+                                                               .tile = 3,
+                                                               .address = 0x5'0160,
+                                                               .bytes = 32,
+                                                               .area_end = 0x5'0178}));
+    // Moved clear of the slice, the same programs pass.
+    const auto moved = verify(
+        graph,
+        morv_runtime::ProgramPlacement{.packet_address = 0x5'0200, .zero_read_address = 0x5'0020},
+        5);
+    ASSERT_TRUE(moved) << moved.error();
+    EXPECT_TRUE(moved->all_arrived()) << *moved;
+}
+
+// Two output slices of one binding write the same host bytes; the first is sent from under its
+// program's packet words. The host ends up with the second slice's bytes, which are right, but the
+// first slice's transfer sent packet words: the model checks each transfer as it sends.
+TEST(Verify, OutputLostUnderPacketWordsIsCaughtThoughALaterSliceWritesItsBytes) {
+    morv_runtime::ExecutableGraph graph{};
+    graph.host_outputs = {
+        binding({{.tile = 5, .tile_address = 0x5'0160, .file_offset = 0, .size = 24},
+                 {.tile = 6, .tile_address = 0x6'0000, .file_offset = 0, .size = 64}})};
+    const auto verification = verify(graph, 9);
+    ASSERT_TRUE(verification) << verification.error();
+    EXPECT_FALSE(verification->all_arrived());
+    for (const auto& checks : {verification->outputs, verification->output_pairs}) {
+        ASSERT_EQ(checks.size(), 1);
+        ASSERT_TRUE(checks[0].first_mismatch) << *verification;
+        EXPECT_EQ(checks[0].first_mismatch->slice, 0);
+        EXPECT_EQ(checks[0].first_mismatch->tile, 5);
+        EXPECT_EQ(checks[0].first_mismatch->address, 0x5'0160);
+    }
+}
+
+// Two output slices that read the same tile bytes into different stream bytes: the host reads the
+// same bytes twice, and both copies are what the tile holds.
+TEST(Verify, OutputSlicesSharingTileBytesBothArrive) {
+    morv_runtime::ExecutableGraph graph{};
+    graph.host_outputs = {
+        binding({{.tile = 5, .tile_address = 0x6'0000, .file_offset = 0, .size = 256}}),
+        binding({{.tile = 5, .tile_address = 0x6'0040, .file_offset = 0, .size = 64}})};
+    const auto verification = verify(graph, 11);
+    ASSERT_TRUE(verification) << verification.error();
+    EXPECT_TRUE(verification->all_arrived()) << *verification;
+}
+
+// A program that cannot be assembled names its transfer, binding and slice, and why.
+TEST(Verify, RefusedProgramCarriesItsPlaceAndDiagnosis) {
+    // 512 bytes from host offset 0x40 are two packets; the second's data starts at 0x100000, past
+    // the last address a send names.
+    const auto graph =
+        outputs_only({.tile = 5, .tile_address = 0xF'FF00, .file_offset = 0, .size = 512});
+    const auto verification = verify(graph, 1);
+    ASSERT_FALSE(verification);
+    const auto& program = verification.error().program;
+    ASSERT_TRUE(program);
+    EXPECT_EQ(program->side, morv_runtime::LayoutSide::Output);
+    EXPECT_EQ(program->transfer, 1);
+    EXPECT_EQ(program->binding, 0);
+    EXPECT_EQ(program->slice, 0);
+    EXPECT_EQ(program->role, morv_runtime::HostProgramRole::Complete);
+    ASSERT_TRUE(program->exchange);
+    EXPECT_EQ(program->exchange->rule, morv_exchange::DiagnosisRule::SendReach);
+    EXPECT_EQ(program->exchange->value, 0x10'0000);
+    EXPECT_EQ(std::get<morv_runtime::Error>(verification.error().cause), program->error);
+}
+
 } // namespace
 } // namespace morv_model
