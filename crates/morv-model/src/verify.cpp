@@ -324,7 +324,8 @@ std::optional<ByteMismatch> first_unsent(const morv_runtime::ExecutableGraph& gr
         return std::nullopt;
     }
     const std::span<const std::byte> memory = host.bytes();
-    if (transfer.host_offset > memory.size() || bytes.size() > memory.size() - transfer.host_offset) {
+    if (transfer.host_offset > memory.size()
+        || bytes.size() > memory.size() - transfer.host_offset) {
         return std::nullopt; // read_host_outputs refuses such a layout
     }
     const auto arrived = memory.subspan(transfer.host_offset, bytes.size());
@@ -334,12 +335,14 @@ std::optional<ByteMismatch> first_unsent(const morv_runtime::ExecutableGraph& gr
     }
     const auto origin =
         morv_runtime::locate_transfer(graph, layout, morv_runtime::LayoutSide::Output, index);
-    if (!origin || !origin->binding || !origin->slice) {
+    const std::optional<std::size_t> binding = origin ? origin->binding : std::nullopt;
+    const std::optional<std::size_t> slice = origin ? origin->slice : std::nullopt;
+    if (!binding || !slice) {
         return std::nullopt;
     }
     const auto offset = static_cast<std::uint64_t>(at_want - bytes.begin());
-    return ByteMismatch{.binding = *origin->binding,
-                        .slice = *origin->slice,
+    return ByteMismatch{.binding = *binding,
+                        .slice = *slice,
                         .tile = transfer.physical_tile,
                         .address = transfer.tile_address + offset,
                         .expected = std::to_integer<std::uint8_t>(*at_want),
@@ -428,55 +431,16 @@ bool Verification::all_arrived() const noexcept {
 
 namespace {
 
-std::expected<Verification, VerifyError> run_layout(const morv_runtime::ExecutableGraph& graph,
-                                                    const HostLayout& layout,
-                                                    const ExchangePrograms& programs,
-                                                    const ProgramPlacement& placement,
-                                                    std::uint64_t seed) {
-    if (programs.inputs.size() != layout.inputs.size()
-        || programs.outputs.size() != layout.outputs.size()
-        || programs.coordinators.size() != layout.outputs.size()
-        || programs.sources.size() != layout.outputs.size()) {
-        return std::unexpected(VerifyError{Error::fixed(PROGRAMS_MISMATCH), std::nullopt});
-    }
-    const auto ranges = stream_ranges(graph);
-    if (!ranges) {
-        return std::unexpected(VerifyError{ranges.error(), std::nullopt});
-    }
-    SeededBytes random(seed);
-    Verification result{.inputs = {},
-                        .outputs = {},
-                        .output_pairs = {},
-                        .command_word = 0,
-                        .command_word_found = 0,
-                        .first_stray = std::nullopt,
-                        .first_overwrite = std::nullopt,
-                        .bytes_checked = 0};
-    // A graph that exchanges nothing with the host has no protocol to write through.
-    if (layout.protocol.calls.empty() && layout.inputs.empty() && layout.outputs.empty()) {
-        return result;
-    }
-
-    std::vector<std::byte> input_stream(stream_bytes(ranges->input_ranges));
-    random.fill_nonzero(input_stream);
-    // The low 32 bits of the sequence's next value.
-    result.command_word = static_cast<std::uint32_t>(random.next() & UINT32_MAX);
-    Machine machine{.packet_address = placement.packet_address,
-                    .tiles = {},
-                    .host = HostMemory(morv_runtime::host_memory_size(layout.protocol)
-                                       / morv_exchange::HOST_PAGE_BYTES),
-                    .stray = std::nullopt,
-                    .overwrite = std::nullopt,
-                    .loaded = {}};
-    if (auto written = morv_runtime::write_host_inputs(layout.protocol, input_stream,
-                                                       result.command_word, machine.host.bytes());
-        !written) {
-        return std::unexpected(VerifyError{written.error(), std::nullopt});
-    }
-
+// The input side: the complements of the input bytes and the command word where they must
+// arrive, every input program loaded and then run, every input binding and the command word
+// checked.
+std::expected<void, VerifyError>
+run_inputs(Machine& machine, const morv_runtime::ExecutableGraph& graph, const HostLayout& layout,
+           const ExchangePrograms& programs, const Streams& streams,
+           std::span<const std::byte> input_stream, Verification& result) {
     // Complements first, where the bytes must arrive, so that none passes for delivered unless
     // a packet delivered it.
-    if (auto placed = place_slices(machine.tiles, graph.host_inputs, ranges->input_ranges,
+    if (auto placed = place_slices(machine.tiles, graph.host_inputs, streams.input_ranges,
                                    input_stream, true);
         !placed) {
         return std::unexpected(VerifyError{placed.error(), std::nullopt});
@@ -498,7 +462,7 @@ std::expected<Verification, VerifyError> run_layout(const morv_runtime::Executab
         }
     }
     result.inputs = check_bindings(
-        graph.host_inputs, ranges->input_ranges, input_stream,
+        graph.host_inputs, streams.input_ranges, input_stream,
         [&](const StreamRange&, const morv_package::RegionSlice& slice,
             std::span<std::byte> bytes) {
             // Every slice's tile narrowed when its complement was placed.
@@ -517,10 +481,19 @@ std::expected<Verification, VerifyError> run_layout(const morv_runtime::Executab
         result.bytes_checked += COMMAND_WORD_BYTES;
     }
 
-    std::vector<std::byte> expected(stream_bytes(ranges->output_ranges));
+    return {};
+}
+
+// The output side: the output bytes placed on their tiles, then for each form every output
+// program loaded and run and every output binding read back and checked.
+std::expected<void, VerifyError>
+run_outputs(Machine& machine, const morv_runtime::ExecutableGraph& graph, const HostLayout& layout,
+            const ExchangePrograms& programs, const Streams& streams, SeededBytes& random,
+            Verification& result) {
+    std::vector<std::byte> expected(stream_bytes(streams.output_ranges));
     random.fill_nonzero(expected);
     if (auto placed =
-            place_slices(machine.tiles, graph.host_outputs, ranges->output_ranges, expected, false);
+            place_slices(machine.tiles, graph.host_outputs, streams.output_ranges, expected, false);
         !placed) {
         return std::unexpected(VerifyError{placed.error(), std::nullopt});
     }
@@ -532,7 +505,7 @@ std::expected<Verification, VerifyError> run_layout(const morv_runtime::Executab
             machine.tiles.tile(static_cast<std::uint16_t>(slice.tile))
                 .read(slice.tile_address,
                       std::span<std::byte>(expected).subspan(
-                          ranges->output_ranges[binding].offset + slice.file_offset, slice.size));
+                          streams.output_ranges[binding].offset + slice.file_offset, slice.size));
         }
     }
     // What each ToHost transfer must send: its tile bytes before any output program was loaded.
@@ -584,7 +557,7 @@ std::expected<Verification, VerifyError> run_layout(const morv_runtime::Executab
             return std::unexpected(VerifyError{read.error(), std::nullopt});
         }
         auto checks = check_bindings(
-            graph.host_outputs, ranges->output_ranges, expected,
+            graph.host_outputs, streams.output_ranges, expected,
             [&](const StreamRange& range, const morv_package::RegionSlice& slice,
                 std::span<std::byte> bytes) {
                 const auto arrived = std::span<const std::byte>(output_stream)
@@ -594,8 +567,9 @@ std::expected<Verification, VerifyError> run_layout(const morv_runtime::Executab
             result.bytes_checked);
         if (unsent) {
             std::optional<ByteMismatch>& first = checks.at(unsent->binding).first_mismatch;
-            if (!first || std::pair(unsent->slice, unsent->address)
-                              < std::pair(first->slice, first->address)) {
+            if (!first
+                || std::pair(unsent->slice, unsent->address)
+                       < std::pair(first->slice, first->address)) {
                 first = unsent;
             }
         }
@@ -609,6 +583,62 @@ std::expected<Verification, VerifyError> run_layout(const morv_runtime::Executab
     }
     result.first_stray = stray;
     result.first_overwrite = overwrite;
+    return {};
+}
+
+std::expected<Verification, VerifyError> run_layout(const morv_runtime::ExecutableGraph& graph,
+                                                    const HostLayout& layout,
+                                                    const ExchangePrograms& programs,
+                                                    const ProgramPlacement& placement,
+                                                    std::uint64_t seed) {
+    if (programs.inputs.size() != layout.inputs.size()
+        || programs.outputs.size() != layout.outputs.size()
+        || programs.coordinators.size() != layout.outputs.size()
+        || programs.sources.size() != layout.outputs.size()) {
+        return std::unexpected(VerifyError{Error::fixed(PROGRAMS_MISMATCH), std::nullopt});
+    }
+    const auto ranges = stream_ranges(graph);
+    if (!ranges) {
+        return std::unexpected(VerifyError{ranges.error(), std::nullopt});
+    }
+    SeededBytes random(seed);
+    Verification result{.inputs = {},
+                        .outputs = {},
+                        .output_pairs = {},
+                        .command_word = 0,
+                        .command_word_found = 0,
+                        .first_stray = std::nullopt,
+                        .first_overwrite = std::nullopt,
+                        .bytes_checked = 0};
+    // A graph that exchanges nothing with the host has no protocol to write through.
+    if (layout.protocol.calls.empty() && layout.inputs.empty() && layout.outputs.empty()) {
+        return result;
+    }
+
+    std::vector<std::byte> input_stream(stream_bytes(ranges->input_ranges));
+    random.fill_nonzero(input_stream);
+    // The low 32 bits of the sequence's next value.
+    result.command_word = static_cast<std::uint32_t>(random.next() & UINT32_MAX);
+    Machine machine{.packet_address = placement.packet_address,
+                    .tiles = {},
+                    .host = HostMemory(morv_runtime::host_memory_size(layout.protocol)
+                                       / morv_exchange::HOST_PAGE_BYTES),
+                    .stray = std::nullopt,
+                    .overwrite = std::nullopt,
+                    .loaded = {}};
+    if (auto written = morv_runtime::write_host_inputs(layout.protocol, input_stream,
+                                                       result.command_word, machine.host.bytes());
+        !written) {
+        return std::unexpected(VerifyError{written.error(), std::nullopt});
+    }
+
+    if (auto ran = run_inputs(machine, graph, layout, programs, *ranges, input_stream, result);
+        !ran) {
+        return std::unexpected(ran.error());
+    }
+    if (auto ran = run_outputs(machine, graph, layout, programs, *ranges, random, result); !ran) {
+        return std::unexpected(ran.error());
+    }
     return result;
 }
 
@@ -652,14 +682,16 @@ std::expected<Verification, VerifyError>
 verify(const morv_runtime::ExecutableGraph& graph, const HostLayout& layout,
        const ExchangePrograms& programs, const ProgramPlacement& placement, std::uint64_t seed) {
     auto result = run_layout(graph, layout, programs, placement, seed);
-    if (!result && result.error().program) {
-        // A program that could not run: name the binding and slice its transfer carries.
-        ProgramDiagnosis& place = *result.error().program;
+    if (result) {
+        return result;
+    }
+    // A program that could not run: name the binding and slice its transfer carries.
+    if (std::optional<ProgramDiagnosis>& place = result.error().program; place.has_value()) {
         if (const auto origin =
-                morv_runtime::locate_transfer(graph, layout, place.side, place.transfer)) {
-            place.binding = origin->binding;
-            place.binding_name = origin->binding_name;
-            place.slice = origin->slice;
+                morv_runtime::locate_transfer(graph, layout, place->side, place->transfer)) {
+            place->binding = origin->binding;
+            place->binding_name = origin->binding_name;
+            place->slice = origin->slice;
         }
     }
     return result;

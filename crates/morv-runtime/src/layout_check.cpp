@@ -318,7 +318,7 @@ private:
                 ProgramDiagnosis program = placed(graph_, side, index, transfer, origin);
                 program.error = Error::exchange(exchange->error);
                 const bool reach = exchange->rule == morv_exchange::DiagnosisRule::SendReach;
-                program.exchange = std::move(exchange);
+                program.exchange = exchange;
                 const std::uint64_t begin = transfer.direction == HostDirection::CommandRead
                                                 ? ProgramPlacement::command_address
                                                 : transfer.tile_address;
@@ -455,7 +455,7 @@ private:
         return {.binding = binding, .slice = number - starts[binding]};
     }
 
-    std::string name_of(LayoutSide side, std::size_t binding) const {
+    [[nodiscard]] std::string name_of(LayoutSide side, std::size_t binding) const {
         return side_bindings(graph_, side)[binding].name;
     }
 
