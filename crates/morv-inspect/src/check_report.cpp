@@ -13,6 +13,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace morv_inspect {
@@ -70,6 +71,8 @@ struct TileRange {
     std::uint64_t end;
     LayoutSide side;
     std::string holds;
+    // Where the range was listed: ranges over the same bytes keep that order.
+    std::size_t listed = 0;
 };
 
 std::vector<TileRange> tile_ranges(const LaidOutGraph& graph, std::uint16_t tile,
@@ -127,8 +130,12 @@ std::vector<TileRange> tile_ranges(const LaidOutGraph& graph, std::uint16_t tile
             }
         }
     }
-    std::ranges::stable_sort(
-        ranges, {}, [](const TileRange& range) { return std::pair(range.begin, range.end); });
+    for (std::size_t index = 0; index < ranges.size(); ++index) {
+        ranges[index].listed = index;
+    }
+    std::ranges::sort(ranges, {}, [](const TileRange& range) {
+        return std::tuple(range.begin, range.end, range.listed);
+    });
     return ranges;
 }
 

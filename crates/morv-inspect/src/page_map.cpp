@@ -243,7 +243,9 @@ std::vector<PageRow> collect_rows(const LaidOutGraph& graph,
         const auto place = [](const Mark& mark) {
             return std::tuple(mark.side, mark.begin, mark.end);
         };
-        std::ranges::stable_sort(page.marks, {}, place);
+        std::ranges::sort(page.marks, {}, [](const Mark& mark) {
+            return std::tie(mark.side, mark.begin, mark.end, mark.detail);
+        });
         const auto repeated = std::ranges::unique(page.marks, {}, place);
         page.marks.erase(repeated.begin(), repeated.end());
         if (!rows.empty() && rows.back().looks_like(page)) {

@@ -143,9 +143,10 @@ TEST_F(ToolTest, EveryCommandThatPlacesProgramsRefusesABadAddress) {
     for (const std::string command :
          {"check", "layout", "explain", "program --output 1", "map --svg -", "verify"}) {
         for (const std::string option : {"--packet-address", "--zero-read-address"}) {
-            SCOPED_TRACE(command + " " + option);
-            const Outcome result =
-                inspect(command + " " + option + " zz examples/graphs/self-test.json");
+            std::string line = command;
+            line.append(" ").append(option);
+            SCOPED_TRACE(line);
+            const Outcome result = inspect(line.append(" zz examples/graphs/self-test.json"));
             EXPECT_EQ(result.status, 2);
             EXPECT_EQ(result.err, "morv-inspect: Could not convert: " + option + " = zz\n");
             EXPECT_EQ(result.out, "");

@@ -25,6 +25,7 @@ constexpr int GRAPHS = 1000;
 
 struct Engine {
     std::mt19937_64 random;
+
     std::uint32_t below(std::uint32_t bound) {
         return std::uniform_int_distribution<std::uint32_t>(0, bound - 1)(random);
     }
@@ -41,6 +42,13 @@ std::string describe(const morv_runtime::ExecutableGraph& graph,
         out << "output " << binding << '\n';
     }
     return out.str();
+}
+
+const char* verdict(bool runs, bool no_findings, bool verified) {
+    if (runs) {
+        return no_findings ? "runs" : "runs, with warnings";
+    }
+    return verified ? "bytes lost" : "refused by verify";
 }
 
 TEST(CheckAgreement, CheckerFindsAnErrorExactlyWhenVerifyFails) {
@@ -60,13 +68,14 @@ TEST(CheckAgreement, CheckerFindsAnErrorExactlyWhenVerifyFails) {
         EXPECT_TRUE(std::ranges::is_sorted(check->findings, {}, [](const auto& finding) {
             return std::pair(finding.tile, finding.begin);
         }));
-        const auto verification = verify(made.graph, made.placement, static_cast<std::uint64_t>(index));
+        const auto verification =
+            verify(made.graph, made.placement, static_cast<std::uint64_t>(index));
         const bool runs = verification && verification->all_arrived();
         ASSERT_EQ(check->has_errors(), !runs)
-            << *check << (verification ? (std::ostringstream() << *verification).str()
-                                       : (std::ostringstream() << verification.error()).str());
-        ++verdicts[runs ? (check->findings.empty() ? "runs" : "runs, with warnings")
-                        : (verification ? "bytes lost" : "refused by verify")];
+            << *check
+            << (verification ? (std::ostringstream() << *verification).str()
+                             : (std::ostringstream() << verification.error()).str());
+        ++verdicts[verdict(runs, check->findings.empty(), verification.has_value())];
     }
     for (const auto& [verdict, count] : verdicts) {
         std::cout << verdict << ": " << count << '\n';

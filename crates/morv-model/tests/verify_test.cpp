@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <tuple>
 #include <variant>
 #include <vector>
 
@@ -173,10 +174,10 @@ TEST(Verify, OutputLostUnderPacketWordsIsCaughtThoughALaterSliceWritesItsBytes) 
     EXPECT_FALSE(verification->all_arrived());
     for (const auto& checks : {verification->outputs, verification->output_pairs}) {
         ASSERT_EQ(checks.size(), 1);
-        ASSERT_TRUE(checks[0].first_mismatch) << *verification;
-        EXPECT_EQ(checks[0].first_mismatch->slice, 0);
-        EXPECT_EQ(checks[0].first_mismatch->tile, 5);
-        EXPECT_EQ(checks[0].first_mismatch->address, 0x5'0160);
+        const auto place = checks[0].first_mismatch.transform([](const ByteMismatch& mismatch) {
+            return std::tuple(mismatch.binding, mismatch.slice, mismatch.tile, mismatch.address);
+        });
+        EXPECT_EQ(place, std::tuple(0U, 0U, 5U, 0x5'0160U)) << *verification;
     }
 }
 
@@ -201,13 +202,15 @@ TEST(Verify, RefusedProgramCarriesItsPlaceAndDiagnosis) {
     const auto verification = verify(graph, 1);
     ASSERT_FALSE(verification);
     const auto& program = verification.error().program;
-    ASSERT_TRUE(program);
+    if (!program || !program->exchange) {
+        ADD_FAILURE() << "no diagnosis: " << verification.error();
+        return;
+    }
     EXPECT_EQ(program->side, morv_runtime::LayoutSide::Output);
     EXPECT_EQ(program->transfer, 1);
     EXPECT_EQ(program->binding, 0);
     EXPECT_EQ(program->slice, 0);
     EXPECT_EQ(program->role, morv_runtime::HostProgramRole::Complete);
-    ASSERT_TRUE(program->exchange);
     EXPECT_EQ(program->exchange->rule, morv_exchange::DiagnosisRule::SendReach);
     EXPECT_EQ(program->exchange->value, 0x10'0000);
     EXPECT_EQ(std::get<morv_runtime::Error>(verification.error().cause), program->error);

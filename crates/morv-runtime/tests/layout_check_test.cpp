@@ -220,15 +220,17 @@ TEST(LayoutCheck, ProgramThatCannotBeAssembledCarriesItsDiagnosis) {
     EXPECT_EQ(finding.tile, 5);
     EXPECT_EQ(std::pair(finding.begin, finding.end), Bytes(0xF'FF00, 0x10'0100));
     EXPECT_EQ(finding.other, party(PartyKind::SendReach, 0x10'0000, END_OF_32_BITS));
-    ASSERT_TRUE(finding.program);
-    EXPECT_EQ(finding.program->transfer, 1U);
-    EXPECT_EQ(finding.program->role, HostProgramRole::Complete);
-    ASSERT_TRUE(finding.program->exchange);
-    EXPECT_EQ(finding.program->exchange->rule, morv_exchange::DiagnosisRule::SendReach);
-    EXPECT_EQ(finding.program->exchange->value, 0x10'0000U);
-    ASSERT_TRUE(finding.program->exchange->send);
-    EXPECT_EQ(finding.program->exchange->send->chunk, 1U);
-    EXPECT_EQ(finding.program->error, Error::exchange(finding.program->exchange->error));
+    const std::optional<ProgramDiagnosis>& program = finding.program;
+    if (!program || !program->exchange || !program->exchange->send) {
+        ADD_FAILURE() << "no diagnosis of the send: " << finding;
+        return;
+    }
+    EXPECT_EQ(program->transfer, 1U);
+    EXPECT_EQ(program->role, HostProgramRole::Complete);
+    EXPECT_EQ(program->exchange->rule, morv_exchange::DiagnosisRule::SendReach);
+    EXPECT_EQ(program->exchange->value, 0x10'0000U);
+    EXPECT_EQ(program->exchange->send->chunk, 1U);
+    EXPECT_EQ(program->error, Error::exchange(program->exchange->error));
 }
 
 TEST(LayoutCheck, PlacementMovesTheFindings) {
@@ -270,9 +272,11 @@ TEST(LayoutCheck, PlacementMovesTheFindings) {
     ASSERT_TRUE(misaligned);
     EXPECT_EQ(misaligned->findings.size(), layout->inputs.size() + layout->outputs.size());
     for (const LayoutFinding& finding : misaligned->findings) {
-        ASSERT_TRUE(finding.program && finding.program->exchange);
-        EXPECT_EQ(finding.program->exchange->rule,
-                  morv_exchange::DiagnosisRule::PacketAddressAlignment);
+        EXPECT_EQ(
+            finding.program
+                .and_then([](const ProgramDiagnosis& program) { return program.exchange; })
+                .transform([](const morv_exchange::Diagnosis& exchange) { return exchange.rule; }),
+            morv_exchange::DiagnosisRule::PacketAddressAlignment);
     }
 }
 
