@@ -41,9 +41,9 @@ using morv_runtime::LayoutSide;
 using morv_runtime::ProgramDiagnosis;
 using morv_runtime::ProgramPlacement;
 
-// A program that could not be assembled: where, and the exchange layer's reason.
-ProgramDiagnosis refusal(LayoutSide side, std::size_t index, const HostTransfer& transfer,
-                         HostProgramRole role, const ProgramPlacement& placement, Error error) {
+// Which program of the layout: the binding and slice are filled in where the graph is known.
+ProgramDiagnosis program_place(LayoutSide side, std::size_t index, const HostTransfer& transfer,
+                               HostProgramRole role) {
     return ProgramDiagnosis{.side = side,
                             .transfer = index,
                             .host_transfer = transfer,
@@ -51,9 +51,17 @@ ProgramDiagnosis refusal(LayoutSide side, std::size_t index, const HostTransfer&
                             .binding = std::nullopt,
                             .binding_name = {},
                             .slice = std::nullopt,
-                            .error = error,
-                            .exchange =
-                                morv_runtime::diagnose_host_program(transfer, role, placement)};
+                            .error = std::nullopt,
+                            .exchange = std::nullopt};
+}
+
+// A program that could not be assembled: where, and the exchange layer's reason.
+ProgramDiagnosis refusal(LayoutSide side, std::size_t index, const HostTransfer& transfer,
+                         HostProgramRole role, const ProgramPlacement& placement, Error error) {
+    ProgramDiagnosis refused = program_place(side, index, transfer, role);
+    refused.error = error;
+    refused.exchange = morv_runtime::diagnose_host_program(transfer, role, placement);
+    return refused;
 }
 
 // The program, or where and why it was refused.
@@ -179,18 +187,9 @@ struct Machine {
         const auto items = run_program(program, packet_address, transfer.physical_tile,
                                        tiles.tile(transfer.physical_tile), host);
         if (!items) {
-            ProgramDiagnosis place{.side = layout_side(side),
-                                   .transfer = index,
-                                   .host_transfer = transfer,
-                                   .role = role,
-                                   .binding = std::nullopt,
-                                   .binding_name = {},
-                                   .slice = std::nullopt,
-                                   .error = std::nullopt,
-                                   .exchange = std::nullopt};
             return std::unexpected(VerifyError{
                 ProgramFault{.side = side, .transfer = index, .role = role, .error = items.error()},
-                std::move(place)});
+                program_place(layout_side(side), index, transfer, role)});
         }
         if (!stray) {
             stray = first_stray(*items, transfer, side, index, form);
