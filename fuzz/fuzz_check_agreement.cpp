@@ -21,6 +21,7 @@ namespace {
 
 struct InputChoices {
     FuzzedDataProvider& input;
+
     std::uint32_t below(std::uint32_t bound) {
         return input.ConsumeIntegralInRange<std::uint32_t>(0, bound - 1);
     }

@@ -92,28 +92,14 @@ std::vector<TileRange> tile_ranges(const LaidOutGraph& graph, std::uint16_t tile
     }
     for (const Side side : {Side::Input, Side::Output}) {
         const auto layout_side = side == Side::Input ? LayoutSide::Input : LayoutSide::Output;
-        // Every program of the side on the tile lays its words at the packet address; the
-        // largest covers the others.
-        std::optional<std::size_t> largest;
-        std::uint64_t area = 0;
-        const auto& transfers = graph.transfers(side);
-        for (std::size_t i = 0; i < transfers.size(); ++i) {
-            if (transfers[i].physical_tile != tile) {
-                continue;
-            }
-            const auto bytes_of = morv_runtime::host_program_area_bytes(transfers[i]);
-            if (bytes_of && (!largest || *bytes_of > area)) {
-                largest = i;
-                area = *bytes_of;
-            }
-        }
-        if (largest) {
-            ranges.push_back({.begin = placement.packet_address,
-                              .end = placement.packet_address + area,
+        if (const auto area =
+                morv_runtime::packet_words_on(graph.layout(), layout_side, tile, placement)) {
+            ranges.push_back({.begin = area->begin,
+                              .end = area->end,
                               .side = layout_side,
                               .holds = "packet words of the " + std::string(side_name(side))
                                        + " programs (largest: " + std::string(side_name(side))
-                                       + " transfer " + decimal(*largest) + ")"});
+                                       + " transfer " + decimal(area->transfer) + ")"});
         }
         const auto& bindings = graph.bindings(side);
         for (std::size_t b = 0; b < bindings.size(); ++b) {
@@ -172,11 +158,6 @@ nlohmann::json program_json(const morv_runtime::ProgramDiagnosis& program) {
 }
 
 } // namespace
-
-std::expected<LayoutCheck, morv_runtime::Error> check_layout(const LaidOutGraph& graph,
-                                                             const ProgramPlacement& placement) {
-    return morv_runtime::check_host_layout(graph.graph(), graph.layout(), placement);
-}
 
 void print_findings(std::ostream& out, const LayoutCheck& check,
                     const ProgramPlacement& placement) {

@@ -7,19 +7,13 @@
 
 #include "laid_out_graph.hpp"
 
-#include <morv/runtime/error.hpp>
 #include <morv/runtime/host_program.hpp>
 #include <morv/runtime/layout_check.hpp>
 
-#include <expected>
 #include <iosfwd>
 #include <nlohmann/json_fwd.hpp>
 
 namespace morv_inspect {
-
-// The findings of the graph's layout at `placement`, or the checker's refusal.
-[[nodiscard]] std::expected<morv_runtime::LayoutCheck, morv_runtime::Error>
-check_layout(const LaidOutGraph& graph, const morv_runtime::ProgramPlacement& placement);
 
 // A line that counts the findings and names the placement, then one row per finding: severity,
 // rule, side, binding, slice, tile, bytes, the other party and, for a program that cannot be

@@ -170,7 +170,7 @@ std::expected<ChosenTransfer, int> choose_transfer(const TransferOptions& option
 // The findings of the graph's layout, or the exit status of a failure already reported.
 std::expected<LayoutCheck, int> layout_findings(const LaidOutGraph& laid_out,
                                                 const ProgramPlacement& placement) {
-    auto checked = morv_inspect::check_layout(laid_out, placement);
+    auto checked = morv_runtime::check_host_layout(laid_out.graph(), laid_out.layout(), placement);
     if (!checked) {
         std::cerr << "morv-inspect: the layout cannot be checked: " << checked.error() << '\n';
         return std::unexpected(REFUSED);

@@ -183,14 +183,22 @@ bool carried_through(ProgramItem item) noexcept {
 
 } // namespace
 
+std::uint64_t lay_packet_words(const morv_exchange::TileToHostProgram& program,
+                               std::uint32_t packet_address, TileMemory& memory) {
+    std::uint64_t address = packet_address;
+    for (const std::uint32_t word : program.packet_words) {
+        std::array<std::byte, WORD_BYTES> bytes{};
+        put_word(bytes, word);
+        memory.write(address, bytes);
+        address += WORD_BYTES;
+    }
+    return address;
+}
+
 std::expected<std::vector<StreamItem>, RunError>
 run_program(const morv_exchange::TileToHostProgram& program, std::uint32_t packet_address,
             std::uint16_t physical_tile, TileMemory& memory, HostMemory& host) {
-    for (std::size_t index = 0; index < program.packet_words.size(); ++index) {
-        std::array<std::byte, WORD_BYTES> bytes{};
-        put_word(bytes, program.packet_words[index]);
-        memory.write(packet_address + (std::uint64_t{index} * WORD_BYTES), bytes);
-    }
+    lay_packet_words(program, packet_address, memory);
     const morv_exchange::Disassembly disassembly =
         morv_exchange::disassemble(program, packet_address);
     Stream stream(physical_tile, memory, host);

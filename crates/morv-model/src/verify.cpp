@@ -55,6 +55,18 @@ ProgramDiagnosis program_place(LayoutSide side, std::size_t index, const HostTra
                             .exchange = std::nullopt};
 }
 
+// Names the binding and slice that the program's transfer carries, where the layout is the
+// graph's.
+void name_origin(const morv_runtime::ExecutableGraph& graph, const HostLayout& layout,
+                 ProgramDiagnosis& place) {
+    if (const auto origin =
+            morv_runtime::locate_transfer(graph, layout, place.side, place.transfer)) {
+        place.binding = origin->binding;
+        place.binding_name = origin->binding_name;
+        place.slice = origin->slice;
+    }
+}
+
 // A program that could not be assembled: where, and the exchange layer's reason.
 ProgramDiagnosis refusal(LayoutSide side, std::size_t index, const HostTransfer& transfer,
                          HostProgramRole role, const ProgramPlacement& placement, Error error) {
@@ -140,17 +152,9 @@ struct Machine {
     // Lays the packet words of a side's programs on their tiles before any of them runs, as a
     // loader that loads a whole side at once would: bytes that then land on them are lost.
     void load(const TileToHostProgram& program, std::uint16_t tile) {
-        std::vector<std::byte> bytes(program.packet_words.size() * sizeof(std::uint32_t));
-        for (std::size_t index = 0; index < program.packet_words.size(); ++index) {
-            for (std::size_t byte = 0; byte < sizeof(std::uint32_t); ++byte) {
-                // One byte of the word, least significant first, as run_program lays them.
-                bytes[(index * sizeof(std::uint32_t)) + byte] =
-                    static_cast<std::byte>((program.packet_words[index] >> (8 * byte)) & 0xFF);
-            }
-        }
-        tiles.tile(tile).write(packet_address, bytes);
+        const std::uint64_t laid = lay_packet_words(program, packet_address, tiles.tile(tile));
         std::uint64_t& end = loaded[tile];
-        end = std::max(end, std::uint64_t{packet_address} + bytes.size());
+        end = std::max(end, laid);
     }
 
     // The first read of `items`, run on `tile`, that landed on loaded packet words.
@@ -658,12 +662,7 @@ std::expected<Verification, VerifyError> verify(const morv_runtime::ExecutableGr
     auto programs = assemble_exchange_programs(*layout, placement);
     if (!programs) {
         ProgramDiagnosis refused = std::move(programs.error());
-        if (const auto origin =
-                morv_runtime::locate_transfer(graph, *layout, refused.side, refused.transfer)) {
-            refused.binding = origin->binding;
-            refused.binding_name = origin->binding_name;
-            refused.slice = origin->slice;
-        }
+        name_origin(graph, *layout, refused);
         const Error error = refused.error.value_or(Error::fixed(PROGRAMS_MISMATCH));
         return std::unexpected(VerifyError{error, std::move(refused)});
     }
@@ -686,12 +685,7 @@ verify(const morv_runtime::ExecutableGraph& graph, const HostLayout& layout,
     }
     // A program that could not run: name the binding and slice its transfer carries.
     if (std::optional<ProgramDiagnosis>& place = result.error().program; place.has_value()) {
-        if (const auto origin =
-                morv_runtime::locate_transfer(graph, layout, place->side, place->transfer)) {
-            place->binding = origin->binding;
-            place->binding_name = origin->binding_name;
-            place->slice = origin->slice;
-        }
+        name_origin(graph, layout, *place);
     }
     return result;
 }

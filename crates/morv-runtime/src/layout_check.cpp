@@ -547,6 +547,22 @@ std::expected<ProgramDiagnosis, Error> locate_transfer(const ExecutableGraph& gr
     return placed(graph, side, transfer, side_transfers(layout, side)[transfer], found);
 }
 
+std::optional<PacketWordsArea> packet_words_on(const HostLayout& layout, LayoutSide side,
+                                               std::uint16_t tile,
+                                               const ProgramPlacement& placement) {
+    if (side == LayoutSide::Shared) {
+        return std::nullopt;
+    }
+    const std::vector<ProgramArea> areas = program_areas(side_transfers(layout, side));
+    const ProgramArea* area = area_on(areas, tile);
+    if (area == nullptr) {
+        return std::nullopt;
+    }
+    return PacketWordsArea{.transfer = area->transfer,
+                           .begin = placement.packet_address,
+                           .end = std::uint64_t{placement.packet_address} + area->bytes};
+}
+
 std::expected<LayoutCheck, Error> check_host_layout(const ExecutableGraph& graph,
                                                     const HostLayout& layout,
                                                     const ProgramPlacement& placement) {

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
+#include "binding_text.hpp"
 #include "printing.hpp"
 
 #include <morv/runtime/layout_check.hpp>
@@ -26,12 +27,6 @@ const char* role_word(HostProgramRole role) {
         return "source";
     }
     return "unknown";
-}
-
-void write_binding(std::ostream& out, LayoutSide side, std::size_t binding,
-                   const std::string& name) {
-    out << (side == LayoutSide::Input ? "host_inputs[" : "host_outputs[") << as_decimal(binding)
-        << "] \"" << name << '"';
 }
 
 void write_bytes(std::ostream& out, std::uint64_t begin, std::uint64_t end) {

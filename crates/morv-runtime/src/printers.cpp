@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
+#include "binding_text.hpp"
 #include "printing.hpp"
 
 #include <morv/runtime/graph.hpp>
@@ -146,8 +147,7 @@ void write_place(std::ostream& out, const LayoutDiagnosis& diagnosis) {
         out << "the layout";
         return;
     }
-    out << (diagnosis.side == LayoutSide::Input ? "host_inputs[" : "host_outputs[")
-        << as_decimal(*diagnosis.binding) << "] \"" << diagnosis.binding_name << '"';
+    write_binding(out, diagnosis.side, *diagnosis.binding, diagnosis.binding_name);
     if (diagnosis.slice) {
         out << ", slice " << as_decimal(*diagnosis.slice);
     }

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
-// A graph description in JSON (docs/graph-format.md) read into an ExecutableGraph, and written
-// back out.
+/// @file
+/// A graph description in JSON (docs/graph-format.md) read into an ExecutableGraph, and written
+/// back out.
 
 #include <morv/runtime/graph.hpp>
 

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
-// The memories of the model: a sparse memory for every physical tile, and host memory as whole
-// host pages.
+/// @file
+/// The memories of the model: a sparse memory for every physical tile, and host memory as whole
+/// host pages.
 
 #include <array>
 #include <cstddef>

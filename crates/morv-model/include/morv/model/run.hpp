@@ -1,27 +1,28 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
-// Running one host exchange program on a tile, as its words say: lay its packet words at its
-// packet address, run its instructions in order, and carry out the stream of words it sends.
-//
-// Only the meanings that the encodings have are used. An instruction that is not a send touches
-// no memory: the fixed words, sans, delay and the special registers are carried through without a
-// meaning. A send (in direction 3, the only one the exchange programs use) appends the words it
-// names in the running tile's memory to the tile's outgoing stream, and the stream is carried out
-// packet by packet as its words arrive, so a send sees what an earlier read delivered:
-//
-// - a host-to-tile header is a read request: its bytes are copied from host memory at its host
-//   offset into the running tile's memory at its tile address;
-// - a tile-to-host header is a write: exactly its byte count of data words follows it, and they
-//   land in host memory at its host offset;
-// - the zero-byte read closes the stream: no word may follow it.
-//
-// Every header must name the running tile as far as its routing bits can say (a host-to-tile
-// header cannot tell tile t from t + 2048). Three kinds of send carry words that are no header and
-// no data, as the disassembler tells them apart: the request pair and the xreq pair (packet words
-// 1, 0 and 2, 0 of the packet area) and words that a read of the same program delivered, sent on
-// (the command read sends the command word on). They are carried through whole, between packets,
-// with no meaning given to them.
+/// @file
+/// Running one host exchange program on a tile, as its words say: lay its packet words at its
+/// packet address, run its instructions in order, and carry out the stream of words it sends.
+///
+/// Only the meanings that the encodings have are used. An instruction that is not a send touches
+/// no memory: the fixed words, sans, delay and the special registers are carried through without a
+/// meaning. A send (in direction 3, the only one the exchange programs use) appends the words it
+/// names in the running tile's memory to the tile's outgoing stream, and the stream is carried out
+/// packet by packet as its words arrive, so a send sees what an earlier read delivered:
+///
+/// - a host-to-tile header is a read request: its bytes are copied from host memory at its host
+///   offset into the running tile's memory at its tile address;
+/// - a tile-to-host header is a write: exactly its byte count of data words follows it, and they
+///   land in host memory at its host offset;
+/// - the zero-byte read closes the stream: no word may follow it.
+///
+/// Every header must name the running tile as far as its routing bits can say (a host-to-tile
+/// header cannot tell tile t from t + 2048). Three kinds of send carry words that are no header and
+/// no data, as the disassembler tells them apart: the request pair and the xreq pair (packet words
+/// 1, 0 and 2, 0 of the packet area) and words that a read of the same program delivered, sent on
+/// (the command read sends the command word on). They are carried through whole, between packets,
+/// with no meaning given to them.
 
 #include <morv/exchange/header_decoding.hpp>
 #include <morv/exchange/program_items.hpp>
@@ -98,8 +99,14 @@ struct StreamItem {
 /// e.g. "word 2: read header (host-to-tile read, ...)".
 std::ostream& operator<<(std::ostream& out, const StreamItem& item);
 
+/// Lays `program`'s packet words in `memory` from `packet_address` on, each least significant byte
+/// first, as run_program does before it runs; returns the end of the words laid.
+std::uint64_t lay_packet_words(const morv_exchange::TileToHostProgram& program,
+                               std::uint32_t packet_address, TileMemory& memory);
+
 /// Runs `program` on `physical_tile`, whose memory is `memory`, with its packet words laid at
-/// `packet_address` first; reads and writes go to `host`. Returns the stream's items in order.
+/// `packet_address` first (lay_packet_words); reads and writes go to `host`. Returns the stream's
+/// items in order.
 [[nodiscard]] std::expected<std::vector<StreamItem>, RunError>
 run_program(const morv_exchange::TileToHostProgram& program, std::uint32_t packet_address,
             std::uint16_t physical_tile, TileMemory& memory, HostMemory& host);

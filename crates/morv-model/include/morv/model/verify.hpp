@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
-// Proving a graph's layout end to end: the host writes a seeded input stream and command word
-// into host memory, every input program runs on its tile, every input binding's bytes and the
-// command word must then sit where the graph says; every output binding's slices are filled with
-// seeded bytes, the output programs run (as complete programs, and again as coordinator and
-// source pairs), and the output stream that the host reads back must hold exactly those bytes.
+/// @file
+/// Proving a graph's layout end to end: the host writes a seeded input stream and command word
+/// into host memory, every input program runs on its tile, every input binding's bytes and the
+/// command word must then sit where the graph says; every output binding's slices are filled with
+/// seeded bytes, the output programs run (as complete programs, and again as coordinator and
+/// source pairs), and the output stream that the host reads back must hold exactly those bytes.
 
 #include <morv/exchange/tile_programs.hpp>
 #include <morv/model/run.hpp>

@@ -72,6 +72,26 @@ std::ostream& operator<<(std::ostream& out, const ProgramDiagnosis& diagnosis);
                                                                      LayoutSide side,
                                                                      std::size_t transfer);
 
+/// The packet words that a side's programs lay on one tile. Every program lays its words at the
+/// placement's packet address, so the largest program's words cover all the others'.
+struct PacketWordsArea {
+    /// The transfer whose program lays the most words (the earliest of equal ones).
+    std::size_t transfer;
+    /// Where the words begin in the tile's memory: the packet address.
+    std::uint64_t begin;
+    /// Where the largest program's words end.
+    std::uint64_t end;
+
+    /// Equal when every field is equal.
+    friend constexpr bool operator==(const PacketWordsArea&, const PacketWordsArea&) = default;
+};
+
+/// The packet words of `side`'s programs (Input or Output) on `tile` at `placement`; none when no
+/// program of that side runs there. The checker's packet-words findings name these areas.
+[[nodiscard]] std::optional<PacketWordsArea> packet_words_on(const HostLayout& layout,
+                                                             LayoutSide side, std::uint16_t tile,
+                                                             const ProgramPlacement& placement);
+
 /// The placement rules, by the name that the checker prints.
 enum class CheckRule : std::uint8_t {
     /// "input-overlap": two input slices land different stream bytes on the same tile bytes; one
