@@ -8,7 +8,7 @@ set -euo pipefail
 # (docs) the fifth.
 packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev libcli11-dev
     libxml2-utils librsvg2-bin
-    pybind11-dev python3-pybind11 python3-dev python3-pytest python3-numpy
+    pybind11-dev python3-pybind11 python3-dev python3-pytest python3-numpy python3-mypy
     clang-19 clang-tidy-19 libclang-rt-19-dev gcovr
     doxygen)
 

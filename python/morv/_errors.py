@@ -5,6 +5,8 @@ from __future__ import annotations
 
 from typing import Any
 
+__all__ = ["Error", "ExchangeError", "GraphJsonError", "LayoutError", "VerifyError"]
+
 
 class Error(Exception):
     """Base of every error that morv raises; ``message`` is the library's exact text. Errors

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "bindings.hpp"
+#include "enums.hpp"
 #include "errors.hpp"
 #include "record.hpp"
+#include "typed.hpp"
 
 #include <morv/exchange.hpp>
 
@@ -22,59 +24,61 @@ namespace me = morv_exchange;
 namespace {
 
 void bind_enums(py::module_& m) {
-    py::enum_<me::ExchangeError::Variant>(m, "ExchangeErrorVariant",
-                                          "Which error of the exchange layer.")
-        .value("Tile", me::ExchangeError::Variant::Tile)
-        .value("DuplicateTile", me::ExchangeError::Variant::DuplicateTile)
-        .value("Count", me::ExchangeError::Variant::Count)
-        .value("ReceiverSet", me::ExchangeError::Variant::ReceiverSet)
-        .value("Schedule", me::ExchangeError::Variant::Schedule)
-        .value("Address", me::ExchangeError::Variant::Address)
-        .value("HostPacket", me::ExchangeError::Variant::HostPacket);
+    using Variant = me::ExchangeError::Variant;
+    bind_enum<Variant>(m, "ExchangeErrorVariant", "Which error of the exchange layer.",
+                       {{"Tile", Variant::Tile},
+                        {"DuplicateTile", Variant::DuplicateTile},
+                        {"Count", Variant::Count},
+                        {"ReceiverSet", Variant::ReceiverSet},
+                        {"Schedule", Variant::Schedule},
+                        {"Address", Variant::Address},
+                        {"HostPacket", Variant::HostPacket}});
 
-    py::enum_<me::HostPacketSize>(m, "HostPacketSize", "A host packet's size class.")
-        .value("Short", me::HostPacketSize::Short)
-        .value("Long", me::HostPacketSize::Long);
+    bind_enum<me::HostPacketSize>(
+        m, "HostPacketSize", "A host packet's size class.",
+        {{"Short", me::HostPacketSize::Short}, {"Long", me::HostPacketSize::Long}});
 
-    py::enum_<me::HostPacketKind>(m, "HostPacketKind", "Which builder made a header.")
-        .value("HostToTile", me::HostPacketKind::HostToTile)
-        .value("TileToHost", me::HostPacketKind::TileToHost)
-        .value("ZeroByteRead", me::HostPacketKind::ZeroByteRead);
+    bind_enum<me::HostPacketKind>(m, "HostPacketKind", "Which builder made a header.",
+                                  {{"HostToTile", me::HostPacketKind::HostToTile},
+                                   {"TileToHost", me::HostPacketKind::TileToHost},
+                                   {"ZeroByteRead", me::HostPacketKind::ZeroByteRead}});
 
-    py::enum_<me::ProgramItem>(m, "ProgramItem", "A thing that a host exchange program sends.")
-        .value("RequestPair", me::ProgramItem::RequestPair)
-        .value("ReadHeader", me::ProgramItem::ReadHeader)
-        .value("XreqPair", me::ProgramItem::XreqPair)
-        .value("ChunkHeader", me::ProgramItem::ChunkHeader)
-        .value("ClosingPacket", me::ProgramItem::ClosingPacket)
-        .value("ChunkData", me::ProgramItem::ChunkData)
-        .value("ReadData", me::ProgramItem::ReadData)
-        .value("ZeroWords", me::ProgramItem::ZeroWords)
-        .value("PacketWords", me::ProgramItem::PacketWords)
-        .value("Unknown", me::ProgramItem::Unknown);
+    using Item = me::ProgramItem;
+    bind_enum<Item>(m, "ProgramItem", "A thing that a host exchange program sends.",
+                    {{"RequestPair", Item::RequestPair},
+                     {"ReadHeader", Item::ReadHeader},
+                     {"XreqPair", Item::XreqPair},
+                     {"ChunkHeader", Item::ChunkHeader},
+                     {"ClosingPacket", Item::ClosingPacket},
+                     {"ChunkData", Item::ChunkData},
+                     {"ReadData", Item::ReadData},
+                     {"ZeroWords", Item::ZeroWords},
+                     {"PacketWords", Item::PacketWords},
+                     {"Unknown", Item::Unknown}});
 
-    py::enum_<me::DiagnosisRule>(m, "DiagnosisRule", "The rule a refused transfer broke.")
-        .value("ZeroBytes", me::DiagnosisRule::ZeroBytes)
-        .value("BytesAlignment", me::DiagnosisRule::BytesAlignment)
-        .value("TileAddressAlignment", me::DiagnosisRule::TileAddressAlignment)
-        .value("HostOffsetAlignment", me::DiagnosisRule::HostOffsetAlignment)
-        .value("TileRange", me::DiagnosisRule::TileRange)
-        .value("WindowStart", me::DiagnosisRule::WindowStart)
-        .value("WindowGrid", me::DiagnosisRule::WindowGrid)
-        .value("WindowEnd", me::DiagnosisRule::WindowEnd)
-        .value("SizeClass", me::DiagnosisRule::SizeClass)
-        .value("ShortHostOffset", me::DiagnosisRule::ShortHostOffset)
-        .value("TileAddressWraps", me::DiagnosisRule::TileAddressWraps)
-        .value("HostOffsetWraps", me::DiagnosisRule::HostOffsetWraps)
-        .value("PacketCount", me::DiagnosisRule::PacketCount)
-        .value("PacketAddressAlignment", me::DiagnosisRule::PacketAddressAlignment)
-        .value("XreqAddressWraps", me::DiagnosisRule::XreqAddressWraps)
-        .value("SendReach", me::DiagnosisRule::SendReach);
+    using Rule = me::DiagnosisRule;
+    bind_enum<Rule>(m, "DiagnosisRule", "The rule a refused transfer broke.",
+                    {{"ZeroBytes", Rule::ZeroBytes},
+                     {"BytesAlignment", Rule::BytesAlignment},
+                     {"TileAddressAlignment", Rule::TileAddressAlignment},
+                     {"HostOffsetAlignment", Rule::HostOffsetAlignment},
+                     {"TileRange", Rule::TileRange},
+                     {"WindowStart", Rule::WindowStart},
+                     {"WindowGrid", Rule::WindowGrid},
+                     {"WindowEnd", Rule::WindowEnd},
+                     {"SizeClass", Rule::SizeClass},
+                     {"ShortHostOffset", Rule::ShortHostOffset},
+                     {"TileAddressWraps", Rule::TileAddressWraps},
+                     {"HostOffsetWraps", Rule::HostOffsetWraps},
+                     {"PacketCount", Rule::PacketCount},
+                     {"PacketAddressAlignment", Rule::PacketAddressAlignment},
+                     {"XreqAddressWraps", Rule::XreqAddressWraps},
+                     {"SendReach", Rule::SendReach}});
 
-    py::enum_<me::PacketRole>(m, "PacketRole", "The part a diagnosed packet plays.")
-        .value("Chunk", me::PacketRole::Chunk)
-        .value("CommandRead", me::PacketRole::CommandRead)
-        .value("ClosingPacket", me::PacketRole::ClosingPacket);
+    bind_enum<me::PacketRole>(m, "PacketRole", "The part a diagnosed packet plays.",
+                              {{"Chunk", me::PacketRole::Chunk},
+                               {"CommandRead", me::PacketRole::CommandRead},
+                               {"ClosingPacket", me::PacketRole::ClosingPacket}});
 }
 
 void bind_words(py::module_& m) {
@@ -103,7 +107,8 @@ void bind_words(py::module_& m) {
         .def(
             "__iter__",
             [](const Words& words) {
-                return py::make_iterator(words.data, words.data + words.size);
+                return Typed<"collections.abc.Iterator[int]">{
+                    py::make_iterator(words.data, words.data + words.size)};
             },
             py::keep_alive<0, 1>())
         .def("__eq__",
@@ -125,39 +130,26 @@ void bind_words(py::module_& m) {
 
 void bind_records(py::module_& m) {
     Record<me::HostPacketHeader>(m, "HostPacketHeader", "The two header words of a host packet.")
-        .init(
-            [](std::uint32_t word0, std::uint32_t word1) {
-                return me::HostPacketHeader{word0, word1};
-            },
-            "word0"_a, "word1"_a)
         .field("word0", &me::HostPacketHeader::word0, "The first word.")
         .field("word1", &me::HostPacketHeader::word1, "The second word.")
+        .init()
         .finish(Repr::Printer);
 
     Record<me::HostTransferChunk>(m, "HostTransferChunk", "One planned host packet.")
-        .init(
-            [](std::uint32_t tile_address, std::uint32_t host_offset, std::uint32_t bytes,
-               me::HostPacketHeader header) {
-                return me::HostTransferChunk{tile_address, host_offset, bytes, header};
-            },
-            "tile_address"_a, "host_offset"_a, "bytes"_a, "header"_a)
         .field("tile_address", &me::HostTransferChunk::tile_address,
                "The chunk's first byte in tile memory.")
         .field("host_offset", &me::HostTransferChunk::host_offset,
                "The chunk's first byte in host memory.")
         .field("bytes", &me::HostTransferChunk::bytes, "Bytes in the chunk, never zero.")
         .field("header", &me::HostTransferChunk::header, "The packet's header.")
+        .init()
         .finish(Repr::Printer);
 
     Record<me::TileToHostProgram>(m, "TileToHostProgram", "One assembled tile program.")
-        .init(
-            [](std::vector<std::uint32_t> instructions, std::vector<std::uint32_t> packet_words) {
-                return me::TileToHostProgram{std::move(instructions), std::move(packet_words)};
-            },
-            "instructions"_a, "packet_words"_a)
         .field("instructions", &me::TileToHostProgram::instructions, "The instruction words.")
         .field("packet_words", &me::TileToHostProgram::packet_words,
                "The words that lie at the packet address.")
+        .init()
         .finish(Repr::Printer);
 
     Record<me::HeaderTile>(m, "HeaderTile", "The physical tile a header names.")
@@ -254,7 +246,7 @@ void bind_records(py::module_& m) {
         .computed(
             "error",
             [](const me::Diagnosis& diagnosis) {
-                return exchange_error(diagnosis.error, std::nullopt);
+                return ExchangeErrorObject{exchange_error(diagnosis.error, std::nullopt)};
             },
             "The unraised ExchangeError that the refusing operation gives.")
         .field("value", &me::Diagnosis::value, "The value that broke the rule.")

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "bindings.hpp"
+#include "enums.hpp"
 #include "errors.hpp"
 #include "record.hpp"
 
@@ -52,22 +53,22 @@ programs_or_raise(std::expected<mm::ExchangePrograms, morv_runtime::ProgramDiagn
 }
 
 void bind_enums(py::module_& m) {
-    py::enum_<mm::RunFault>(m, "RunFault", "What stops a program's run in the model.")
-        .value("UnknownInstruction", mm::RunFault::UnknownInstruction)
-        .value("SendDirection", mm::RunFault::SendDirection)
-        .value("NoHeader", mm::RunFault::NoHeader)
-        .value("DataMissing", mm::RunFault::DataMissing)
-        .value("DataAfterClose", mm::RunFault::DataAfterClose)
-        .value("WrongTile", mm::RunFault::WrongTile)
-        .value("OutsideHostMemory", mm::RunFault::OutsideHostMemory);
+    using Fault = mm::RunFault;
+    bind_enum<Fault>(m, "RunFault", "What stops a program's run in the model.",
+                     {{"UnknownInstruction", Fault::UnknownInstruction},
+                      {"SendDirection", Fault::SendDirection},
+                      {"NoHeader", Fault::NoHeader},
+                      {"DataMissing", Fault::DataMissing},
+                      {"DataAfterClose", Fault::DataAfterClose},
+                      {"WrongTile", Fault::WrongTile},
+                      {"OutsideHostMemory", Fault::OutsideHostMemory}});
 
-    py::enum_<mm::Side>(m, "Side", "The two sides of a layout.")
-        .value("Input", mm::Side::Input)
-        .value("Output", mm::Side::Output);
+    bind_enum<mm::Side>(m, "Side", "The two sides of a layout.",
+                        {{"Input", mm::Side::Input}, {"Output", mm::Side::Output}});
 
-    py::enum_<mm::OutputForm>(m, "OutputForm", "How the output transfers were run.")
-        .value("Complete", mm::OutputForm::Complete)
-        .value("CoordinatorAndSource", mm::OutputForm::CoordinatorAndSource);
+    bind_enum<mm::OutputForm>(m, "OutputForm", "How the output transfers were run.",
+                              {{"Complete", mm::OutputForm::Complete},
+                               {"CoordinatorAndSource", mm::OutputForm::CoordinatorAndSource}});
 }
 
 void bind_records(py::module_& m) {
@@ -142,23 +143,15 @@ void bind_records(py::module_& m) {
         .def("all_arrived", &mm::Verification::all_arrived,
              "Whether every byte arrived where it should, and nothing landed anywhere else.");
 
-    using OptionalProgram = std::optional<morv_exchange::TileToHostProgram>;
     Record<mm::ExchangePrograms>(m, "ExchangePrograms",
                                  "The programs that carry out a layout's transfers.")
-        .init(
-            [](std::vector<morv_exchange::TileToHostProgram> inputs,
-               std::vector<morv_exchange::TileToHostProgram> outputs,
-               std::vector<OptionalProgram> coordinators, std::vector<OptionalProgram> sources) {
-                return mm::ExchangePrograms{std::move(inputs), std::move(outputs),
-                                            std::move(coordinators), std::move(sources)};
-            },
-            "inputs"_a, "outputs"_a, "coordinators"_a, "sources"_a)
         .field("inputs", &mm::ExchangePrograms::inputs, "Each input transfer's program.")
         .field("outputs", &mm::ExchangePrograms::outputs, "Each output transfer's program.")
         .field("coordinators", &mm::ExchangePrograms::coordinators,
                "Each output transfer's coordinator program; None for a command read.")
         .field("sources", &mm::ExchangePrograms::sources,
                "Each output transfer's source program; None for a command read.")
+        .init()
         .finish(Repr::Fields);
 }
 

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "bindings.hpp"
+#include "enums.hpp"
 #include "errors.hpp"
 #include "record.hpp"
+#include "typed.hpp"
 
 #include <morv/exchange/checked.hpp>
 #include <morv/inspect/graph_json.hpp>
@@ -24,6 +26,11 @@ using namespace pybind11::literals;
 namespace mr = morv_runtime;
 
 namespace {
+
+// Any object that exports a C-contiguous buffer (bytes, bytearray, memoryview, a numpy array), and
+// one that exports a writable one: type checkers know them by these names.
+using ReadableBuffer = Typed<"_typeshed.ReadableBuffer">;
+using WriteableBuffer = Typed<"_typeshed.WriteableBuffer">;
 
 // A contiguous buffer of any Python object that exports one, held for as long as this lives;
 // the exporter cannot resize or free it meanwhile.
@@ -50,85 +57,71 @@ private:
     Py_buffer view_{};
 };
 
-// Makes str() of an enum the C++ printer's text. The attribute is replaced rather than defined:
-// a def would only add an overload behind pybind11's own __str__, which takes any object.
-template <class E>
-void print_like_cpp(py::enum_<E>& cls) {
-    cls.attr("__str__") = py::cpp_function(&printed<E>, py::name("__str__"), py::is_method(cls));
-}
-
 void bind_enums(py::module_& m) {
-    py::enum_<mr::Error::Kind>(m, "ErrorKind", "Which kind of runtime error.")
-        .value("Fixed", mr::Error::Kind::Fixed)
-        .value("Exchange", mr::Error::Kind::Exchange)
-        .value("IntegerConversion", mr::Error::Kind::IntegerConversion);
+    bind_enum<mr::Error::Kind>(m, "ErrorKind", "Which kind of runtime error.",
+                               {{"Fixed", mr::Error::Kind::Fixed},
+                                {"Exchange", mr::Error::Kind::Exchange},
+                                {"IntegerConversion", mr::Error::Kind::IntegerConversion}});
 
-    py::enum_<mr::HostDirection>(m, "HostDirection", "Which way a host transfer moves bytes.")
-        .value("CommandRead", mr::HostDirection::CommandRead)
-        .value("ToTile", mr::HostDirection::ToTile)
-        .value("ToHost", mr::HostDirection::ToHost);
+    bind_enum<mr::HostDirection>(m, "HostDirection", "Which way a host transfer moves bytes.",
+                                 {{"CommandRead", mr::HostDirection::CommandRead},
+                                  {"ToTile", mr::HostDirection::ToTile},
+                                  {"ToHost", mr::HostDirection::ToHost}});
 
-    py::enum_<mr::HostProgramRole>(m, "HostProgramRole",
-                                   "The part a tile program plays in a host transfer.")
-        .value("Complete", mr::HostProgramRole::Complete)
-        .value("Coordinator", mr::HostProgramRole::Coordinator)
-        .value("Source", mr::HostProgramRole::Source);
+    bind_enum<mr::HostProgramRole>(m, "HostProgramRole",
+                                   "The part a tile program plays in a host transfer.",
+                                   {{"Complete", mr::HostProgramRole::Complete},
+                                    {"Coordinator", mr::HostProgramRole::Coordinator},
+                                    {"Source", mr::HostProgramRole::Source}});
 
-    py::enum_<mr::LayoutSide>(m, "LayoutSide", "Which part of the graph a layout stopped in.")
-        .value("Input", mr::LayoutSide::Input)
-        .value("Output", mr::LayoutSide::Output)
-        .value("Shared", mr::LayoutSide::Shared);
+    bind_enum<mr::LayoutSide>(m, "LayoutSide", "Which part of the graph a layout stopped in.",
+                              {{"Input", mr::LayoutSide::Input},
+                               {"Output", mr::LayoutSide::Output},
+                               {"Shared", mr::LayoutSide::Shared}});
 
-    py::enum_<mr::LayoutRule>(m, "LayoutRule", "The layout rule a graph broke.")
-        .value("SliceEnd", mr::LayoutRule::SliceEnd)
-        .value("BindingStart", mr::LayoutRule::BindingStart)
-        .value("BindingEnd", mr::LayoutRule::BindingEnd)
-        .value("AreaEnd", mr::LayoutRule::AreaEnd)
-        .value("DataEnd", mr::LayoutRule::DataEnd)
-        .value("CommandPage", mr::LayoutRule::CommandPage)
-        .value("SliceStart", mr::LayoutRule::SliceStart)
-        .value("StreamPosition", mr::LayoutRule::StreamPosition)
-        .value("HostSliceEnd", mr::LayoutRule::HostSliceEnd)
-        .value("HostSliceStreamEnd", mr::LayoutRule::HostSliceStreamEnd)
-        .value("Tile", mr::LayoutRule::Tile)
-        .value("Size", mr::LayoutRule::Size)
-        .value("Transfer", mr::LayoutRule::Transfer)
-        .value("StreamEnd", mr::LayoutRule::StreamEnd)
-        .value("PhaseCount", mr::LayoutRule::PhaseCount);
+    using Rule = mr::LayoutRule;
+    bind_enum<Rule>(m, "LayoutRule", "The layout rule a graph broke.",
+                    {{"SliceEnd", Rule::SliceEnd},
+                     {"BindingStart", Rule::BindingStart},
+                     {"BindingEnd", Rule::BindingEnd},
+                     {"AreaEnd", Rule::AreaEnd},
+                     {"DataEnd", Rule::DataEnd},
+                     {"CommandPage", Rule::CommandPage},
+                     {"SliceStart", Rule::SliceStart},
+                     {"StreamPosition", Rule::StreamPosition},
+                     {"HostSliceEnd", Rule::HostSliceEnd},
+                     {"HostSliceStreamEnd", Rule::HostSliceStreamEnd},
+                     {"Tile", Rule::Tile},
+                     {"Size", Rule::Size},
+                     {"Transfer", Rule::Transfer},
+                     {"StreamEnd", Rule::StreamEnd},
+                     {"PhaseCount", Rule::PhaseCount}});
 
     // str() of the checker's enums is the name that a finding prints, e.g. "input-overlap".
-    py::enum_<mr::CheckRule> check_rule(m, "CheckRule", "The placement rule a finding reports.");
-    check_rule.value("InputOverlap", mr::CheckRule::InputOverlap)
-        .value("CommandWord", mr::CheckRule::CommandWord)
-        .value("PacketWords", mr::CheckRule::PacketWords)
-        .value("Program", mr::CheckRule::Program)
-        .value("WindowEnd", mr::CheckRule::WindowEnd)
-        .value("OutputOverlap", mr::CheckRule::OutputOverlap);
-    print_like_cpp(check_rule);
+    print_like_cpp(bind_enum<mr::CheckRule>(m, "CheckRule", "The placement rule a finding reports.",
+                                            {{"InputOverlap", mr::CheckRule::InputOverlap},
+                                             {"CommandWord", mr::CheckRule::CommandWord},
+                                             {"PacketWords", mr::CheckRule::PacketWords},
+                                             {"Program", mr::CheckRule::Program},
+                                             {"WindowEnd", mr::CheckRule::WindowEnd},
+                                             {"OutputOverlap", mr::CheckRule::OutputOverlap}}));
 
-    py::enum_<mr::Severity> severity(m, "Severity", "How bad a finding is.");
-    severity.value("Error", mr::Severity::Error).value("Warning", mr::Severity::Warning);
-    print_like_cpp(severity);
+    print_like_cpp(bind_enum<mr::Severity>(
+        m, "Severity", "How bad a finding is.",
+        {{"Error", mr::Severity::Error}, {"Warning", mr::Severity::Warning}}));
 
-    py::enum_<mr::PartyKind> party_kind(m, "PartyKind", "What a finding's bytes clash with.");
-    party_kind.value("Slice", mr::PartyKind::Slice)
-        .value("CommandWord", mr::PartyKind::CommandWord)
-        .value("PacketWords", mr::PartyKind::PacketWords)
-        .value("SendReach", mr::PartyKind::SendReach)
-        .value("ExchangeRule", mr::PartyKind::ExchangeRule)
-        .value("WindowEnd", mr::PartyKind::WindowEnd);
-    print_like_cpp(party_kind);
+    print_like_cpp(bind_enum<mr::PartyKind>(m, "PartyKind", "What a finding's bytes clash with.",
+                                            {{"Slice", mr::PartyKind::Slice},
+                                             {"CommandWord", mr::PartyKind::CommandWord},
+                                             {"PacketWords", mr::PartyKind::PacketWords},
+                                             {"SendReach", mr::PartyKind::SendReach},
+                                             {"ExchangeRule", mr::PartyKind::ExchangeRule},
+                                             {"WindowEnd", mr::PartyKind::WindowEnd}}));
 }
 
 void bind_records(py::module_& m) {
     Record<mr::HostTransfer>(m, "HostTransfer",
                              "One movement of bytes between a tile's memory and host memory.")
-        .init(
-            [](mr::HostDirection direction, std::uint16_t physical_tile, std::uint32_t tile_address,
-               std::uint32_t host_offset, std::uint32_t bytes) {
-                return mr::HostTransfer{direction, physical_tile, tile_address, host_offset, bytes};
-            },
-            "direction"_a, "physical_tile"_a, "tile_address"_a, "host_offset"_a, "bytes"_a)
         .field("direction", &mr::HostTransfer::direction, "Which way it moves bytes.")
         .field("physical_tile", &mr::HostTransfer::physical_tile, "The tile.")
         .field("tile_address", &mr::HostTransfer::tile_address,
@@ -136,6 +129,7 @@ void bind_records(py::module_& m) {
         .field("host_offset", &mr::HostTransfer::host_offset,
                "Offset in host memory of the first byte moved.")
         .field("bytes", &mr::HostTransfer::bytes, "Bytes moved.")
+        .init()
         .finish(Repr::Printer);
 
     Record<mr::HostLayout>(m, "HostLayout",
@@ -146,42 +140,20 @@ void bind_records(py::module_& m) {
         .finish(Repr::Printer);
 
     Record<mr::StreamRange>(m, "StreamRange", "Where one binding's byte image lies in its stream.")
-        .init(
-            [](std::uint64_t offset, std::uint64_t size) {
-                return mr::StreamRange{offset, size};
-            },
-            "offset"_a, "size"_a)
         .field("offset", &mr::StreamRange::offset, "Its first byte in the stream.")
         .field("size", &mr::StreamRange::size, "The binding size.")
+        .init()
         .finish(Repr::Printer);
 
     Record<mr::InitialBuffer>(m, "InitialBuffer",
                               "One block of words present in a tile's memory at the start.")
-        .init(
-            [](std::uint16_t tile, std::uint32_t address, std::vector<std::uint32_t> words) {
-                return mr::InitialBuffer{tile, address, std::move(words)};
-            },
-            "tile"_a, "address"_a, "words"_a)
         .field("tile", &mr::InitialBuffer::tile, "The tile.")
         .field("address", &mr::InitialBuffer::address, "Byte address of the first word.")
         .field("words", &mr::InitialBuffer::words, "The words.")
+        .init()
         .finish(Repr::Printer);
 
     Record<mr::ExecutableGraph>(m, "ExecutableGraph", "A compiled graph ready to run.")
-        .init(
-            [](std::vector<morv_package::Binding> host_inputs,
-               std::vector<morv_package::Binding> host_outputs, morv_compiler::Schedule schedule,
-               std::vector<mr::InitialBuffer> initial_buffers,
-               std::vector<morv_package::Binding> outputs) {
-                return mr::ExecutableGraph{std::move(schedule), std::move(initial_buffers),
-                                           std::move(outputs), std::move(host_inputs),
-                                           std::move(host_outputs)};
-            },
-            "host_inputs"_a = std::vector<morv_package::Binding>{},
-            "host_outputs"_a = std::vector<morv_package::Binding>{},
-            "schedule"_a = morv_compiler::Schedule{},
-            "initial_buffers"_a = std::vector<mr::InitialBuffer>{},
-            "outputs"_a = std::vector<morv_package::Binding>{})
         .field("schedule", &mr::ExecutableGraph::schedule, "The compiled schedule.")
         .field("initial_buffers", &mr::ExecutableGraph::initial_buffers,
                "Words present in tile memory at the start.")
@@ -190,6 +162,9 @@ void bind_records(py::module_& m) {
                "Bindings whose bytes the host supplies.")
         .field("host_outputs", &mr::ExecutableGraph::host_outputs,
                "Bindings whose bytes the device returns.")
+        // A graph is written with its host bindings first: host_inputs, host_outputs, schedule,
+        // initial_buffers, outputs.
+        .init(required<0>, python_order<3, 4, 0, 1, 2>)
         .finish(Repr::Printer)
         .def_static(
             "from_json",
@@ -213,7 +188,7 @@ void bind_records(py::module_& m) {
         .computed(
             "error",
             [](const mr::LayoutDiagnosis& diagnosis) {
-                return layout_error(diagnosis.error, std::nullopt);
+                return LayoutErrorObject{layout_error(diagnosis.error, std::nullopt)};
             },
             "The unraised LayoutError that build_host_layout gives.")
         .field("rule", &mr::LayoutDiagnosis::rule, "The rule broken.")
@@ -228,17 +203,11 @@ void bind_records(py::module_& m) {
 
     Record<mr::ProgramPlacement>(m, "ProgramPlacement",
                                  "Where a tile's host-exchange programs keep their words.")
-        .init(
-            [](std::uint32_t packet_address, std::uint32_t zero_read_address) {
-                return mr::ProgramPlacement{.packet_address = packet_address,
-                                            .zero_read_address = zero_read_address};
-            },
-            "packet_address"_a = mr::ProgramPlacement{}.packet_address,
-            "zero_read_address"_a = mr::ProgramPlacement{}.zero_read_address)
         .writable_field("packet_address", &mr::ProgramPlacement::packet_address,
                         "Where every program's packet words begin, on the tile that runs it.")
         .writable_field("zero_read_address", &mr::ProgramPlacement::zero_read_address,
                         "Where the zero-byte read that closes a tile-to-host program points.")
+        .init(required<0>)
         .finish(Repr::Printer)
         .def_readonly_static("command_tile", &mr::ProgramPlacement::command_tile,
                              "The tile on which a command read lands the command word.")
@@ -258,11 +227,11 @@ void bind_records(py::module_& m) {
         .field("slice", &mr::ProgramDiagnosis::slice, "The slice of that binding.")
         .computed(
             "error",
-            [](const mr::ProgramDiagnosis& diagnosis) -> py::object {
+            [](const mr::ProgramDiagnosis& diagnosis) -> std::optional<LayoutErrorObject> {
                 if (!diagnosis.error) {
-                    return py::none();
+                    return std::nullopt;
                 }
-                return layout_error(*diagnosis.error, std::nullopt);
+                return LayoutErrorObject{layout_error(*diagnosis.error, std::nullopt)};
             },
             "The unraised LayoutError that assembling the program gave; None if it assembled.")
         .field("exchange", &mr::ProgramDiagnosis::exchange,
@@ -405,10 +374,10 @@ void bind_functions(py::module_& m) {
 
     m.def(
         "write_host_inputs",
-        [](const morv_package::HostExchange& protocol, const py::object& input_stream,
-           std::uint32_t command_word, const py::object& host_memory) {
-            const HeldBuffer input(input_stream, false);
-            const HeldBuffer memory(host_memory, true);
+        [](const morv_package::HostExchange& protocol, const ReadableBuffer& input_stream,
+           std::uint32_t command_word, const WriteableBuffer& host_memory) {
+            const HeldBuffer input(input_stream.object, false);
+            const HeldBuffer memory(host_memory.object, true);
             std::expected<void, mr::Error> written;
             {
                 const py::gil_scoped_release unlocked;
@@ -422,9 +391,12 @@ void bind_functions(py::module_& m) {
         "(any writable contiguous buffer).");
     m.def(
         "read_host_outputs",
-        [](const morv_package::HostExchange& protocol, const py::object& host_memory,
-           py::object output_stream) {
-            if (output_stream.is_none()) {
+        [](const morv_package::HostExchange& protocol, const ReadableBuffer& host_memory,
+           std::optional<WriteableBuffer> given) -> Typed<"typing.Any"> {
+            py::object output_stream;
+            if (given) {
+                output_stream = std::move(given->object);
+            } else {
                 const auto size = morv_exchange::checked_narrow<Py_ssize_t>(
                     value_or_raise(mr::output_stream_size(protocol)));
                 if (!size) {
@@ -437,7 +409,7 @@ void bind_functions(py::module_& m) {
                 }
             }
             {
-                const HeldBuffer memory(host_memory, false);
+                const HeldBuffer memory(host_memory.object, false);
                 const HeldBuffer output(output_stream, true);
                 std::expected<void, mr::Error> read;
                 {
@@ -446,7 +418,7 @@ void bind_functions(py::module_& m) {
                 }
                 value_or_raise(read);
             }
-            return output_stream;
+            return {std::move(output_stream)};
         },
         "protocol"_a, "host_memory"_a, "output_stream"_a = py::none(),
         "Reads the output stream out of host memory into output_stream (a new bytearray when "

@@ -14,4 +14,16 @@ PYBIND11_MODULE(_morv, m) {
     morv_python::bind_runtime(m);
     morv_python::bind_model(m);
     m.attr("__version__") = std::string{morv_exchange::version()};
+
+    // What `from morv._morv import *` gives, and so what the package morv exports: every name
+    // bound above, and the version.
+    pybind11::list names;
+    for (const pybind11::handle name : m.attr("__dict__")) {
+        if (!name.cast<std::string>().starts_with('_')) {
+            names.append(name);
+        }
+    }
+    names.append("__version__");
+    names.attr("sort")();
+    m.attr("__all__") = names;
 }
