@@ -80,18 +80,16 @@ struct AnyMember {
     operator M() const; // declared only: named in unevaluated code alone
 };
 
-template <class T, std::size_t N>
-inline constexpr bool takes = []<std::size_t... I>(std::index_sequence<I...>) {
+template <class T, std::size_t... I>
+[[nodiscard]] consteval bool takes(std::index_sequence<I...> /*initialisers*/) {
     return requires {
         T{(void(I), AnyMember{})...};
     };
 }
 
-(std::make_index_sequence<N>{});
-
 template <class T, std::size_t N = 0>
 [[nodiscard]] consteval std::size_t count_members() {
-    if constexpr (takes<T, N + 1>) {
+    if constexpr (takes<T>(std::make_index_sequence<N + 1>{})) {
         return count_members<T, N + 1>();
     } else {
         return N;
