@@ -336,8 +336,10 @@ void bind_functions(py::module_& m) {
         "transfer"_a, "role"_a, "placement"_a = mr::ProgramPlacement{},
         "The tile program that plays the role in carrying out the transfer, placed as the "
         "placement says.");
-    m.def("diagnose_host_program", &mr::diagnose_host_program, "transfer"_a, "role"_a,
-          "placement"_a = mr::ProgramPlacement{},
+    m.def("diagnose_host_program",
+          py::overload_cast<const mr::HostTransfer&, mr::HostProgramRole,
+                            const mr::ProgramPlacement&>(&mr::diagnose_host_program),
+          "transfer"_a, "role"_a, "placement"_a = mr::ProgramPlacement{},
           "Why assemble_host_program refuses the transfer at the placement, or None; None too "
           "for a role that does not fit the direction.");
     m.def(
