@@ -26,6 +26,7 @@ struct GraphJsonError {
     /// What was wrong, e.g. "70000 is out of range for 16 bits".
     std::string message;
 
+    /// Equal when every field is equal.
     friend bool operator==(const GraphJsonError&, const GraphJsonError&) = default;
 };
 
