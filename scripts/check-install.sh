@@ -3,8 +3,9 @@
 # Installs morv without its tests or benchmarks into a scratch prefix, then builds and runs the
 # example project in examples/use-morv against it, as another project would use morv. Checks that
 # the library, its headers and its package agree on the version, that the licence, README and
-# changelog are installed, that the installed morv-inspect runs, and that asking the package for a
-# component it does not have fails. Run from anywhere; needs what scripts/setup.sh installs.
+# changelog are installed, that the example's graph goes through the installed graph_json
+# component, that the installed morv-inspect runs, and that asking the package for a component it
+# does not have fails. Run from anywhere; needs what scripts/setup.sh installs.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 scratch="$(mktemp -d)"
@@ -31,6 +32,8 @@ for doc in LICENSE README.md CHANGELOG.md; do
     test -s "$scratch/prefix/share/doc/morv/$doc"
 done
 echo "installed morv $package_version with its licence, README and changelog"
+grep -q '"tile_address": "0x52000"' "$scratch/example.out"
+echo "the installed graph_json writes the example's graph and reads it back"
 "$scratch/prefix/bin/morv-inspect" layout "$root/examples/graphs/self-test.json" >/dev/null
 echo "the installed morv-inspect lays out the self-test graph"
 

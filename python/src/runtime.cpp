@@ -4,7 +4,7 @@
 #include "record.hpp"
 
 #include <morv/exchange/checked.hpp>
-#include <morv/inspect/graph_json.hpp>
+#include <morv/graph_json.hpp>
 #include <morv/runtime.hpp>
 
 #include <Python.h>
@@ -194,7 +194,7 @@ void bind_records(py::module_& m) {
         .def_static(
             "from_json",
             [](std::string_view text) {
-                auto graph = morv_inspect::read_graph_json(text);
+                auto graph = morv_graph_json::read_graph_json(text);
                 if (!graph) {
                     raise(py::module_::import("morv._errors")
                               .attr("GraphJsonError")(graph.error().message,
@@ -205,7 +205,7 @@ void bind_records(py::module_& m) {
             "text"_a,
             "Reads a graph description in JSON, the format morv-inspect reads; GraphJsonError "
             "names the path of a bad field.")
-        .def("to_json", &morv_inspect::write_graph_json,
+        .def("to_json", &morv_graph_json::write_graph_json,
              "The graph as a JSON description that from_json reads back (the host bindings, the "
              "tile count and whether the schedule has phases).");
 
