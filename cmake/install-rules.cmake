@@ -53,9 +53,12 @@ print(path.removeprefix('local/') if scheme == 'posix_local' else path, end='')"
     endif()
     set(morv_python_package_dir "${MORV_PYTHON_INSTALL_DIR}/morv")
     # Built with shared libraries, the module finds them in the prefix's library folder.
-    file(RELATIVE_PATH morv_python_to_libdir "/prefix/${morv_python_package_dir}"
-         "/prefix/${CMAKE_INSTALL_LIBDIR}")
-    set_target_properties(morv_python PROPERTIES INSTALL_RPATH "$ORIGIN/${morv_python_to_libdir}")
+    if(BUILD_SHARED_LIBS)
+        file(RELATIVE_PATH morv_python_to_libdir "/prefix/${morv_python_package_dir}"
+             "/prefix/${CMAKE_INSTALL_LIBDIR}")
+        set_target_properties(morv_python PROPERTIES INSTALL_RPATH
+                                                     "$ORIGIN/${morv_python_to_libdir}")
+    endif()
     install(TARGETS morv_python LIBRARY DESTINATION "${morv_python_package_dir}" COMPONENT python)
     get_target_property(morv_python_build_dir morv_python LIBRARY_OUTPUT_DIRECTORY)
     install(
