@@ -5,7 +5,7 @@
 
 #include "fuzz_check.hpp"
 
-#include <morv/inspect/graph_json.hpp>
+#include <morv/graph_json.hpp>
 
 #include <cstddef>
 #include <cstdint>
@@ -15,15 +15,15 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // libFuzzer hands bytes; the reader takes them as text, as it would a file.
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    const auto graph = morv_inspect::read_graph_json(text);
+    const auto graph = morv_graph_json::read_graph_json(text);
     if (!graph) {
         MORV_FUZZ_CHECK(!graph.error().message.empty());
         return 0;
     }
-    const std::string written = morv_inspect::write_graph_json(*graph);
-    const auto again = morv_inspect::read_graph_json(written);
+    const std::string written = morv_graph_json::write_graph_json(*graph);
+    const auto again = morv_graph_json::read_graph_json(written);
     MORV_FUZZ_CHECK(again.has_value());
     MORV_FUZZ_CHECK(*again == *graph);
-    MORV_FUZZ_CHECK(morv_inspect::write_graph_json(*again) == written);
+    MORV_FUZZ_CHECK(morv_graph_json::write_graph_json(*again) == written);
     return 0;
 }

@@ -3,8 +3,10 @@
 # Installs morv without its tests or benchmarks into a scratch prefix, then builds and runs the
 # example project in examples/use-morv against it, as another project would use morv. Checks that
 # the library, its headers and its package agree on the version, that the licence, README and
-# changelog are installed, that the installed morv-inspect runs, and that asking the package for a
-# component it does not have fails. Run from anywhere; needs what scripts/setup.sh installs.
+# changelog are installed, that the example's graph goes through the installed graph_json
+# component, that the installed morv-inspect runs (and the Python package imports, when the build
+# has it), and that asking the package for a component it does not have fails. Run from anywhere;
+# needs what scripts/setup.sh installs.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 scratch="$(mktemp -d)"
@@ -31,8 +33,21 @@ for doc in LICENSE README.md CHANGELOG.md; do
     test -s "$scratch/prefix/share/doc/morv/$doc"
 done
 echo "installed morv $package_version with its licence, README and changelog"
+grep -q '"tile_address": "0x52000"' "$scratch/example.out"
+echo "the installed graph_json writes the example's graph and reads it back"
 "$scratch/prefix/bin/morv-inspect" layout "$root/examples/graphs/self-test.json" >/dev/null
 echo "the installed morv-inspect lays out the self-test graph"
+
+# The Python package, when the build has it, imports from the prefix's folder for Python packages
+# with the interpreter it was built for, and finds the shared libraries in the prefix.
+python_dir="$(sed -n 's/^MORV_PYTHON_INSTALL_DIR:[A-Z]*=//p' "$scratch/build/CMakeCache.txt")"
+if [ -n "$python_dir" ]; then
+    python="$(sed -n 's/^Python3_EXECUTABLE:[A-Z]*=//p' "$scratch/build/CMakeCache.txt")"
+    (cd / && PYTHONPATH="$scratch/prefix/$python_dir" "$python" -c \
+        'import morv; print(morv.__version__, morv.__file__)') | tee "$scratch/python.out"
+    grep -qx "$package_version $scratch/prefix/$python_dir/morv/__init__.py" "$scratch/python.out"
+    echo "the installed Python package morv imports from $python_dir"
+fi
 
 mkdir "$scratch/unknown"
 cat >"$scratch/unknown/CMakeLists.txt" <<'CMAKE'

@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: Apache-2.0
 // Prints the library's version, lays out a graph with one host input and one host output binding,
-// prints the layout, and assembles the complete tile program of the output's transfer.
+// prints the layout, assembles the complete tile program of the output's transfer, and writes the
+// graph as a JSON description that reads back to the same graph.
 
+#include <morv/graph_json.hpp>
 #include <morv/runtime.hpp>
 #include <morv/version.hpp>
 
 #include <cstdlib>
 #include <expected>
 #include <iostream>
+#include <string>
 
 int main() {
     using morv_package::Binding;
@@ -48,6 +51,18 @@ int main() {
         std::cerr << "program refused: " << program.error() << '\n';
         return EXIT_FAILURE;
     }
-    std::cout << transfer << '\n' << *program << '\n';
+    std::cout << transfer << '\n' << *program << "\n\n";
+
+    const std::string description = morv_graph_json::write_graph_json(graph);
+    const auto read_back = morv_graph_json::read_graph_json(description);
+    if (!read_back) {
+        std::cerr << "description refused: " << read_back.error() << '\n';
+        return EXIT_FAILURE;
+    }
+    if (*read_back != graph) {
+        std::cerr << "the description read back to another graph\n";
+        return EXIT_FAILURE;
+    }
+    std::cout << description;
     return EXIT_SUCCESS;
 }

@@ -6,7 +6,7 @@
 #include "typed.hpp"
 
 #include <morv/exchange/checked.hpp>
-#include <morv/inspect/graph_json.hpp>
+#include <morv/graph_json.hpp>
 #include <morv/runtime.hpp>
 
 #include <Python.h>
@@ -169,7 +169,7 @@ void bind_records(py::module_& m) {
         .def_static(
             "from_json",
             [](std::string_view text) {
-                auto graph = morv_inspect::read_graph_json(text);
+                auto graph = morv_graph_json::read_graph_json(text);
                 if (!graph) {
                     raise(py::module_::import("morv._errors")
                               .attr("GraphJsonError")(graph.error().message,
@@ -180,7 +180,7 @@ void bind_records(py::module_& m) {
             "text"_a,
             "Reads a graph description in JSON, the format morv-inspect reads; GraphJsonError "
             "names the path of a bad field.")
-        .def("to_json", &morv_inspect::write_graph_json,
+        .def("to_json", &morv_graph_json::write_graph_json,
              "The graph as a JSON description that from_json reads back (the host bindings, the "
              "tile count and whether the schedule has phases).");
 
@@ -305,8 +305,10 @@ void bind_functions(py::module_& m) {
         "transfer"_a, "role"_a, "placement"_a = mr::ProgramPlacement{},
         "The tile program that plays the role in carrying out the transfer, placed as the "
         "placement says.");
-    m.def("diagnose_host_program", &mr::diagnose_host_program, "transfer"_a, "role"_a,
-          "placement"_a = mr::ProgramPlacement{},
+    m.def("diagnose_host_program",
+          py::overload_cast<const mr::HostTransfer&, mr::HostProgramRole,
+                            const mr::ProgramPlacement&>(&mr::diagnose_host_program),
+          "transfer"_a, "role"_a, "placement"_a = mr::ProgramPlacement{},
           "Why assemble_host_program refuses the transfer at the placement, or None; None too "
           "for a role that does not fit the direction.");
     m.def(

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "graph_input.hpp"
 
-#include <morv/inspect/graph_json.hpp>
+#include <morv/graph_json.hpp>
 
 #include <fstream>
 #include <iostream>
@@ -28,7 +28,7 @@ std::expected<morv_runtime::ExecutableGraph, std::string> load_graph(const std::
             return std::unexpected(path + ": cannot read the file");
         }
     }
-    auto graph = read_graph_json(text);
+    auto graph = morv_graph_json::read_graph_json(text);
     if (!graph) {
         std::ostringstream line;
         line << shown_name(path) << ": " << graph.error();

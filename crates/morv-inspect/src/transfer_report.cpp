@@ -23,20 +23,14 @@ using morv_runtime::HostDirection;
 using morv_runtime::HostProgramRole;
 using morv_runtime::HostTransfer;
 
-// The diagnosis of the operation that assemble_host_program runs for this direction and role.
+// The diagnosis of the program that assemble_program assembles. A to-tile transfer has only its
+// complete program, whose rules the diagnosis names whatever role was asked for.
 std::optional<morv_exchange::Diagnosis>
 diagnose_program(const HostTransfer& t, HostProgramRole role,
                  const morv_runtime::ProgramPlacement& placement, std::uint32_t command_address) {
-    // The placement lands the command word where a layout's command reads land it; a transfer
-    // given by its fields may land it elsewhere.
-    if (t.direction == HostDirection::CommandRead) {
-        return morv_exchange::diagnose_host_command_read_program(placement.packet_address,
-                                                                 command_address, t.host_offset);
-    }
-    // A to-tile transfer has only its complete program, whose rules the diagnosis names whatever
-    // role was asked for.
     return morv_runtime::diagnose_host_program(
-        t, t.direction == HostDirection::ToTile ? HostProgramRole::Complete : role, placement);
+        t, t.direction == HostDirection::ToHost ? role : HostProgramRole::Complete,
+        placement.packet_address, command_address, placement.zero_read_address);
 }
 
 // The program at the placement, the command word landing at `command_address`.

@@ -32,61 +32,139 @@ passed_on(std::expected<TileToHostProgram, ExchangeError> program) {
     return std::move(*program);
 }
 
-[[nodiscard]] std::expected<TileToHostProgram, Error>
-assemble_tile_to_host(const HostTransfer& transfer, HostProgramRole role,
-                      std::uint32_t packet_address, std::uint32_t zero_read_address) {
-    switch (role) {
-    case HostProgramRole::Complete:
-        return passed_on(morv_exchange::assemble_tile_to_host_program(
-            transfer.physical_tile, transfer.tile_address, transfer.host_offset, transfer.bytes,
-            packet_address, zero_read_address));
-    case HostProgramRole::Coordinator: {
-        // The coordinator knows the transfer only by its number of packet headers. Counting runs
-        // the planner's own loop, so it fails exactly when planning would.
-        const std::expected<std::size_t, ExchangeError> header_count =
-            morv_exchange::count_tile_to_host_chunks(transfer.physical_tile, transfer.tile_address,
-                                                     transfer.host_offset, transfer.bytes);
-        if (!header_count) {
-            return std::unexpected(Error::exchange(header_count.error()));
+struct Addresses {
+    std::uint32_t packet;
+    std::uint32_t command;
+    std::uint32_t zero_read;
+};
+
+// The one choice of exchange operation by direction and role. `operation` either assembles the
+// program or diagnoses its refusal, so the two can never pick different operations.
+template <typename Operation>
+[[nodiscard]] auto for_host_program(const HostTransfer& transfer, HostProgramRole role,
+                                    Addresses at, const Operation& operation) {
+    switch (transfer.direction) {
+    case HostDirection::CommandRead:
+        if (role != HostProgramRole::Complete) {
+            return operation.role_mismatch();
         }
-        return passed_on(morv_exchange::assemble_tile_to_host_coordinator_program(packet_address,
-                                                                                  *header_count));
+        // The command word lands at the command address; the transfer's own tile address and
+        // byte count play no part.
+        return operation.command_read(at.packet, at.command, transfer.host_offset);
+    case HostDirection::ToTile:
+        if (role != HostProgramRole::Complete) {
+            return operation.role_mismatch();
+        }
+        return operation.to_tile(transfer.physical_tile, transfer.tile_address,
+                                 transfer.host_offset, transfer.bytes, at.packet);
+    case HostDirection::ToHost:
+        switch (role) {
+        case HostProgramRole::Complete:
+            return operation.complete(transfer.physical_tile, transfer.tile_address,
+                                      transfer.host_offset, transfer.bytes, at.packet,
+                                      at.zero_read);
+        case HostProgramRole::Coordinator: {
+            // The coordinator knows the transfer only by its number of packet headers. Counting
+            // runs the planner's own loop, so it fails exactly when planning would.
+            const std::expected<std::size_t, ExchangeError> header_count =
+                morv_exchange::count_tile_to_host_chunks(transfer.physical_tile,
+                                                         transfer.tile_address,
+                                                         transfer.host_offset, transfer.bytes);
+            if (!header_count) {
+                return operation.plan_refused(transfer, header_count.error());
+            }
+            return operation.coordinator(at.packet, *header_count);
+        }
+        case HostProgramRole::Source:
+            return operation.source(transfer.physical_tile, transfer.tile_address,
+                                    transfer.host_offset, transfer.bytes, at.packet, at.zero_read);
+        }
+        // A byte that names no role: no program fits it.
+        return operation.role_mismatch();
     }
-    case HostProgramRole::Source:
-        return passed_on(morv_exchange::assemble_tile_to_host_source_program(
-            transfer.physical_tile, transfer.tile_address, transfer.host_offset, transfer.bytes,
-            packet_address, zero_read_address));
-    }
-    // A byte that names no role: no program fits it.
-    return std::unexpected(Error::fixed(ROLE_MISMATCH));
+    // A byte that names no direction: no role fits it.
+    return operation.role_mismatch();
 }
+
+struct Assemble {
+    using Result = std::expected<TileToHostProgram, Error>;
+
+    static Result role_mismatch() { return std::unexpected(Error::fixed(ROLE_MISMATCH)); }
+
+    static Result plan_refused(const HostTransfer&, ExchangeError error) {
+        return std::unexpected(Error::exchange(error));
+    }
+
+    template <typename... Arguments>
+    static Result command_read(Arguments... arguments) {
+        return passed_on(morv_exchange::assemble_host_command_read_program(arguments...));
+    }
+
+    template <typename... Arguments>
+    static Result to_tile(Arguments... arguments) {
+        return passed_on(morv_exchange::assemble_host_to_tile_program(arguments...));
+    }
+
+    template <typename... Arguments>
+    static Result complete(Arguments... arguments) {
+        return passed_on(morv_exchange::assemble_tile_to_host_program(arguments...));
+    }
+
+    template <typename... Arguments>
+    static Result coordinator(Arguments... arguments) {
+        return passed_on(morv_exchange::assemble_tile_to_host_coordinator_program(arguments...));
+    }
+
+    template <typename... Arguments>
+    static Result source(Arguments... arguments) {
+        return passed_on(morv_exchange::assemble_tile_to_host_source_program(arguments...));
+    }
+};
+
+// A refusal for a role that does not fit the direction has no exchange diagnosis.
+struct Diagnose {
+    using Result = std::optional<morv_exchange::Diagnosis>;
+
+    static Result role_mismatch() { return std::nullopt; }
+
+    static Result plan_refused(const HostTransfer& t, ExchangeError) {
+        return morv_exchange::diagnose_tile_to_host(t.physical_tile, t.tile_address, t.host_offset,
+                                                    t.bytes);
+    }
+
+    template <typename... Arguments>
+    static Result command_read(Arguments... arguments) {
+        return morv_exchange::diagnose_host_command_read_program(arguments...);
+    }
+
+    template <typename... Arguments>
+    static Result to_tile(Arguments... arguments) {
+        return morv_exchange::diagnose_host_to_tile_program(arguments...);
+    }
+
+    template <typename... Arguments>
+    static Result complete(Arguments... arguments) {
+        return morv_exchange::diagnose_tile_to_host_program(arguments...);
+    }
+
+    template <typename... Arguments>
+    static Result coordinator(Arguments... arguments) {
+        return morv_exchange::diagnose_tile_to_host_coordinator_program(arguments...);
+    }
+
+    template <typename... Arguments>
+    static Result source(Arguments... arguments) {
+        return morv_exchange::diagnose_tile_to_host_source_program(arguments...);
+    }
+};
 
 } // namespace
 
 std::expected<TileToHostProgram, Error>
 assemble_host_program(HostTransfer transfer, HostProgramRole role, std::uint32_t packet_address,
                       std::uint32_t command_address, std::uint32_t zero_read_address) {
-    switch (transfer.direction) {
-    case HostDirection::CommandRead:
-        if (role != HostProgramRole::Complete) {
-            return std::unexpected(Error::fixed(ROLE_MISMATCH));
-        }
-        // The command word lands at command_address; the transfer's own tile address and byte
-        // count play no part.
-        return passed_on(morv_exchange::assemble_host_command_read_program(
-            packet_address, command_address, transfer.host_offset));
-    case HostDirection::ToTile:
-        if (role != HostProgramRole::Complete) {
-            return std::unexpected(Error::fixed(ROLE_MISMATCH));
-        }
-        return passed_on(morv_exchange::assemble_host_to_tile_program(
-            transfer.physical_tile, transfer.tile_address, transfer.host_offset, transfer.bytes,
-            packet_address));
-    case HostDirection::ToHost:
-        return assemble_tile_to_host(transfer, role, packet_address, zero_read_address);
-    }
-    // A byte that names no direction: no role fits it.
-    return std::unexpected(Error::fixed(ROLE_MISMATCH));
+    return for_host_program(transfer, role, {packet_address, command_address, zero_read_address},
+                            Assemble{});
 }
 
 std::expected<std::size_t, Error> host_packet_size(const HostTransfer& transfer) {
@@ -109,50 +187,18 @@ std::expected<TileToHostProgram, Error> assemble_host_program(const HostTransfer
 
 std::optional<morv_exchange::Diagnosis> diagnose_host_program(const HostTransfer& transfer,
                                                               HostProgramRole role,
+                                                              std::uint32_t packet_address,
+                                                              std::uint32_t command_address,
+                                                              std::uint32_t zero_read_address) {
+    return for_host_program(transfer, role, {packet_address, command_address, zero_read_address},
+                            Diagnose{});
+}
+
+std::optional<morv_exchange::Diagnosis> diagnose_host_program(const HostTransfer& transfer,
+                                                              HostProgramRole role,
                                                               const ProgramPlacement& placement) {
-    const std::uint32_t packet_address = placement.packet_address;
-    const std::uint32_t zero_read_address = placement.zero_read_address;
-    switch (transfer.direction) {
-    case HostDirection::CommandRead:
-        if (role != HostProgramRole::Complete) {
-            return std::nullopt;
-        }
-        return morv_exchange::diagnose_host_command_read_program(
-            packet_address, ProgramPlacement::command_address, transfer.host_offset);
-    case HostDirection::ToTile:
-        if (role != HostProgramRole::Complete) {
-            return std::nullopt;
-        }
-        return morv_exchange::diagnose_host_to_tile_program(
-            transfer.physical_tile, transfer.tile_address, transfer.host_offset, transfer.bytes,
-            packet_address);
-    case HostDirection::ToHost:
-        switch (role) {
-        case HostProgramRole::Complete:
-            return morv_exchange::diagnose_tile_to_host_program(
-                transfer.physical_tile, transfer.tile_address, transfer.host_offset, transfer.bytes,
-                packet_address, zero_read_address);
-        case HostProgramRole::Coordinator: {
-            // As the assembler: a plan that fails is the coordinator's refusal.
-            const auto header_count = morv_exchange::count_tile_to_host_chunks(
-                transfer.physical_tile, transfer.tile_address, transfer.host_offset,
-                transfer.bytes);
-            if (!header_count) {
-                return morv_exchange::diagnose_tile_to_host(transfer.physical_tile,
-                                                            transfer.tile_address,
-                                                            transfer.host_offset, transfer.bytes);
-            }
-            return morv_exchange::diagnose_tile_to_host_coordinator_program(packet_address,
-                                                                            *header_count);
-        }
-        case HostProgramRole::Source:
-            return morv_exchange::diagnose_tile_to_host_source_program(
-                transfer.physical_tile, transfer.tile_address, transfer.host_offset, transfer.bytes,
-                packet_address, zero_read_address);
-        }
-        return std::nullopt;
-    }
-    return std::nullopt;
+    return diagnose_host_program(transfer, role, placement.packet_address,
+                                 ProgramPlacement::command_address, placement.zero_read_address);
 }
 
 std::expected<std::uint64_t, Error> host_program_area_bytes(const HostTransfer& transfer) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "print_results.hpp"
 
+#include <morv/exchange/diagnosis.hpp>
 #include <morv/exchange/error.hpp>
 #include <morv/exchange/tile_programs.hpp>
 #include <morv/exchange/transfer_plan.hpp>
@@ -15,6 +16,7 @@
 #include <cstdint>
 #include <expected>
 #include <ios>
+#include <optional>
 #include <ostream>
 #include <string_view>
 #include <vector>
@@ -190,8 +192,12 @@ TEST(AssembleHostProgram, ChoosesTheAssemblerByDirectionAndRole) {
         SCOPED_TRACE(row.name);
         const std::expected<TileToHostProgram, Error> program = assemble_host_program(
             row.transfer, row.role, row.packet_address, COMMAND_ADDRESS, ZERO_READ_ADDRESS);
+        // The diagnosis names the exchange error of the same choice, and nothing else.
+        const std::optional<morv_exchange::Diagnosis> diagnosis = diagnose_host_program(
+            row.transfer, row.role, row.packet_address, COMMAND_ADDRESS, ZERO_READ_ADDRESS);
         if (row.direct == nullptr) {
             EXPECT_EQ(program, std::unexpected(ROLE_MISMATCH));
+            EXPECT_EQ(diagnosis, std::nullopt);
             continue;
         }
         const ExchangeProgram direct = row.direct(row.transfer, row.packet_address);
@@ -199,8 +205,10 @@ TEST(AssembleHostProgram, ChoosesTheAssemblerByDirectionAndRole) {
             << (direct ? "the direct call succeeds" : direct.error().debug());
         if (direct) {
             EXPECT_EQ(program, *direct);
+            EXPECT_EQ(diagnosis, std::nullopt);
         } else {
             EXPECT_EQ(program, std::unexpected(Error::exchange(direct.error())));
+            EXPECT_EQ(diagnosis.transform([](const auto& d) { return d.error; }), direct.error());
         }
     }
 }

@@ -76,6 +76,14 @@ assemble_host_program(const HostTransfer& transfer, HostProgramRole role,
 diagnose_host_program(const HostTransfer& transfer, HostProgramRole role,
                       const ProgramPlacement& placement);
 
+/// Why assemble_host_program(transfer, role, packet_address, command_address, zero_read_address)
+/// refuses, as the overload above: for a command read that lands its word elsewhere than the
+/// placement's command address.
+[[nodiscard]] std::optional<morv_exchange::Diagnosis>
+diagnose_host_program(const HostTransfer& transfer, HostProgramRole role,
+                      std::uint32_t packet_address, std::uint32_t command_address,
+                      std::uint32_t zero_read_address);
+
 /// The bytes of packet words that the largest of the transfer's programs lays at the packet
 /// address: 24 for a command read and a ToTile transfer, 8n + 16 for a ToHost transfer of n
 /// packets (its complete and coordinator programs). Fails as planning the transfer fails.

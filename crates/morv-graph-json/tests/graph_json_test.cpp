@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include <morv/inspect/graph_json.hpp>
+#include <morv/graph_json.hpp>
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@
 
 namespace {
 
-using morv_inspect::GraphJsonError;
-using morv_inspect::read_graph_json;
-using morv_inspect::write_graph_json;
+using morv_graph_json::GraphJsonError;
+using morv_graph_json::read_graph_json;
+using morv_graph_json::write_graph_json;
 
 // The self-test's graph, built by hand as the self-test builds it.
 morv_runtime::ExecutableGraph self_test_graph() {
@@ -28,6 +28,7 @@ morv_runtime::ExecutableGraph self_test_graph() {
     return graph;
 }
 
+// examples/graphs/self-test.json: a binding and each of its slices on one line.
 constexpr std::string_view SELF_TEST_TEXT = R"({
   "tile_count": 1472,
   "has_phases": false,
@@ -44,11 +45,87 @@ constexpr std::string_view SELF_TEST_TEXT = R"({
 }
 )";
 
+// The same graph as write_graph_json writes it: every value on a line of its own.
+constexpr std::string_view SELF_TEST_WRITTEN = R"({
+  "tile_count": 1472,
+  "has_phases": false,
+  "host_inputs": [
+    {
+      "name": "payload",
+      "dtype": "u8",
+      "shape": [
+        4096
+      ],
+      "slices": [
+        {
+          "tile": 0,
+          "tile_address": "0x53000",
+          "file_offset": 0,
+          "size": 4096
+        }
+      ]
+    }
+  ],
+  "host_outputs": [
+    {
+      "name": "payload",
+      "dtype": "u8",
+      "shape": [
+        4096
+      ],
+      "slices": [
+        {
+          "tile": 0,
+          "tile_address": "0x53000",
+          "file_offset": 0,
+          "size": 4096
+        }
+      ]
+    }
+  ]
+}
+)";
+
 TEST(GraphJson, ReadsTheSelfTestGraphAndWritesItBackWordForWord) {
     const auto graph = read_graph_json(SELF_TEST_TEXT);
     ASSERT_TRUE(graph.has_value()) << graph.error();
     EXPECT_EQ(*graph, self_test_graph());
-    EXPECT_EQ(write_graph_json(*graph), SELF_TEST_TEXT);
+    EXPECT_EQ(write_graph_json(*graph), SELF_TEST_WRITTEN);
+    const auto again = read_graph_json(SELF_TEST_WRITTEN);
+    ASSERT_TRUE(again.has_value()) << again.error();
+    EXPECT_EQ(*again, *graph);
+}
+
+TEST(GraphJson, WritesEmptyListsAndHexAsThePrintersDo) {
+    // Read in either case, an address is written with upper-case digits; other numbers, however
+    // they were given, in decimal.
+    const auto graph = read_graph_json(
+        R"({"host_inputs": [{"name": "w", "dtype": "f32", "shape": [],
+            "slices": [{"tile": "0x1F", "tile_address": "0x5abc0", "file_offset": "0Xa",
+                        "size": 8}]}],
+            "host_outputs": []})");
+    ASSERT_TRUE(graph.has_value()) << graph.error();
+    EXPECT_EQ(write_graph_json(*graph), R"({
+  "tile_count": 0,
+  "has_phases": false,
+  "host_inputs": [
+    {
+      "name": "w",
+      "dtype": "f32",
+      "shape": [],
+      "slices": [
+        {
+          "tile": 31,
+          "tile_address": "0x5ABC0",
+          "file_offset": 10,
+          "size": 8
+        }
+      ]
+    }
+  ],
+  "host_outputs": []
+}
+)");
 }
 
 TEST(GraphJson, NumbersAsHexStringsAndPhasesRoundTrip) {
@@ -68,6 +145,16 @@ TEST(GraphJson, NumbersAsHexStringsAndPhasesRoundTrip) {
     const auto again = read_graph_json(write_graph_json(*graph));
     ASSERT_TRUE(again.has_value()) << again.error();
     EXPECT_EQ(*again, *graph);
+}
+
+TEST(GraphJson, NamesThatAreNotUtf8AreWrittenWithTheReplacementCharacter) {
+    morv_runtime::ExecutableGraph graph = self_test_graph();
+    graph.host_inputs.at(0).name = "a\xFF"
+                                   "b";
+    graph.host_outputs.clear();
+    const auto again = read_graph_json(write_graph_json(graph));
+    ASSERT_TRUE(again.has_value()) << again.error();
+    EXPECT_EQ(again->host_inputs.at(0).name, "a\uFFFDb");
 }
 
 TEST(GraphJson, RefusesBadInputNamingThePath) {

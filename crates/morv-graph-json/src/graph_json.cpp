@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
+#include "printing.hpp"
+
 #include <morv/compiler/schedule.hpp>
-#include <morv/inspect/graph_json.hpp>
+#include <morv/graph_json.hpp>
 #include <morv/package/binding.hpp>
 
 #include <algorithm>
@@ -15,13 +17,14 @@
 #include <nlohmann/json.hpp>
 #include <ostream>
 #include <span>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <utility>
 #include <vector>
 
-namespace morv_inspect {
+namespace morv_graph_json {
 
 std::ostream& operator<<(std::ostream& out, const GraphJsonError& error) {
     if (error.path.empty()) {
@@ -36,6 +39,7 @@ using morv_package::Binding;
 using morv_package::RegionSlice;
 using morv_runtime::ExecutableGraph;
 using nlohmann::json;
+using nlohmann::ordered_json;
 
 template <typename T>
 using Read = std::expected<T, GraphJsonError>;
@@ -334,43 +338,37 @@ std::string parse_message(std::string_view what) {
     return std::string(what);
 }
 
-std::string quoted(const std::string& text) {
-    // Text that is not UTF-8 cannot be written as JSON; the replacement character stands in.
-    return json(text).dump(-1, ' ', false, json::error_handler_t::replace);
-}
-
+// "0x53000": an address as the records' printers write it.
 std::string hex(std::uint64_t value) {
-    std::array<char, 16> digits{};
-    const auto [end, status] =
-        std::to_chars(digits.data(), digits.data() + digits.size(), value, 16);
-    (void)status; // 16 hex digits hold any 64-bit value
-    return "\"0x" + std::string(digits.data(), end) + '"';
+    std::ostringstream out;
+    out << morv_printing::as_hex(value);
+    return std::move(out).str();
 }
 
-void write_slice(std::string& out, const RegionSlice& slice) {
-    out += R"({"tile": )" + std::to_string(slice.tile) + R"(, "tile_address": )"
-           + hex(slice.tile_address) + R"(, "file_offset": )" + std::to_string(slice.file_offset)
-           + R"(, "size": )" + std::to_string(slice.size) + '}';
+ordered_json slice_json(const RegionSlice& slice) {
+    ordered_json out;
+    out["tile"] = slice.tile;
+    out["tile_address"] = hex(slice.tile_address);
+    out["file_offset"] = slice.file_offset;
+    out["size"] = slice.size;
+    return out;
 }
 
-void write_bindings(std::string& out, std::string_view key, const std::vector<Binding>& bindings) {
-    out += "  \"" + std::string(key) + "\": [";
-    for (std::size_t b = 0; b < bindings.size(); ++b) {
-        const Binding& binding = bindings[b];
-        out += b == 0 ? "\n" : ",\n";
-        out += R"(    {"name": )" + quoted(binding.name) + R"(, "dtype": )" + quoted(binding.dtype)
-               + R"(, "shape": [)";
-        for (std::size_t d = 0; d < binding.shape.size(); ++d) {
-            out += (d == 0 ? "" : ", ") + std::to_string(binding.shape[d]);
+ordered_json bindings_json(const std::vector<Binding>& bindings) {
+    ordered_json out = ordered_json::array();
+    for (const Binding& binding : bindings) {
+        ordered_json slices = ordered_json::array();
+        for (const RegionSlice& slice : binding.slices) {
+            slices.push_back(slice_json(slice));
         }
-        out += R"(], "slices": [)";
-        for (std::size_t s = 0; s < binding.slices.size(); ++s) {
-            out += s == 0 ? "\n      " : ",\n      ";
-            write_slice(out, binding.slices[s]);
-        }
-        out += binding.slices.empty() ? "]}" : "\n    ]}";
+        ordered_json entry;
+        entry["name"] = binding.name;
+        entry["dtype"] = binding.dtype;
+        entry["shape"] = binding.shape;
+        entry["slices"] = std::move(slices);
+        out.push_back(std::move(entry));
     }
-    out += bindings.empty() ? "]" : "\n  ]";
+    return out;
 }
 
 } // namespace
@@ -386,14 +384,15 @@ std::expected<ExecutableGraph, GraphJsonError> read_graph_json(std::string_view 
 }
 
 std::string write_graph_json(const ExecutableGraph& graph) {
-    std::string out = "{\n  \"tile_count\": " + std::to_string(graph.schedule.tile_count)
-                      + ",\n  \"has_phases\": " + (graph.schedule.phases.empty() ? "false" : "true")
-                      + ",\n";
-    write_bindings(out, "host_inputs", graph.host_inputs);
-    out += ",\n";
-    write_bindings(out, "host_outputs", graph.host_outputs);
-    out += "\n}\n";
+    ordered_json document;
+    document["tile_count"] = graph.schedule.tile_count;
+    document["has_phases"] = !graph.schedule.phases.empty();
+    document["host_inputs"] = bindings_json(graph.host_inputs);
+    document["host_outputs"] = bindings_json(graph.host_outputs);
+    // Text that is not UTF-8 cannot be written as JSON; the replacement character stands in.
+    std::string out = document.dump(2, ' ', false, ordered_json::error_handler_t::replace);
+    out += '\n';
     return out;
 }
 
-} // namespace morv_inspect
+} // namespace morv_graph_json
