@@ -14,16 +14,10 @@
 
 namespace morv_exchange {
 
-// Every send of a host exchange program goes out in this direction.
-inline constexpr std::uint32_t HOST_SEND_DIRECTION = 3;
-
 // A packet area starts on a multiple of this; every two-word packet in it then does too.
 inline constexpr std::uint32_t PACKET_AREA_ALIGNMENT = 8;
 // Bytes of one two-word packet (a header, the closing packet, a request or xreq pair).
 inline constexpr std::uint32_t PACKET_PAIR_BYTES = 8;
-
-// One send moves at most this many words.
-inline constexpr std::uint32_t MAX_SEND_WORDS = 64;
 
 // Special registers are set through m register 8.
 inline constexpr std::uint8_t M8 = 8;
