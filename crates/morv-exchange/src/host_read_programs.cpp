@@ -1,11 +1,18 @@
 // SPDX-License-Identifier: Apache-2.0
+#include "diagnosis_rules.hpp"
+#include "header_rules.hpp"
+#include "plan_directions.hpp"
+#include "plan_host_transfer.hpp"
+#include "program_rules.hpp"
 #include "program_words.hpp"
 
-#include <morv/exchange/packet_headers.hpp>
+#include <morv/exchange/diagnosis.hpp>
 #include <morv/exchange/tile_programs.hpp>
 #include <morv/exchange/transfer_plan.hpp>
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -25,15 +32,19 @@ std::vector<std::uint32_t> host_read_packet_words(const HostPacketHeader& reques
 // The first ten words of every host read program: it requests `data_words` words by sending the
 // request pair and then the read header from the packet area at `packet_address`. `capacity` is
 // the length of the whole program, so the caller appends its last words without a new allocation.
+template <typename Faults>
 std::expected<std::vector<std::uint32_t>, ExchangeError>
 host_read_instructions(std::uint32_t data_words, std::uint32_t packet_address,
-                       std::uint32_t capacity) {
-    const auto request_send = send_pair(packet_address);
+                       std::uint32_t capacity, Faults& faults) {
+    const auto request_send = place_send(
+        faults, packet_address, 2,
+        {.instruction = REQUEST_SEND_POSITION, .item = ProgramItem::RequestPair, .chunk = 0});
     if (!request_send) {
         return std::unexpected(request_send.error());
     }
-    // The request pair's send accepted packet_address, so it is below 0x100000 and the sum fits.
-    const auto header_send = send_pair(packet_address + READ_HEADER_OFFSET);
+    const auto header_send = place_send(
+        faults, std::uint64_t{packet_address} + READ_HEADER_OFFSET, 2,
+        {.instruction = READ_HEADER_SEND_POSITION, .item = ProgramItem::ReadHeader, .chunk = 0});
     if (!header_send) {
         return std::unexpected(header_send.error());
     }
@@ -49,22 +60,36 @@ host_read_instructions(std::uint32_t data_words, std::uint32_t packet_address,
     return words;
 }
 
-} // namespace
-
+// assemble_host_to_tile_program and its diagnosis. The transfer must plan to exactly one chunk;
+// the plan runs to its end, so a transfer that does not plan is refused as the planner refuses it.
+template <typename Faults>
 std::expected<TileToHostProgram, ExchangeError>
-assemble_host_to_tile_program(std::uint16_t physical_tile, std::uint32_t tile_address,
-                              std::uint32_t host_offset, std::uint32_t bytes,
-                              std::uint32_t packet_address) {
-    const auto chunks = plan_host_to_tile(physical_tile, tile_address, host_offset, bytes);
-    if (!chunks) {
-        return std::unexpected(chunks.error());
-    }
-    if (chunks->size() != 1 || packet_address % PACKET_AREA_ALIGNMENT != 0) {
+host_to_tile_program(std::uint16_t physical_tile, std::uint32_t tile_address,
+                     std::uint32_t host_offset, std::uint32_t bytes, std::uint32_t packet_address,
+                     Faults& faults) {
+    if (!admits_transfer<HostToTile>(tile_address, host_offset, bytes, faults)) {
         return std::unexpected(ExchangeError::host_packet());
     }
-    const HostTransferChunk& chunk = chunks->front();
+    std::size_t chunks = 0;
+    HostTransferChunk chunk{};
+    const bool planned =
+        plan_host_transfer(tile_address, host_offset, bytes, HostToTile{physical_tile}, faults,
+                           [&chunks, &chunk](const HostTransferChunk& next) {
+                               if (chunks++ == 0) {
+                                   chunk = next;
+                               }
+                           });
+    if (!planned) {
+        return std::unexpected(ExchangeError::host_packet());
+    }
+    if (chunks != 1) {
+        return refuse(faults, {DiagnosisRule::PacketCount, chunks, 1});
+    }
+    if (const auto broken = packet_area_rule(packet_address)) {
+        return refuse(faults, *broken);
+    }
     auto instructions =
-        host_read_instructions(chunk.bytes / 4, packet_address, HOST_READ_INSTRUCTIONS);
+        host_read_instructions(chunk.bytes / 4, packet_address, HOST_READ_INSTRUCTIONS, faults);
     if (!instructions) {
         return std::unexpected(instructions.error());
     }
@@ -73,25 +98,34 @@ assemble_host_to_tile_program(std::uint16_t physical_tile, std::uint32_t tile_ad
                              .packet_words = host_read_packet_words(chunk.header)};
 }
 
+// assemble_host_command_read_program and its diagnosis.
+template <typename Faults>
 std::expected<TileToHostProgram, ExchangeError>
-assemble_host_command_read_program(std::uint32_t packet_address, std::uint32_t destination_address,
-                                   std::uint32_t host_offset) {
-    if (packet_address % PACKET_AREA_ALIGNMENT != 0) {
-        return std::unexpected(ExchangeError::host_packet());
+command_read_program(std::uint32_t packet_address, std::uint32_t destination_address,
+                     std::uint32_t host_offset, Faults& faults) {
+    if (const auto broken = packet_area_rule(packet_address)) {
+        return refuse(faults, *broken);
     }
     // Always tile 0: the header's routing bits stay clear whichever tile runs the program.
     const auto request =
-        host_to_tile_packet(0, destination_address, host_offset, COMMAND_WORD_BYTES);
+        host_to_tile_header_or_rule(0, destination_address, host_offset, COMMAND_WORD_BYTES);
     if (!request) {
-        return std::unexpected(request.error());
+        return refuse(faults, request.error(),
+                      DiagnosedPacket{.role = PacketRole::CommandRead,
+                                      .index = 0,
+                                      .tile_address = destination_address,
+                                      .host_offset = host_offset,
+                                      .bytes = COMMAND_WORD_BYTES});
     }
-    auto instructions =
-        host_read_instructions(COMMAND_WORD_BYTES / 4, packet_address, COMMAND_READ_INSTRUCTIONS);
+    auto instructions = host_read_instructions(COMMAND_WORD_BYTES / 4, packet_address,
+                                               COMMAND_READ_INSTRUCTIONS, faults);
     if (!instructions) {
         return std::unexpected(instructions.error());
     }
     // Sends the one word that the read delivered at destination_address.
-    const auto command_send = encode_send(0, HOST_SEND_DIRECTION, destination_address / 4);
+    const auto command_send = place_send(
+        faults, destination_address, 1,
+        {.instruction = COMMAND_SEND_POSITION, .item = ProgramItem::ReadData, .chunk = 0});
     if (!command_send) {
         return std::unexpected(command_send.error());
     }
@@ -101,6 +135,44 @@ assemble_host_command_read_program(std::uint32_t packet_address, std::uint32_t d
     instructions->push_back(PROGRAM_END);
     return TileToHostProgram{.instructions = std::move(*instructions),
                              .packet_words = host_read_packet_words(*request)};
+}
+
+} // namespace
+
+std::expected<TileToHostProgram, ExchangeError>
+assemble_host_to_tile_program(std::uint16_t physical_tile, std::uint32_t tile_address,
+                              std::uint32_t host_offset, std::uint32_t bytes,
+                              std::uint32_t packet_address) {
+    NoFaults faults;
+    return host_to_tile_program(physical_tile, tile_address, host_offset, bytes, packet_address,
+                                faults);
+}
+
+std::expected<TileToHostProgram, ExchangeError>
+assemble_host_command_read_program(std::uint32_t packet_address, std::uint32_t destination_address,
+                                   std::uint32_t host_offset) {
+    NoFaults faults;
+    return command_read_program(packet_address, destination_address, host_offset, faults);
+}
+
+std::optional<Diagnosis> diagnose_host_to_tile_program(std::uint16_t physical_tile,
+                                                       std::uint32_t tile_address,
+                                                       std::uint32_t host_offset,
+                                                       std::uint32_t bytes,
+                                                       std::uint32_t packet_address) {
+    FirstFault faults;
+    [[maybe_unused]] const auto program = host_to_tile_program(
+        physical_tile, tile_address, host_offset, bytes, packet_address, faults);
+    return faults.found;
+}
+
+std::optional<Diagnosis> diagnose_host_command_read_program(std::uint32_t packet_address,
+                                                            std::uint32_t destination_address,
+                                                            std::uint32_t host_offset) {
+    FirstFault faults;
+    [[maybe_unused]] const auto program =
+        command_read_program(packet_address, destination_address, host_offset, faults);
+    return faults.found;
 }
 
 } // namespace morv_exchange

@@ -4,6 +4,8 @@
 // The two directions of a host transfer as the planning loop (plan_host_transfer.hpp) sees them:
 // the largest long packet, the tile address grid, and how each chunk's header is built.
 
+#include "diagnosis_rules.hpp"
+#include "header_rules.hpp"
 #include "host_packet_format.hpp"
 
 #include <morv/exchange/packet_rules.hpp>
@@ -11,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <expected>
 #include <limits>
 #include <optional>
 
@@ -36,10 +39,10 @@ struct HostToTile {
 
     std::uint16_t physical_tile;
 
-    std::optional<HostPacketHeader> operator()(std::uint32_t tile_address,
-                                               std::uint32_t host_offset,
-                                               std::uint32_t bytes) const noexcept {
-        return build_host_to_tile_header(physical_tile, tile_address, host_offset, bytes);
+    std::expected<HostPacketHeader, BrokenRule> operator()(std::uint32_t tile_address,
+                                                           std::uint32_t host_offset,
+                                                           std::uint32_t bytes) const noexcept {
+        return host_to_tile_header_or_rule(physical_tile, tile_address, host_offset, bytes);
     }
 
     // Whether every long packet of a run whose first and last packets start at these tile
@@ -71,10 +74,10 @@ struct TileToHost {
     std::uint16_t physical_tile;
 
     // The tile address is not part of a tile-to-host header.
-    std::optional<HostPacketHeader> operator()(std::uint32_t /*tile_address*/,
-                                               std::uint32_t host_offset,
-                                               std::uint32_t bytes) const noexcept {
-        return build_tile_to_host_header(physical_tile, host_offset, bytes);
+    std::expected<HostPacketHeader, BrokenRule> operator()(std::uint32_t /*tile_address*/,
+                                                           std::uint32_t host_offset,
+                                                           std::uint32_t bytes) const noexcept {
+        return tile_to_host_header_or_rule(physical_tile, host_offset, bytes);
     }
 
     // Whether every long packet of a run has a header: only the tile can fail.
@@ -93,5 +96,37 @@ struct TileToHost {
 
 static_assert(HOST_PAGE_BYTES % HostToTile::long_max_bytes == 0
               && HOST_PAGE_BYTES % TileToHost::long_max_bytes == 0);
+
+// The transfer's own arguments, tested before any packet in this order: a byte count that is not
+// zero and a multiple of 4, a tile address on the direction's grid, a host offset on 4 bytes.
+template <typename Direction>
+[[nodiscard]] constexpr std::optional<BrokenRule>
+transfer_rule(std::uint32_t tile_address, std::uint32_t host_offset, std::uint32_t bytes) noexcept {
+    if (bytes == 0) {
+        return BrokenRule{DiagnosisRule::ZeroBytes, bytes, TRANSFER_ALIGNMENT};
+    }
+    if (bytes % TRANSFER_ALIGNMENT != 0) {
+        return BrokenRule{DiagnosisRule::BytesAlignment, bytes, TRANSFER_ALIGNMENT};
+    }
+    if (tile_address % Direction::tile_alignment != 0) {
+        return BrokenRule{DiagnosisRule::TileAddressAlignment, tile_address,
+                          Direction::tile_alignment};
+    }
+    if (host_offset % TRANSFER_ALIGNMENT != 0) {
+        return BrokenRule{DiagnosisRule::HostOffsetAlignment, host_offset, TRANSFER_ALIGNMENT};
+    }
+    return std::nullopt;
+}
+
+// Whether the transfer's own arguments pass; `faults` records the rule when they do not.
+template <typename Direction, typename Faults>
+[[nodiscard]] constexpr bool admits_transfer(std::uint32_t tile_address, std::uint32_t host_offset,
+                                             std::uint32_t bytes, Faults& faults) {
+    if (const auto broken = transfer_rule<Direction>(tile_address, host_offset, bytes)) {
+        faults.record(*broken);
+        return false;
+    }
+    return true;
+}
 
 } // namespace morv_exchange

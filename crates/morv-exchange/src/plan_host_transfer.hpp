@@ -4,6 +4,7 @@
 // The one planning loop behind both planners and both chunk counters, so a plan and its count
 // cannot disagree.
 
+#include "diagnosis_rules.hpp"
 #include "host_packet_format.hpp"
 
 #include <morv/exchange/checked.hpp>
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 
 namespace morv_exchange {
@@ -39,9 +41,9 @@ inline constexpr std::uint32_t STEP_CHUNK_BYTES = 32;
 // hands each chunk, with the header that `packet(tile address, host offset, count)` builds for it,
 // to `take`. Returns false, the transfer being not encodable, at the first chunk that has no
 // header, or after handing on a chunk past which the tile address or the host offset cannot
-// advance in 32 bits. `Direction::long_max_bytes` is a multiple
-// of 64 that divides HOST_PAGE_BYTES, so every chunk holds at least one byte and the loop always
-// advances.
+// advance in 32 bits; either way `faults` records the rule, with the chunk and its index.
+// `Direction::long_max_bytes` is a multiple of 64 that divides HOST_PAGE_BYTES, so every chunk
+// holds at least one byte and the loop always advances.
 //
 // From a host offset that is a multiple of 64, the chunks up to the last 64 bytes of the page or
 // the transfer are long packets: whole ones of long_max_bytes, then at most one of the rest rounded
@@ -50,12 +52,22 @@ inline constexpr std::uint32_t STEP_CHUNK_BYTES = 32;
 // addresses (`packet.long_header`), with no header call each; otherwise they go one by one below,
 // which meets the failing chunk where it lies. Either way each chunk and header is the one that
 // the chunk-by-chunk rule gives.
-template <typename Direction, typename TakeChunk>
+template <typename Direction, typename Faults, typename TakeChunk>
 [[nodiscard]] bool plan_host_transfer(std::uint32_t tile_address, std::uint32_t host_offset,
-                                      std::uint32_t bytes, const Direction& packet,
+                                      std::uint32_t bytes, const Direction& packet, Faults& faults,
                                       TakeChunk&& take) {
     constexpr std::uint32_t long_max_bytes = Direction::long_max_bytes;
     static_assert(long_max_bytes % LONG_UNIT_BYTES == 0 && HOST_PAGE_BYTES % long_max_bytes == 0);
+    constexpr std::uint32_t address_max = std::numeric_limits<std::uint32_t>::max();
+    // The chunks handed on so far, counted only for a recorder that names the failing chunk.
+    [[maybe_unused]] std::size_t planned = 0;
+    const auto chunk_at = [&](std::uint32_t at_tile, std::uint32_t at_host, std::uint32_t count) {
+        return DiagnosedPacket{.role = PacketRole::Chunk,
+                               .index = planned,
+                               .tile_address = at_tile,
+                               .host_offset = at_host,
+                               .bytes = count};
+    };
     while (bytes != 0) {
         const std::uint32_t page_bytes = HOST_PAGE_BYTES - (host_offset % HOST_PAGE_BYTES);
         const std::uint32_t available = std::min(bytes, page_bytes);
@@ -87,26 +99,40 @@ template <typename Direction, typename TakeChunk>
                     tile_address += rest;
                     host_offset += rest;
                 }
+                if constexpr (Faults::records) {
+                    planned += whole + (rest != 0 ? 1 : 0);
+                }
                 bytes -= run_bytes; // run_bytes never exceeds the bytes left
                 continue;
             }
         }
         const std::uint32_t count = next_chunk_bytes(host_offset, available, long_max_bytes);
-        const std::optional<HostPacketHeader> header = packet(tile_address, host_offset, count);
+        const auto header = packet(tile_address, host_offset, count);
         if (!header) {
+            faults.record(header.error(), chunk_at(tile_address, host_offset, count));
             return false;
         }
         take(HostTransferChunk{.tile_address = tile_address,
                                .host_offset = host_offset,
                                .bytes = count,
                                .header = *header});
+        // Past the chunk just handed on, the tile address is tested before the host offset.
         const auto next_tile_address = checked_add(tile_address, count);
         if (!next_tile_address) {
+            faults.record(
+                {DiagnosisRule::TileAddressWraps, std::uint64_t{tile_address} + count, address_max},
+                chunk_at(tile_address, host_offset, count));
             return false;
         }
         const auto next_host_offset = checked_add(host_offset, count);
         if (!next_host_offset) {
+            faults.record(
+                {DiagnosisRule::HostOffsetWraps, std::uint64_t{host_offset} + count, address_max},
+                chunk_at(tile_address, host_offset, count));
             return false;
+        }
+        if constexpr (Faults::records) {
+            ++planned;
         }
         tile_address = *next_tile_address;
         host_offset = *next_host_offset;

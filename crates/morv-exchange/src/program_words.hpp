@@ -9,7 +9,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <expected>
 #include <vector>
 
 namespace morv_exchange {
@@ -67,12 +66,6 @@ inline void append_set_special(std::vector<std::uint32_t>& words, std::uint8_t s
                                std::uint32_t value) {
     words.push_back(setzi_m(M8, value));
     words.push_back(put_special_from_m8(special_register));
-}
-
-// The send of the two-word packet at byte address `address`, a multiple of 4.
-[[nodiscard]] inline std::expected<std::uint32_t, ExchangeError>
-send_pair(std::uint32_t address) noexcept {
-    return encode_send(1, HOST_SEND_DIRECTION, address / 4);
 }
 
 } // namespace morv_exchange
