@@ -194,21 +194,47 @@ tile_to_host_program(SourceForm form, std::uint16_t physical_tile, std::uint32_t
         return std::unexpected(ExchangeError::host_packet());
     }
     const std::size_t first_position = form == SourceForm::Complete ? COORDINATOR_WORDS : 0;
-    SourceWriter source(packet_address, first_position,
-                        source_room(tile_address, host_offset, bytes, packet_address));
-    if (!plan_host_transfer(tile_address, host_offset, bytes, TileToHost{physical_tile}, faults,
-                            [&source](const HostTransferChunk& chunk) { source.take(chunk); })) {
+    const TileToHost packet{physical_tile};
+    const std::optional<std::size_t> room =
+        source_room(tile_address, host_offset, bytes, packet_address);
+    SourceWriter source(packet_address, first_position, room);
+    const auto write_chunk = [&source](const HostTransferChunk& chunk) {
+        source.take(chunk);
+    };
+    std::size_t chunks = 0;
+    if (room) {
+        if (!plan_host_transfer(tile_address, host_offset, bytes, packet, faults, write_chunk)) {
+            return std::unexpected(ExchangeError::host_packet());
+        }
+        chunks = source.chunks();
+    } else if (!plan_host_transfer(tile_address, host_offset, bytes, packet, faults,
+                                   [&chunks](const HostTransferChunk&) { ++chunks; })) {
+        // A send is out of reach whatever the plan, so the plan is only counted here, which keeps
+        // the refusal of millions of chunks fast.
         return std::unexpected(ExchangeError::host_packet());
     }
     std::optional<std::uint32_t> coordinator_send;
     if (form == SourceForm::Complete) {
-        const auto send = xreq_send(packet_address, source.chunks(), faults);
+        const auto send = xreq_send(packet_address, chunks, faults);
         if (!send) {
             return std::unexpected(send.error());
         }
         coordinator_send = *send;
     } else if (const auto broken = packet_area_rule(packet_address)) {
         return refuse(faults, *broken);
+    }
+    if (!room) {
+        // The closing send follows every chunk's sends. When it is out of reach, that refuses the
+        // program; only a recorder that names the first send out of reach needs the walk below.
+        const auto closing_send =
+            host_send_or_rule(std::uint64_t{packet_address} + (PACKET_PAIR_BYTES * chunks), 2);
+        if (!Faults::records && !closing_send) {
+            return std::unexpected(error_of(closing_send.error().rule));
+        }
+        // The plan runs again, its sends checked and nothing written, to the first send out of
+        // reach, which source_room proves there is.
+        [[maybe_unused]] const bool planned =
+            plan_host_transfer(tile_address, host_offset, bytes, packet, faults, write_chunk);
     }
     if (const SendFault* fault = source.close()) {
         return refuse(faults, fault->broken, std::nullopt, fault->send);
