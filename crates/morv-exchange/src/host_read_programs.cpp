@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -29,13 +30,16 @@ std::vector<std::uint32_t> host_read_packet_words(const HostPacketHeader& reques
     return {REQUEST_WORD0, REQUEST_WORD1, 0, 0, request.word0, request.word1};
 }
 
-// The first ten words of every host read program: it requests `data_words` words by sending the
-// request pair and then the read header from the packet area at `packet_address`. `capacity` is
-// the length of the whole program, so the caller appends its last words without a new allocation.
+// The two sends of every host read: the request pair, then the read header, from the packet area
+// at `packet_address`.
+struct HostReadSends {
+    std::uint32_t request;
+    std::uint32_t read_header;
+};
+
 template <typename Faults>
-std::expected<std::vector<std::uint32_t>, ExchangeError>
-host_read_instructions(std::uint32_t data_words, std::uint32_t packet_address,
-                       std::uint32_t capacity, Faults& faults) {
+std::expected<HostReadSends, ExchangeError> host_read_sends(std::uint32_t packet_address,
+                                                            Faults& faults) {
     const auto request_send = place_send(
         faults, packet_address, 2,
         {.instruction = REQUEST_SEND_POSITION, .item = ProgramItem::RequestPair, .chunk = 0});
@@ -48,13 +52,22 @@ host_read_instructions(std::uint32_t data_words, std::uint32_t packet_address,
     if (!header_send) {
         return std::unexpected(header_send.error());
     }
+    return HostReadSends{.request = *request_send, .read_header = *header_send};
+}
+
+// The first ten words of every host read program: it requests `data_words` words with `sends`.
+// `capacity` is the length of the whole program, so the caller appends its last words without a
+// new allocation.
+std::vector<std::uint32_t> host_read_instructions(std::uint32_t data_words,
+                                                  const HostReadSends& sends,
+                                                  std::uint32_t capacity) {
     std::vector<std::uint32_t> words;
     words.reserve(capacity);
     append_set_special(words, SPECIAL_A0, A0_AT_START);
     words.push_back(FIXED_4180000F);
     append_set_special(words, SPECIAL_A6, data_words);
-    words.push_back(*request_send);
-    words.push_back(*header_send);
+    words.push_back(sends.request);
+    words.push_back(sends.read_header);
     words.push_back(FIXED_41800000);
     append_set_special(words, SPECIAL_A0, A0_AT_END);
     return words;
@@ -66,7 +79,7 @@ template <typename Faults>
 std::expected<TileToHostProgram, ExchangeError>
 host_to_tile_program(std::uint16_t physical_tile, std::uint32_t tile_address,
                      std::uint32_t host_offset, std::uint32_t bytes, std::uint32_t packet_address,
-                     Faults& faults) {
+                     Faults&& faults) {
     if (!admits_transfer<HostToTile>(tile_address, host_offset, bytes, faults)) {
         return std::unexpected(ExchangeError::host_packet());
     }
@@ -88,13 +101,17 @@ host_to_tile_program(std::uint16_t physical_tile, std::uint32_t tile_address,
     if (const auto broken = packet_area_rule(packet_address)) {
         return refuse(faults, *broken);
     }
-    auto instructions =
-        host_read_instructions(chunk.bytes / 4, packet_address, HOST_READ_INSTRUCTIONS, faults);
-    if (!instructions) {
-        return std::unexpected(instructions.error());
+    const auto sends = host_read_sends(packet_address, faults);
+    if (!sends) {
+        return std::unexpected(sends.error());
     }
-    instructions->push_back(PROGRAM_END);
-    return TileToHostProgram{.instructions = std::move(*instructions),
+    if constexpr (std::remove_cvref_t<Faults>::records) {
+        // A diagnosis needs the verdict only.
+        return TileToHostProgram{};
+    }
+    auto instructions = host_read_instructions(chunk.bytes / 4, *sends, HOST_READ_INSTRUCTIONS);
+    instructions.push_back(PROGRAM_END);
+    return TileToHostProgram{.instructions = std::move(instructions),
                              .packet_words = host_read_packet_words(chunk.header)};
 }
 
@@ -102,7 +119,7 @@ host_to_tile_program(std::uint16_t physical_tile, std::uint32_t tile_address,
 template <typename Faults>
 std::expected<TileToHostProgram, ExchangeError>
 command_read_program(std::uint32_t packet_address, std::uint32_t destination_address,
-                     std::uint32_t host_offset, Faults& faults) {
+                     std::uint32_t host_offset, Faults&& faults) {
     if (const auto broken = packet_area_rule(packet_address)) {
         return refuse(faults, *broken);
     }
@@ -117,10 +134,9 @@ command_read_program(std::uint32_t packet_address, std::uint32_t destination_add
                                       .host_offset = host_offset,
                                       .bytes = COMMAND_WORD_BYTES});
     }
-    auto instructions = host_read_instructions(COMMAND_WORD_BYTES / 4, packet_address,
-                                               COMMAND_READ_INSTRUCTIONS, faults);
-    if (!instructions) {
-        return std::unexpected(instructions.error());
+    const auto sends = host_read_sends(packet_address, faults);
+    if (!sends) {
+        return std::unexpected(sends.error());
     }
     // Sends the one word that the read delivered at destination_address.
     const auto command_send = place_send(
@@ -129,11 +145,17 @@ command_read_program(std::uint32_t packet_address, std::uint32_t destination_add
     if (!command_send) {
         return std::unexpected(command_send.error());
     }
-    instructions->push_back(FIXED_41800003);
-    instructions->push_back(delay(COMMAND_READ_DELAY));
-    instructions->push_back(*command_send);
-    instructions->push_back(PROGRAM_END);
-    return TileToHostProgram{.instructions = std::move(*instructions),
+    if constexpr (std::remove_cvref_t<Faults>::records) {
+        // A diagnosis needs the verdict only.
+        return TileToHostProgram{};
+    }
+    auto instructions =
+        host_read_instructions(COMMAND_WORD_BYTES / 4, *sends, COMMAND_READ_INSTRUCTIONS);
+    instructions.push_back(FIXED_41800003);
+    instructions.push_back(delay(COMMAND_READ_DELAY));
+    instructions.push_back(*command_send);
+    instructions.push_back(PROGRAM_END);
+    return TileToHostProgram{.instructions = std::move(instructions),
                              .packet_words = host_read_packet_words(*request)};
 }
 
@@ -143,16 +165,14 @@ std::expected<TileToHostProgram, ExchangeError>
 assemble_host_to_tile_program(std::uint16_t physical_tile, std::uint32_t tile_address,
                               std::uint32_t host_offset, std::uint32_t bytes,
                               std::uint32_t packet_address) {
-    NoFaults faults;
     return host_to_tile_program(physical_tile, tile_address, host_offset, bytes, packet_address,
-                                faults);
+                                NoFaults{});
 }
 
 std::expected<TileToHostProgram, ExchangeError>
 assemble_host_command_read_program(std::uint32_t packet_address, std::uint32_t destination_address,
                                    std::uint32_t host_offset) {
-    NoFaults faults;
-    return command_read_program(packet_address, destination_address, host_offset, faults);
+    return command_read_program(packet_address, destination_address, host_offset, NoFaults{});
 }
 
 std::optional<Diagnosis> diagnose_host_to_tile_program(std::uint16_t physical_tile,

@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 namespace morv_exchange {
@@ -34,7 +35,7 @@ static_assert(COORDINATOR_WORDS == XREQ_SEND_POSITION + 3);
 // packet: the packet area's grid, the pair's address within 32 bits, then the send's reach.
 template <typename Faults>
 std::expected<std::uint32_t, ExchangeError> xreq_send(std::uint32_t packet_address,
-                                                      std::size_t header_count, Faults& faults) {
+                                                      std::size_t header_count, Faults&& faults) {
     if (const auto broken = packet_area_rule(packet_address)) {
         return refuse(faults, *broken);
     }
@@ -61,8 +62,8 @@ struct SendFault {
 class SourceWriter {
 public:
     // `first_position` is where the source words start in the program. `chunk_room` is the most
-    // chunks expected, or none when a send is known to be out of reach whatever the plan: then no
-    // word is written, and the sends are only checked.
+    // chunks expected, or none when no word is to be written (for a diagnosis, or when a send is
+    // known to be out of reach whatever the plan): then the sends are only checked.
     SourceWriter(std::uint32_t packet_address, std::size_t first_position,
                  std::optional<std::size_t> chunk_room)
         : position_(first_position + SOURCE_HEAD_WORDS), header_address_(packet_address),
@@ -189,14 +190,16 @@ template <typename Faults>
 [[gnu::flatten]] std::expected<TileToHostProgram, ExchangeError>
 tile_to_host_program(SourceForm form, std::uint16_t physical_tile, std::uint32_t tile_address,
                      std::uint32_t host_offset, std::uint32_t bytes, std::uint32_t packet_address,
-                     std::uint32_t dummy_tile_address, Faults& faults) {
+                     std::uint32_t dummy_tile_address, Faults&& faults) {
     if (!admits_transfer<TileToHost>(tile_address, host_offset, bytes, faults)) {
         return std::unexpected(ExchangeError::host_packet());
     }
+    // A diagnosis needs the verdict only: its run writes no word.
+    constexpr bool builds = !std::remove_cvref_t<Faults>::records;
     const std::size_t first_position = form == SourceForm::Complete ? COORDINATOR_WORDS : 0;
     const TileToHost packet{physical_tile};
     const std::optional<std::size_t> room =
-        source_room(tile_address, host_offset, bytes, packet_address);
+        builds ? source_room(tile_address, host_offset, bytes, packet_address) : std::nullopt;
     SourceWriter source(packet_address, first_position, room);
     const auto write_chunk = [&source](const HostTransferChunk& chunk) {
         source.take(chunk);
@@ -209,8 +212,8 @@ tile_to_host_program(SourceForm form, std::uint16_t physical_tile, std::uint32_t
         chunks = source.chunks();
     } else if (!plan_host_transfer(tile_address, host_offset, bytes, packet, faults,
                                    [&chunks](const HostTransferChunk&) { ++chunks; })) {
-        // A send is out of reach whatever the plan, so the plan is only counted here, which keeps
-        // the refusal of millions of chunks fast.
+        // Nothing to write, or a send out of reach whatever the plan: the plan is only counted,
+        // which keeps the refusal of millions of chunks fast.
         return std::unexpected(ExchangeError::host_packet());
     }
     std::optional<std::uint32_t> coordinator_send;
@@ -223,20 +226,28 @@ tile_to_host_program(SourceForm form, std::uint16_t physical_tile, std::uint32_t
     } else if (const auto broken = packet_area_rule(packet_address)) {
         return refuse(faults, *broken);
     }
-    if (!room) {
+    // Whether the writer has met every send: it has when it wrote the words.
+    bool sends_met = room.has_value();
+    const std::uint64_t closing_address =
+        std::uint64_t{packet_address} + (std::uint64_t{PACKET_PAIR_BYTES} * chunks);
+    // Every data send starts below the transfer's end and every header send below the closing
+    // packet's pair: when both lie within reach, so does every send, and the plan need not run
+    // again.
+    if (!sends_met
+        && (std::uint64_t{tile_address} + bytes > SEND_REACH || closing_address >= SEND_REACH)) {
         // The closing send follows every chunk's sends. When it is out of reach, that refuses the
         // program; only a recorder that names the first send out of reach needs the walk below.
-        const auto closing_send =
-            host_send_or_rule(std::uint64_t{packet_address} + (PACKET_PAIR_BYTES * chunks), 2);
-        if (!Faults::records && !closing_send) {
+        const auto closing_send = host_send_or_rule(closing_address, 2);
+        if (builds && !closing_send) {
             return std::unexpected(error_of(closing_send.error().rule));
         }
-        // The plan runs again, its sends checked and nothing written, to the first send out of
-        // reach, which source_room proves there is.
+        // The plan runs again, its sends checked and nothing written, up to the first send out of
+        // reach, if there is one.
         [[maybe_unused]] const bool planned =
             plan_host_transfer(tile_address, host_offset, bytes, packet, faults, write_chunk);
+        sends_met = true;
     }
-    if (const SendFault* fault = source.close()) {
+    if (const SendFault* fault = sends_met ? source.close() : nullptr) {
         return refuse(faults, fault->broken, std::nullopt, fault->send);
     }
     const auto closing = zero_byte_read_header_or_rule(physical_tile, dummy_tile_address);
@@ -247,6 +258,9 @@ tile_to_host_program(SourceForm form, std::uint16_t physical_tile, std::uint32_t
                                       .tile_address = dummy_tile_address,
                                       .host_offset = 0,
                                       .bytes = 0});
+    }
+    if constexpr (!builds) {
+        return TileToHostProgram{};
     }
     std::vector<std::uint32_t>& instructions = source.instructions();
     std::vector<std::uint32_t>& packet_words = source.packet_words();
@@ -265,12 +279,16 @@ tile_to_host_program(SourceForm form, std::uint16_t physical_tile, std::uint32_t
 // assemble_tile_to_host_coordinator_program and its diagnosis.
 template <typename Faults>
 std::expected<TileToHostProgram, ExchangeError>
-coordinator_program(std::uint32_t packet_address, std::size_t header_count, Faults& faults) {
+coordinator_program(std::uint32_t packet_address, std::size_t header_count, Faults&& faults) {
     // Every check comes before the packet words are built: the words run to 2 × header_count, and
     // a count that cannot pass the checks would otherwise allocate gigabytes only to fail.
     const auto send = xreq_send(packet_address, header_count, faults);
     if (!send) {
         return std::unexpected(send.error());
+    }
+    if constexpr (std::remove_cvref_t<Faults>::records) {
+        // A diagnosis needs the verdict only.
+        return TileToHostProgram{};
     }
     const auto coordinator = coordinator_words(*send);
     // The send accepted the xreq address, so it is below 0x100000 and header_count below 2^17:
@@ -355,23 +373,20 @@ std::expected<TileToHostProgram, ExchangeError>
 assemble_tile_to_host_program(std::uint16_t physical_tile, std::uint32_t tile_address,
                               std::uint32_t host_offset, std::uint32_t bytes,
                               std::uint32_t packet_address, std::uint32_t dummy_tile_address) {
-    NoFaults faults;
     return tile_to_host_program(SourceForm::Complete, physical_tile, tile_address, host_offset,
-                                bytes, packet_address, dummy_tile_address, faults);
+                                bytes, packet_address, dummy_tile_address, NoFaults{});
 }
 
 std::expected<TileToHostProgram, ExchangeError> assemble_tile_to_host_source_program(
     std::uint16_t physical_tile, std::uint32_t tile_address, std::uint32_t host_offset,
     std::uint32_t bytes, std::uint32_t packet_address, std::uint32_t dummy_tile_address) {
-    NoFaults faults;
     return tile_to_host_program(SourceForm::Source, physical_tile, tile_address, host_offset, bytes,
-                                packet_address, dummy_tile_address, faults);
+                                packet_address, dummy_tile_address, NoFaults{});
 }
 
 std::expected<TileToHostProgram, ExchangeError>
 assemble_tile_to_host_coordinator_program(std::uint32_t packet_address, std::size_t header_count) {
-    NoFaults faults;
-    return coordinator_program(packet_address, header_count, faults);
+    return coordinator_program(packet_address, header_count, NoFaults{});
 }
 
 std::optional<Diagnosis>

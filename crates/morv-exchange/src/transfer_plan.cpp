@@ -17,7 +17,7 @@ namespace {
 // not encodable.
 template <typename Direction, typename Faults>
 bool fill_plan(std::vector<HostTransferChunk>& chunks, Direction packet, std::uint32_t tile_address,
-               std::uint32_t host_offset, std::uint32_t bytes, Faults& faults) {
+               std::uint32_t host_offset, std::uint32_t bytes, Faults&& faults) {
     // Room for every chunk the loop can hand on, so the list never grows again.
     chunks.reserve(std::min(planned_chunk_bound(host_offset, bytes, Direction::long_max_bytes),
                             Direction::max_chunks));
@@ -38,7 +38,7 @@ bool fill_plan(std::vector<HostTransferChunk>& chunks, Direction packet, std::ui
 template <typename Direction, typename Faults>
 [[gnu::flatten]] std::expected<std::vector<HostTransferChunk>, ExchangeError>
 plan_transfer(Direction packet, std::uint32_t tile_address, std::uint32_t host_offset,
-              std::uint32_t bytes, Faults& faults) {
+              std::uint32_t bytes, Faults&& faults) {
     if (!admits_transfer<Direction>(tile_address, host_offset, bytes, faults)) {
         return std::unexpected(ExchangeError::host_packet());
     }
@@ -54,7 +54,7 @@ template <typename Direction, typename Faults>
 [[gnu::flatten]] std::expected<void, ExchangeError>
 plan_transfer_into(std::vector<HostTransferChunk>& chunks, Direction packet,
                    std::uint32_t tile_address, std::uint32_t host_offset, std::uint32_t bytes,
-                   Faults& faults) {
+                   Faults&& faults) {
     chunks.clear();
     if (!admits_transfer<Direction>(tile_address, host_offset, bytes, faults)
         || !fill_plan(chunks, packet, tile_address, host_offset, bytes, faults)) {
@@ -66,7 +66,7 @@ plan_transfer_into(std::vector<HostTransferChunk>& chunks, Direction packet,
 template <typename Direction, typename Faults>
 std::expected<std::size_t, ExchangeError> count_chunks(Direction packet, std::uint32_t tile_address,
                                                        std::uint32_t host_offset,
-                                                       std::uint32_t bytes, Faults& faults) {
+                                                       std::uint32_t bytes, Faults&& faults) {
     if (!admits_transfer<Direction>(tile_address, host_offset, bytes, faults)) {
         return std::unexpected(ExchangeError::host_packet());
     }
@@ -95,39 +95,34 @@ std::optional<Diagnosis> diagnose_plan(Direction packet, std::uint32_t tile_addr
 std::expected<std::vector<HostTransferChunk>, ExchangeError>
 plan_host_to_tile(std::uint16_t physical_tile, std::uint32_t tile_address,
                   std::uint32_t host_offset, std::uint32_t bytes) {
-    NoFaults faults;
-    return plan_transfer(HostToTile{physical_tile}, tile_address, host_offset, bytes, faults);
+    return plan_transfer(HostToTile{physical_tile}, tile_address, host_offset, bytes, NoFaults{});
 }
 
 std::expected<std::vector<HostTransferChunk>, ExchangeError>
 plan_tile_to_host(std::uint16_t physical_tile, std::uint32_t tile_address,
                   std::uint32_t host_offset, std::uint32_t bytes) {
-    NoFaults faults;
-    return plan_transfer(TileToHost{physical_tile}, tile_address, host_offset, bytes, faults);
+    return plan_transfer(TileToHost{physical_tile}, tile_address, host_offset, bytes, NoFaults{});
 }
 
 std::expected<void, ExchangeError>
 plan_host_to_tile_into(std::vector<HostTransferChunk>& chunks, std::uint16_t physical_tile,
                        std::uint32_t tile_address, std::uint32_t host_offset, std::uint32_t bytes) {
-    NoFaults faults;
     return plan_transfer_into(chunks, HostToTile{physical_tile}, tile_address, host_offset, bytes,
-                              faults);
+                              NoFaults{});
 }
 
 std::expected<std::size_t, ExchangeError> count_host_to_tile_chunks(std::uint16_t physical_tile,
                                                                     std::uint32_t tile_address,
                                                                     std::uint32_t host_offset,
                                                                     std::uint32_t bytes) noexcept {
-    NoFaults faults;
-    return count_chunks(HostToTile{physical_tile}, tile_address, host_offset, bytes, faults);
+    return count_chunks(HostToTile{physical_tile}, tile_address, host_offset, bytes, NoFaults{});
 }
 
 std::expected<std::size_t, ExchangeError> count_tile_to_host_chunks(std::uint16_t physical_tile,
                                                                     std::uint32_t tile_address,
                                                                     std::uint32_t host_offset,
                                                                     std::uint32_t bytes) noexcept {
-    NoFaults faults;
-    return count_chunks(TileToHost{physical_tile}, tile_address, host_offset, bytes, faults);
+    return count_chunks(TileToHost{physical_tile}, tile_address, host_offset, bytes, NoFaults{});
 }
 
 std::optional<Diagnosis> diagnose_host_to_tile(std::uint16_t physical_tile,
