@@ -2,9 +2,9 @@
 #pragma once
 
 // The rules that decide a host packet header, one function per rule, and the three header
-// builders written on them: a builder gives the header or the first rule its operands break, in
-// the order it tests them. The public builders, the planning loop and every diagnosis build
-// headers through these, so a refusal and the rule named for it come from one test.
+// builders written on them: a builder gives the header, or reports the first rule its operands
+// break, in the order it tests them. The public builders, the planning loop and every diagnosis
+// build headers through these, so a refusal and the rule named for it come from one test.
 
 #include "diagnosis_rules.hpp"
 #include "host_packet_format.hpp"
@@ -23,32 +23,47 @@ inline constexpr std::uint32_t LAST_SHORT_HOST_OFFSET = header_word1::host_units
                                                         << SHORT_UNIT_SHIFT;
 static_assert(LAST_SHORT_HOST_OFFSET == 0x1FFF'FFFC);
 
+// Each rule below passes, or hands the rule it breaks to `report` and fails. The planning loop
+// passes a `report` that does nothing (IGNORE_RULE), so a rule there is its test alone: no rule
+// value is built in the loop, where a union (an optional or expected rule) would be kept in
+// memory with the values it names, and the loop's registers with it.
+
+// A `report` that keeps nothing.
+inline constexpr auto IGNORE_RULE = [](const BrokenRule& /*broken*/) noexcept {
+};
+
 // Headers name tiles 0 to HOST_TILE_MAX.
-[[nodiscard]] constexpr std::optional<BrokenRule> tile_rule(std::uint16_t physical_tile) noexcept {
+template <typename Report>
+[[nodiscard]] constexpr bool check_tile(std::uint16_t physical_tile, Report&& report) {
     if (!is_host_tile(physical_tile)) {
-        return BrokenRule{DiagnosisRule::TileRange, physical_tile, HOST_TILE_MAX};
+        report(BrokenRule{DiagnosisRule::TileRange, physical_tile, HOST_TILE_MAX});
+        return false;
     }
-    return std::nullopt;
+    return true;
 }
 
 // A host-to-tile header names one of the exchange window's 32-byte units. Only a packet's first
 // address is tested; its bytes may run past the window's end.
-[[nodiscard]] constexpr std::optional<BrokenRule> window_rule(std::uint32_t tile_address) noexcept {
+template <typename Report>
+[[nodiscard]] constexpr bool check_window(std::uint32_t tile_address, Report&& report) {
     if (tile_address < HOST_EXCHANGE_WINDOW_BASE) {
-        return BrokenRule{DiagnosisRule::WindowStart, tile_address, HOST_EXCHANGE_WINDOW_BASE};
+        report(BrokenRule{DiagnosisRule::WindowStart, tile_address, HOST_EXCHANGE_WINDOW_BASE});
+        return false;
     }
     if (tile_address % HOST_PACKET_ALIGNMENT != 0) {
-        return BrokenRule{DiagnosisRule::WindowGrid, tile_address, HOST_PACKET_ALIGNMENT};
+        report(BrokenRule{DiagnosisRule::WindowGrid, tile_address, HOST_PACKET_ALIGNMENT});
+        return false;
     }
     if (tile_address >= HOST_EXCHANGE_WINDOW_END) {
-        return BrokenRule{DiagnosisRule::WindowEnd, tile_address, HOST_EXCHANGE_WINDOW_END};
+        report(BrokenRule{DiagnosisRule::WindowEnd, tile_address, HOST_EXCHANGE_WINDOW_END});
+        return false;
     }
-    return std::nullopt;
+    return true;
 }
 
 // Whether a host-to-tile header can name `tile_address`.
 [[nodiscard]] constexpr bool names_exchange_unit(std::uint32_t tile_address) noexcept {
-    return !window_rule(tile_address);
+    return check_window(tile_address, IGNORE_RULE);
 }
 
 // The size class of `bytes` at `host_offset` and the address-length field it gives them.
@@ -57,68 +72,104 @@ struct HostRange {
     std::uint32_t address_length;
 };
 
+// The builders below hand the rule they refuse on to `report` and return no header.
+
 // The size class that admits `bytes` at `host_offset`, then the address-length field, which only
 // a short packet's host offset can outgrow.
-[[nodiscard]] constexpr std::expected<HostRange, BrokenRule>
-host_range_rule(std::uint32_t host_offset, std::uint32_t bytes) noexcept {
+template <typename Report>
+[[nodiscard]] constexpr std::optional<HostRange> host_range(std::uint32_t host_offset,
+                                                            std::uint32_t bytes, Report&& report) {
     const std::optional<HostPacketSize> size = size_class_of(host_offset, bytes);
     if (!size) {
-        return std::unexpected(BrokenRule{DiagnosisRule::SizeClass, bytes, 0});
+        report(BrokenRule{DiagnosisRule::SizeClass, bytes, 0});
+        return std::nullopt;
     }
     const std::optional<std::uint32_t> field = address_length_of(host_offset, bytes, *size);
     if (!field) {
-        return std::unexpected(
-            BrokenRule{DiagnosisRule::ShortHostOffset, host_offset, LAST_SHORT_HOST_OFFSET});
+        report(BrokenRule{DiagnosisRule::ShortHostOffset, host_offset, LAST_SHORT_HOST_OFFSET});
+        return std::nullopt;
     }
     return HostRange{.size = *size, .address_length = *field};
 }
 
 // The header of a host-to-tile packet: the tile, the destination, the size class and the
 // address-length field are tested in that order.
-[[nodiscard]] constexpr std::expected<HostPacketHeader, BrokenRule>
-host_to_tile_header_or_rule(std::uint16_t physical_tile, std::uint32_t tile_address,
-                            std::uint32_t host_offset, std::uint32_t bytes) noexcept {
-    if (auto broken = tile_rule(physical_tile)) {
-        return std::unexpected(*broken);
+template <typename Report>
+[[nodiscard]] constexpr std::optional<HostPacketHeader>
+build_host_to_tile_header(std::uint16_t physical_tile, std::uint32_t tile_address,
+                          std::uint32_t host_offset, std::uint32_t bytes, Report&& report) {
+    if (!check_tile(physical_tile, report) || !check_window(tile_address, report)) {
+        return std::nullopt;
     }
-    if (auto broken = window_rule(tile_address)) {
-        return std::unexpected(*broken);
-    }
-    const auto range = host_range_rule(host_offset, bytes);
+    const std::optional<HostRange> range = host_range(host_offset, bytes, report);
     if (!range) {
-        return std::unexpected(range.error());
+        return std::nullopt;
     }
     return host_to_tile_header(physical_tile, exchange_unit(tile_address), range->size,
                                range->address_length);
 }
 
 // The header of a tile-to-host packet: the tile, then the size class and the address-length field.
-[[nodiscard]] constexpr std::expected<HostPacketHeader, BrokenRule>
-tile_to_host_header_or_rule(std::uint16_t physical_tile, std::uint32_t host_offset,
-                            std::uint32_t bytes) noexcept {
-    if (auto broken = tile_rule(physical_tile)) {
-        return std::unexpected(*broken);
+template <typename Report>
+[[nodiscard]] constexpr std::optional<HostPacketHeader>
+build_tile_to_host_header(std::uint16_t physical_tile, std::uint32_t host_offset,
+                          std::uint32_t bytes, Report&& report) {
+    if (!check_tile(physical_tile, report)) {
+        return std::nullopt;
     }
-    const auto range = host_range_rule(host_offset, bytes);
+    const std::optional<HostRange> range = host_range(host_offset, bytes, report);
     if (!range) {
-        return std::unexpected(range.error());
+        return std::nullopt;
     }
     return tile_to_host_header(physical_tile, range->size, range->address_length);
 }
 
 // The header of the zero-byte read that closes a tile-to-host program: the tile, then the window.
-[[nodiscard]] constexpr std::expected<HostPacketHeader, BrokenRule>
-zero_byte_read_header_or_rule(std::uint16_t physical_tile,
-                              std::uint32_t dummy_tile_address) noexcept {
-    if (auto broken = tile_rule(physical_tile)) {
-        return std::unexpected(*broken);
-    }
-    if (auto broken = window_rule(dummy_tile_address)) {
-        return std::unexpected(*broken);
+template <typename Report>
+[[nodiscard]] constexpr std::optional<HostPacketHeader>
+build_zero_byte_read_header(std::uint16_t physical_tile, std::uint32_t dummy_tile_address,
+                            Report&& report) {
+    if (!check_tile(physical_tile, report) || !check_window(dummy_tile_address, report)) {
+        return std::nullopt;
     }
     // Host offset 0 and length 0: a short read of nothing.
     return host_to_tile_header(physical_tile, exchange_unit(dummy_tile_address),
                                HostPacketSize::Short, 0);
+}
+
+// What `build(report)` builds, or the rule it refused on: for callers off the planning loop.
+template <typename Build>
+[[nodiscard]] constexpr std::expected<HostPacketHeader, BrokenRule> header_or_rule(Build&& build) {
+    BrokenRule refused{};
+    const std::optional<HostPacketHeader> header =
+        build([&refused](const BrokenRule& broken) { refused = broken; });
+    if (!header) {
+        return std::unexpected(refused);
+    }
+    return *header;
+}
+
+[[nodiscard]] constexpr std::expected<HostPacketHeader, BrokenRule>
+host_to_tile_header_or_rule(std::uint16_t physical_tile, std::uint32_t tile_address,
+                            std::uint32_t host_offset, std::uint32_t bytes) {
+    return header_or_rule([&](auto&& report) {
+        return build_host_to_tile_header(physical_tile, tile_address, host_offset, bytes, report);
+    });
+}
+
+[[nodiscard]] constexpr std::expected<HostPacketHeader, BrokenRule>
+tile_to_host_header_or_rule(std::uint16_t physical_tile, std::uint32_t host_offset,
+                            std::uint32_t bytes) {
+    return header_or_rule([&](auto&& report) {
+        return build_tile_to_host_header(physical_tile, host_offset, bytes, report);
+    });
+}
+
+[[nodiscard]] constexpr std::expected<HostPacketHeader, BrokenRule>
+zero_byte_read_header_or_rule(std::uint16_t physical_tile, std::uint32_t dummy_tile_address) {
+    return header_or_rule([&](auto&& report) {
+        return build_zero_byte_read_header(physical_tile, dummy_tile_address, report);
+    });
 }
 
 } // namespace morv_exchange

@@ -123,7 +123,7 @@ static_assert(LONG_UNIT_BYTES == 64 && LONG_MAX_BYTES == 1024);
     return std::nullopt;
 }
 
-// The exchange address of a tile address that window_rule admits.
+// The exchange address of a tile address that check_window admits.
 [[nodiscard]] constexpr std::uint32_t exchange_unit(std::uint32_t tile_address) noexcept {
     return (tile_address - HOST_EXCHANGE_WINDOW_BASE) / HOST_PACKET_ALIGNMENT;
 }

@@ -33,8 +33,9 @@ std::uint32_t host_route_word1(std::uint16_t physical_tile) noexcept {
 }
 
 std::expected<void, ExchangeError> validate_host_tile(std::uint16_t physical_tile) noexcept {
-    if (const auto broken = tile_rule(physical_tile)) {
-        return std::unexpected(error_of(broken->rule));
+    DiagnosisRule broken{};
+    if (!check_tile(physical_tile, [&broken](const BrokenRule& rule) { broken = rule.rule; })) {
+        return std::unexpected(error_of(broken));
     }
     return {};
 }

@@ -39,10 +39,12 @@ struct HostToTile {
 
     std::uint16_t physical_tile;
 
-    std::expected<HostPacketHeader, BrokenRule> operator()(std::uint32_t tile_address,
-                                                           std::uint32_t host_offset,
-                                                           std::uint32_t bytes) const noexcept {
-        return host_to_tile_header_or_rule(physical_tile, tile_address, host_offset, bytes);
+    // The chunk's header; `report` hears the rule it breaks.
+    template <typename Report>
+    std::optional<HostPacketHeader> operator()(std::uint32_t tile_address,
+                                               std::uint32_t host_offset, std::uint32_t bytes,
+                                               Report&& report) const {
+        return build_host_to_tile_header(physical_tile, tile_address, host_offset, bytes, report);
     }
 
     // Whether every long packet of a run whose first and last packets start at these tile
@@ -74,10 +76,11 @@ struct TileToHost {
     std::uint16_t physical_tile;
 
     // The tile address is not part of a tile-to-host header.
-    std::expected<HostPacketHeader, BrokenRule> operator()(std::uint32_t /*tile_address*/,
-                                                           std::uint32_t host_offset,
-                                                           std::uint32_t bytes) const noexcept {
-        return tile_to_host_header_or_rule(physical_tile, host_offset, bytes);
+    template <typename Report>
+    std::optional<HostPacketHeader> operator()(std::uint32_t /*tile_address*/,
+                                               std::uint32_t host_offset, std::uint32_t bytes,
+                                               Report&& report) const {
+        return build_tile_to_host_header(physical_tile, host_offset, bytes, report);
     }
 
     // Whether every long packet of a run has a header: only the tile can fail.
@@ -99,31 +102,25 @@ static_assert(HOST_PAGE_BYTES % HostToTile::long_max_bytes == 0
 
 // The transfer's own arguments, tested before any packet in this order: a byte count that is not
 // zero and a multiple of 4, a tile address on the direction's grid, a host offset on 4 bytes.
-template <typename Direction>
-[[nodiscard]] constexpr std::optional<BrokenRule>
-transfer_rule(std::uint32_t tile_address, std::uint32_t host_offset, std::uint32_t bytes) noexcept {
-    if (bytes == 0) {
-        return BrokenRule{DiagnosisRule::ZeroBytes, bytes, TRANSFER_ALIGNMENT};
-    }
-    if (bytes % TRANSFER_ALIGNMENT != 0) {
-        return BrokenRule{DiagnosisRule::BytesAlignment, bytes, TRANSFER_ALIGNMENT};
-    }
-    if (tile_address % Direction::tile_alignment != 0) {
-        return BrokenRule{DiagnosisRule::TileAddressAlignment, tile_address,
-                          Direction::tile_alignment};
-    }
-    if (host_offset % TRANSFER_ALIGNMENT != 0) {
-        return BrokenRule{DiagnosisRule::HostOffsetAlignment, host_offset, TRANSFER_ALIGNMENT};
-    }
-    return std::nullopt;
-}
-
-// Whether the transfer's own arguments pass; `faults` records the rule when they do not.
+// Whether they pass; `faults` records the rule when they do not.
 template <typename Direction, typename Faults>
 [[nodiscard]] constexpr bool admits_transfer(std::uint32_t tile_address, std::uint32_t host_offset,
                                              std::uint32_t bytes, Faults& faults) {
-    if (const auto broken = transfer_rule<Direction>(tile_address, host_offset, bytes)) {
-        faults.record(*broken);
+    if (bytes == 0) {
+        faults.record({DiagnosisRule::ZeroBytes, bytes, TRANSFER_ALIGNMENT});
+        return false;
+    }
+    if (bytes % TRANSFER_ALIGNMENT != 0) {
+        faults.record({DiagnosisRule::BytesAlignment, bytes, TRANSFER_ALIGNMENT});
+        return false;
+    }
+    if (tile_address % Direction::tile_alignment != 0) {
+        faults.record(
+            {DiagnosisRule::TileAddressAlignment, tile_address, Direction::tile_alignment});
+        return false;
+    }
+    if (host_offset % TRANSFER_ALIGNMENT != 0) {
+        faults.record({DiagnosisRule::HostOffsetAlignment, host_offset, TRANSFER_ALIGNMENT});
         return false;
     }
     return true;

@@ -5,6 +5,7 @@
 // cannot disagree.
 
 #include "diagnosis_rules.hpp"
+#include "header_rules.hpp"
 #include "host_packet_format.hpp"
 
 #include <morv/exchange/checked.hpp>
@@ -37,10 +38,22 @@ inline constexpr std::uint32_t STEP_CHUNK_BYTES = 32;
     return STEP_CHUNK_BYTES;
 }
 
+// Hands `faults` the rule that chunk `index` of a plan breaks.
+template <typename Faults>
+void record_chunk_fault(Faults& faults, const BrokenRule& broken, std::size_t index,
+                        std::uint32_t tile_address, std::uint32_t host_offset,
+                        std::uint32_t bytes) {
+    faults.record(broken, DiagnosedPacket{.role = PacketRole::Chunk,
+                                          .index = index,
+                                          .tile_address = tile_address,
+                                          .host_offset = host_offset,
+                                          .bytes = bytes});
+}
+
 // Cuts `bytes` from `tile_address` / `host_offset` into chunks that never cross a host page and
-// hands each chunk, with the header that `packet(tile address, host offset, count)` builds for it,
-// to `take`. Returns false, the transfer being not encodable, at the first chunk that has no
-// header, or after handing on a chunk past which the tile address or the host offset cannot
+// hands each chunk, with the header that `packet(tile address, host offset, count, report)` builds
+// for it, to `take`. Returns false, the transfer being not encodable, at the first chunk that has
+// no header, or after handing on a chunk past which the tile address or the host offset cannot
 // advance in 32 bits; either way `faults` records the rule, with the chunk and its index.
 // `Direction::long_max_bytes` is a multiple of 64 that divides HOST_PAGE_BYTES, so every chunk
 // holds at least one byte and the loop always advances.
@@ -58,16 +71,9 @@ template <typename Direction, typename Faults, typename TakeChunk>
                                       TakeChunk&& take) {
     constexpr std::uint32_t long_max_bytes = Direction::long_max_bytes;
     static_assert(long_max_bytes % LONG_UNIT_BYTES == 0 && HOST_PAGE_BYTES % long_max_bytes == 0);
-    constexpr std::uint32_t address_max = std::numeric_limits<std::uint32_t>::max();
-    // The chunks handed on so far, counted only for a recorder that names the failing chunk.
+    // The chunks handed on so far, counted only for a recorder: it names the chunk it stops at.
+    // What only a recorder uses stays out of the plain loop (if constexpr), the hot one.
     [[maybe_unused]] std::size_t planned = 0;
-    const auto chunk_at = [&](std::uint32_t at_tile, std::uint32_t at_host, std::uint32_t count) {
-        return DiagnosedPacket{.role = PacketRole::Chunk,
-                               .index = planned,
-                               .tile_address = at_tile,
-                               .host_offset = at_host,
-                               .bytes = count};
-    };
     while (bytes != 0) {
         const std::uint32_t page_bytes = HOST_PAGE_BYTES - (host_offset % HOST_PAGE_BYTES);
         const std::uint32_t available = std::min(bytes, page_bytes);
@@ -107,9 +113,15 @@ template <typename Direction, typename Faults, typename TakeChunk>
             }
         }
         const std::uint32_t count = next_chunk_bytes(host_offset, available, long_max_bytes);
-        const auto header = packet(tile_address, host_offset, count);
+        std::optional<HostPacketHeader> header;
+        if constexpr (Faults::records) {
+            header = packet(tile_address, host_offset, count, [&](const BrokenRule& broken) {
+                record_chunk_fault(faults, broken, planned, tile_address, host_offset, count);
+            });
+        } else {
+            header = packet(tile_address, host_offset, count, IGNORE_RULE);
+        }
         if (!header) {
-            faults.record(header.error(), chunk_at(tile_address, host_offset, count));
             return false;
         }
         take(HostTransferChunk{.tile_address = tile_address,
@@ -119,16 +131,24 @@ template <typename Direction, typename Faults, typename TakeChunk>
         // Past the chunk just handed on, the tile address is tested before the host offset.
         const auto next_tile_address = checked_add(tile_address, count);
         if (!next_tile_address) {
-            faults.record(
-                {DiagnosisRule::TileAddressWraps, std::uint64_t{tile_address} + count, address_max},
-                chunk_at(tile_address, host_offset, count));
+            if constexpr (Faults::records) {
+                record_chunk_fault(faults,
+                                   {DiagnosisRule::TileAddressWraps,
+                                    std::uint64_t{tile_address} + count,
+                                    std::numeric_limits<std::uint32_t>::max()},
+                                   planned, tile_address, host_offset, count);
+            }
             return false;
         }
         const auto next_host_offset = checked_add(host_offset, count);
         if (!next_host_offset) {
-            faults.record(
-                {DiagnosisRule::HostOffsetWraps, std::uint64_t{host_offset} + count, address_max},
-                chunk_at(tile_address, host_offset, count));
+            if constexpr (Faults::records) {
+                record_chunk_fault(faults,
+                                   {DiagnosisRule::HostOffsetWraps,
+                                    std::uint64_t{host_offset} + count,
+                                    std::numeric_limits<std::uint32_t>::max()},
+                                   planned, tile_address, host_offset, count);
+            }
             return false;
         }
         if constexpr (Faults::records) {
