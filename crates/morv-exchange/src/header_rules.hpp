@@ -66,31 +66,28 @@ template <typename Report>
     return check_window(tile_address, IGNORE_RULE);
 }
 
-// The size class of `bytes` at `host_offset` and the address-length field it gives them.
-struct HostRange {
-    HostPacketSize size;
-    std::uint32_t address_length;
-};
-
-// The builders below hand the rule they refuse on to `report` and return no header.
-
 // The size class that admits `bytes` at `host_offset`, then the address-length field, which only
-// a short packet's host offset can outgrow.
+// a short packet's host offset can outgrow. On success `size` and `address_length` hold them.
 template <typename Report>
-[[nodiscard]] constexpr std::optional<HostRange> host_range(std::uint32_t host_offset,
-                                                            std::uint32_t bytes, Report&& report) {
-    const std::optional<HostPacketSize> size = size_class_of(host_offset, bytes);
-    if (!size) {
+[[nodiscard]] constexpr bool check_host_range(std::uint32_t host_offset, std::uint32_t bytes,
+                                              Report&& report, HostPacketSize& size,
+                                              std::uint32_t& address_length) {
+    const std::optional<HostPacketSize> size_class = size_class_of(host_offset, bytes);
+    if (!size_class) {
         report(BrokenRule{DiagnosisRule::SizeClass, bytes, 0});
-        return std::nullopt;
+        return false;
     }
-    const std::optional<std::uint32_t> field = address_length_of(host_offset, bytes, *size);
+    const std::optional<std::uint32_t> field = address_length_of(host_offset, bytes, *size_class);
     if (!field) {
         report(BrokenRule{DiagnosisRule::ShortHostOffset, host_offset, LAST_SHORT_HOST_OFFSET});
-        return std::nullopt;
+        return false;
     }
-    return HostRange{.size = *size, .address_length = *field};
+    size = *size_class;
+    address_length = *field;
+    return true;
 }
+
+// The builders below hand the rule they refuse on to `report` and return no header.
 
 // The header of a host-to-tile packet: the tile, the destination, the size class and the
 // address-length field are tested in that order.
@@ -101,12 +98,12 @@ build_host_to_tile_header(std::uint16_t physical_tile, std::uint32_t tile_addres
     if (!check_tile(physical_tile, report) || !check_window(tile_address, report)) {
         return std::nullopt;
     }
-    const std::optional<HostRange> range = host_range(host_offset, bytes, report);
-    if (!range) {
+    HostPacketSize size{};
+    std::uint32_t address_length = 0;
+    if (!check_host_range(host_offset, bytes, report, size, address_length)) {
         return std::nullopt;
     }
-    return host_to_tile_header(physical_tile, exchange_unit(tile_address), range->size,
-                               range->address_length);
+    return host_to_tile_header(physical_tile, exchange_unit(tile_address), size, address_length);
 }
 
 // The header of a tile-to-host packet: the tile, then the size class and the address-length field.
@@ -117,11 +114,12 @@ build_tile_to_host_header(std::uint16_t physical_tile, std::uint32_t host_offset
     if (!check_tile(physical_tile, report)) {
         return std::nullopt;
     }
-    const std::optional<HostRange> range = host_range(host_offset, bytes, report);
-    if (!range) {
+    HostPacketSize size{};
+    std::uint32_t address_length = 0;
+    if (!check_host_range(host_offset, bytes, report, size, address_length)) {
         return std::nullopt;
     }
-    return tile_to_host_header(physical_tile, range->size, range->address_length);
+    return tile_to_host_header(physical_tile, size, address_length);
 }
 
 // The header of the zero-byte read that closes a tile-to-host program: the tile, then the window.

@@ -113,14 +113,15 @@ template <typename Direction, typename Faults, typename TakeChunk>
             }
         }
         const std::uint32_t count = next_chunk_bytes(host_offset, available, long_max_bytes);
-        std::optional<HostPacketHeader> header;
-        if constexpr (Faults::records) {
-            header = packet(tile_address, host_offset, count, [&](const BrokenRule& broken) {
-                record_chunk_fault(faults, broken, planned, tile_address, host_offset, count);
-            });
-        } else {
-            header = packet(tile_address, host_offset, count, IGNORE_RULE);
-        }
+        const std::optional<HostPacketHeader> header = [&] {
+            if constexpr (Faults::records) {
+                return packet(tile_address, host_offset, count, [&](const BrokenRule& broken) {
+                    record_chunk_fault(faults, broken, planned, tile_address, host_offset, count);
+                });
+            } else {
+                return packet(tile_address, host_offset, count, IGNORE_RULE);
+            }
+        }();
         if (!header) {
             return false;
         }
