@@ -122,15 +122,19 @@ build_tile_to_host_header(std::uint16_t physical_tile, std::uint32_t host_offset
     return tile_to_host_header(physical_tile, size, address_length);
 }
 
-// The header of the zero-byte read that closes a tile-to-host program: the tile, then the window.
+// The operands of the zero-byte read that closes a tile-to-host program: the tile, then the
+// window.
 template <typename Report>
-[[nodiscard]] constexpr std::optional<HostPacketHeader>
-build_zero_byte_read_header(std::uint16_t physical_tile, std::uint32_t dummy_tile_address,
-                            Report&& report) {
-    if (!check_tile(physical_tile, report) || !check_window(dummy_tile_address, report)) {
-        return std::nullopt;
-    }
-    // Host offset 0 and length 0: a short read of nothing.
+[[nodiscard]] constexpr bool check_zero_byte_read(std::uint16_t physical_tile,
+                                                  std::uint32_t dummy_tile_address,
+                                                  Report&& report) {
+    return check_tile(physical_tile, report) && check_window(dummy_tile_address, report);
+}
+
+// The zero-byte read's header, from operands that check_zero_byte_read passed: host offset 0 and
+// length 0, a short read of nothing.
+[[nodiscard]] constexpr HostPacketHeader
+zero_byte_read_header(std::uint16_t physical_tile, std::uint32_t dummy_tile_address) noexcept {
     return host_to_tile_header(physical_tile, exchange_unit(dummy_tile_address),
                                HostPacketSize::Short, 0);
 }
@@ -160,13 +164,6 @@ tile_to_host_header_or_rule(std::uint16_t physical_tile, std::uint32_t host_offs
                             std::uint32_t bytes) {
     return header_or_rule([&](auto&& report) {
         return build_tile_to_host_header(physical_tile, host_offset, bytes, report);
-    });
-}
-
-[[nodiscard]] constexpr std::expected<HostPacketHeader, BrokenRule>
-zero_byte_read_header_or_rule(std::uint16_t physical_tile, std::uint32_t dummy_tile_address) {
-    return header_or_rule([&](auto&& report) {
-        return build_zero_byte_read_header(physical_tile, dummy_tile_address, report);
     });
 }
 

@@ -3,14 +3,19 @@
 
 #include <morv/exchange/packet_headers.hpp>
 
+#include <optional>
+
 namespace morv_exchange {
 namespace {
 
-// The header, or the error of the rule that refused it.
-std::expected<HostPacketHeader, ExchangeError>
-header_or_error(const std::expected<HostPacketHeader, BrokenRule>& header) noexcept {
+// What `build(report)` builds, or the error of the rule it refused on.
+template <typename Build>
+std::expected<HostPacketHeader, ExchangeError> header_or_error(Build&& build) noexcept {
+    DiagnosisRule refused{};
+    const std::optional<HostPacketHeader> header =
+        build([&refused](const BrokenRule& broken) noexcept { refused = broken.rule; });
     if (!header) {
-        return std::unexpected(error_of(header.error().rule));
+        return std::unexpected(error_of(refused));
     }
     return *header;
 }
@@ -21,19 +26,28 @@ std::expected<HostPacketHeader, ExchangeError> host_to_tile_packet(std::uint16_t
                                                                    std::uint32_t tile_address,
                                                                    std::uint32_t host_offset,
                                                                    std::uint32_t bytes) noexcept {
-    return header_or_error(
-        host_to_tile_header_or_rule(physical_tile, tile_address, host_offset, bytes));
+    return header_or_error([&](auto&& report) {
+        return build_host_to_tile_header(physical_tile, tile_address, host_offset, bytes, report);
+    });
 }
 
 std::expected<HostPacketHeader, ExchangeError> tile_to_host_packet(std::uint16_t physical_tile,
                                                                    std::uint32_t host_offset,
                                                                    std::uint32_t bytes) noexcept {
-    return header_or_error(tile_to_host_header_or_rule(physical_tile, host_offset, bytes));
+    return header_or_error([&](auto&& report) {
+        return build_tile_to_host_header(physical_tile, host_offset, bytes, report);
+    });
 }
 
 std::expected<HostPacketHeader, ExchangeError>
 zero_byte_read_packet(std::uint16_t physical_tile, std::uint32_t dummy_tile_address) noexcept {
-    return header_or_error(zero_byte_read_header_or_rule(physical_tile, dummy_tile_address));
+    DiagnosisRule refused{};
+    if (!check_zero_byte_read(
+            physical_tile, dummy_tile_address,
+            [&refused](const BrokenRule& broken) noexcept { refused = broken.rule; })) {
+        return std::unexpected(error_of(refused));
+    }
+    return zero_byte_read_header(physical_tile, dummy_tile_address);
 }
 
 } // namespace morv_exchange

@@ -250,22 +250,23 @@ tile_to_host_program(SourceForm form, std::uint16_t physical_tile, std::uint32_t
     if (const SendFault* fault = sends_met ? source.close() : nullptr) {
         return refuse(faults, fault->broken, std::nullopt, fault->send);
     }
-    const auto closing = zero_byte_read_header_or_rule(physical_tile, dummy_tile_address);
-    if (!closing) {
-        return refuse(faults, closing.error(),
-                      DiagnosedPacket{.role = PacketRole::ClosingPacket,
-                                      .index = 0,
-                                      .tile_address = dummy_tile_address,
-                                      .host_offset = 0,
-                                      .bytes = 0});
+    if (!check_zero_byte_read(physical_tile, dummy_tile_address, [&](const BrokenRule& broken) {
+            faults.record(broken, DiagnosedPacket{.role = PacketRole::ClosingPacket,
+                                                  .index = 0,
+                                                  .tile_address = dummy_tile_address,
+                                                  .host_offset = 0,
+                                                  .bytes = 0});
+        })) {
+        return std::unexpected(ExchangeError::host_packet());
     }
+    const HostPacketHeader closing = zero_byte_read_header(physical_tile, dummy_tile_address);
     if constexpr (!builds) {
         return TileToHostProgram{};
     }
     std::vector<std::uint32_t>& instructions = source.instructions();
     std::vector<std::uint32_t>& packet_words = source.packet_words();
-    packet_words.push_back(closing->word0);
-    packet_words.push_back(closing->word1);
+    packet_words.push_back(closing.word0);
+    packet_words.push_back(closing.word1);
     if (coordinator_send) {
         const auto coordinator = coordinator_words(*coordinator_send);
         std::ranges::copy(coordinator, instructions.begin());
