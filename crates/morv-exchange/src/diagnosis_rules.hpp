@@ -73,19 +73,52 @@ struct NoFaults {
 };
 
 // The recorder of the diagnose_* entry points: keeps the rule a body refuses on, with its value,
-// limit and place. A body refuses at its first recorded rule, so there is only one.
+// limit and place. A body refuses at its first recorded rule, so there is only one. The pieces are
+// kept apart and made a Diagnosis only when a rule broke: an empty optional Diagnosis made up front
+// is cleared word by word, which costs a clean run of a small body more than its checks.
 struct FirstFault {
     static constexpr bool records = true;
 
-    std::optional<Diagnosis> found;
+    bool found = false;
+    bool has_packet = false;
+    bool has_send = false;
+    // The place is read only when the flag beside it is set, so it is left as it is until then.
+    BrokenRule broken{};
+    DiagnosedPacket packet;
+    DiagnosedSend send;
 
-    constexpr void record(const BrokenRule& broken,
-                          const std::optional<DiagnosedPacket>& packet = std::nullopt,
-                          const std::optional<DiagnosedSend>& send = std::nullopt) {
-        if (!found) {
-            found = diagnosis_of(broken, packet, send);
+    constexpr void record(const BrokenRule& rule,
+                          const std::optional<DiagnosedPacket>& at_packet = std::nullopt,
+                          const std::optional<DiagnosedSend>& at_send = std::nullopt) {
+        if (found) {
+            return;
+        }
+        found = true;
+        broken = rule;
+        if (at_packet) {
+            has_packet = true;
+            packet = *at_packet;
+        }
+        if (at_send) {
+            has_send = true;
+            send = *at_send;
         }
     }
 };
+
+// What a diagnose_* entry point returns: the rule that `run(faults)`, an operation's body given a
+// FirstFault, refuses on, or none.
+template <typename Run>
+[[nodiscard]] std::optional<Diagnosis> diagnose_run(Run&& run) {
+    FirstFault faults;
+    [[maybe_unused]] const auto result = run(faults);
+    if (!faults.found) {
+        return std::nullopt;
+    }
+    return diagnosis_of(faults.broken,
+                        faults.has_packet ? std::optional<DiagnosedPacket>(faults.packet)
+                                          : std::nullopt,
+                        faults.has_send ? std::optional<DiagnosedSend>(faults.send) : std::nullopt);
+}
 
 } // namespace morv_exchange

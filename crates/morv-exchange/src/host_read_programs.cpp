@@ -83,15 +83,12 @@ host_to_tile_program(std::uint16_t physical_tile, std::uint32_t tile_address,
     if (!admits_transfer<HostToTile>(tile_address, host_offset, bytes, faults)) {
         return std::unexpected(ExchangeError::host_packet());
     }
+    // The plan is counted, not kept: a transfer of many chunks is refused as fast as it is
+    // counted.
     std::size_t chunks = 0;
-    HostTransferChunk chunk{};
     const bool planned =
         plan_host_transfer(tile_address, host_offset, bytes, HostToTile{physical_tile}, faults,
-                           [&chunks, &chunk](const HostTransferChunk& next) {
-                               if (chunks++ == 0) {
-                                   chunk = next;
-                               }
-                           });
+                           [&chunks](const HostTransferChunk& /*chunk*/) { ++chunks; });
     if (!planned) {
         return std::unexpected(ExchangeError::host_packet());
     }
@@ -109,10 +106,15 @@ host_to_tile_program(std::uint16_t physical_tile, std::uint32_t tile_address,
         // A diagnosis needs the verdict only.
         return TileToHostProgram{};
     }
-    auto instructions = host_read_instructions(chunk.bytes / 4, *sends, HOST_READ_INSTRUCTIONS);
+    // The plan's one chunk is the whole transfer, and its header the one its builder gives, which
+    // the plan built.
+    const std::optional<HostPacketHeader> header =
+        build_host_to_tile_header(physical_tile, tile_address, host_offset, bytes, IGNORE_RULE);
+    auto instructions = host_read_instructions(bytes / 4, *sends, HOST_READ_INSTRUCTIONS);
     instructions.push_back(PROGRAM_END);
     return TileToHostProgram{.instructions = std::move(instructions),
-                             .packet_words = host_read_packet_words(chunk.header)};
+                             .packet_words =
+                                 host_read_packet_words(header.value_or(HostPacketHeader{}))};
 }
 
 // assemble_host_command_read_program and its diagnosis.
@@ -180,19 +182,18 @@ std::optional<Diagnosis> diagnose_host_to_tile_program(std::uint16_t physical_ti
                                                        std::uint32_t host_offset,
                                                        std::uint32_t bytes,
                                                        std::uint32_t packet_address) {
-    FirstFault faults;
-    [[maybe_unused]] const auto program = host_to_tile_program(
-        physical_tile, tile_address, host_offset, bytes, packet_address, faults);
-    return faults.found;
+    return diagnose_run([&](FirstFault& faults) {
+        return host_to_tile_program(physical_tile, tile_address, host_offset, bytes, packet_address,
+                                    faults);
+    });
 }
 
 std::optional<Diagnosis> diagnose_host_command_read_program(std::uint32_t packet_address,
                                                             std::uint32_t destination_address,
                                                             std::uint32_t host_offset) {
-    FirstFault faults;
-    [[maybe_unused]] const auto program =
-        command_read_program(packet_address, destination_address, host_offset, faults);
-    return faults.found;
+    return diagnose_run([&](FirstFault& faults) {
+        return command_read_program(packet_address, destination_address, host_offset, faults);
+    });
 }
 
 } // namespace morv_exchange

@@ -304,14 +304,6 @@ coordinator_program(std::uint32_t packet_address, std::size_t header_count, Faul
                              .packet_words = std::move(packet_words)};
 }
 
-// The diagnosis of a program body: the body run with a recorder that keeps its refusal.
-template <typename Body>
-std::optional<Diagnosis> diagnose(Body&& body) {
-    FirstFault faults;
-    [[maybe_unused]] const auto program = body(faults);
-    return faults.found;
-}
-
 } // namespace
 
 std::expected<std::vector<std::uint32_t>, ExchangeError>
@@ -394,7 +386,7 @@ std::optional<Diagnosis>
 diagnose_tile_to_host_program(std::uint16_t physical_tile, std::uint32_t tile_address,
                               std::uint32_t host_offset, std::uint32_t bytes,
                               std::uint32_t packet_address, std::uint32_t dummy_tile_address) {
-    return diagnose([&](FirstFault& faults) {
+    return diagnose_run([&](FirstFault& faults) {
         return tile_to_host_program(SourceForm::Complete, physical_tile, tile_address, host_offset,
                                     bytes, packet_address, dummy_tile_address, faults);
     });
@@ -403,7 +395,7 @@ diagnose_tile_to_host_program(std::uint16_t physical_tile, std::uint32_t tile_ad
 std::optional<Diagnosis> diagnose_tile_to_host_source_program(
     std::uint16_t physical_tile, std::uint32_t tile_address, std::uint32_t host_offset,
     std::uint32_t bytes, std::uint32_t packet_address, std::uint32_t dummy_tile_address) {
-    return diagnose([&](FirstFault& faults) {
+    return diagnose_run([&](FirstFault& faults) {
         return tile_to_host_program(SourceForm::Source, physical_tile, tile_address, host_offset,
                                     bytes, packet_address, dummy_tile_address, faults);
     });
@@ -411,7 +403,7 @@ std::optional<Diagnosis> diagnose_tile_to_host_source_program(
 
 std::optional<Diagnosis> diagnose_tile_to_host_coordinator_program(std::uint32_t packet_address,
                                                                    std::size_t header_count) {
-    return diagnose([&](FirstFault& faults) {
+    return diagnose_run([&](FirstFault& faults) {
         return coordinator_program(packet_address, header_count, faults);
     });
 }
