@@ -1,15 +1,16 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
-// The pieces of a diagnosis: a broken rule, the error each rule stands for, and the checks of the
-// three header builders one by one, in the order the builders make them. The builders test the
-// same predicates, some of them combined; the tests and the fuzz targets hold the two to agreement.
+// The pieces of a diagnosis and the fault recorders that the operations' bodies report to. Each
+// operation is written once and checks its arguments through rule functions that name the rule
+// they test; the body hands the rule it meets, with where it met it, to its recorder and refuses.
+// The plain entry points pass NoFaults, which keeps nothing and compiles away; the diagnose_*
+// entry points pass FirstFault, which keeps the diagnosis. An operation and its diagnosis so make
+// the same checks in the same order by construction.
 
-#include "host_packet_format.hpp"
 #include "send_operand_error.hpp"
 
 #include <morv/exchange/diagnosis.hpp>
-#include <morv/exchange/packet_rules.hpp>
 
 #include <cstdint>
 #include <optional>
@@ -47,7 +48,7 @@ struct BrokenRule {
     case SendReach:
         return SEND_OPERAND_ERROR;
     }
-    // Only the diagnosis makes rules, each one of the enumerators above.
+    // Only the rule functions make rules, each one of the enumerators above.
     std::unreachable();
 }
 
@@ -62,76 +63,62 @@ struct BrokenRule {
                      .send = send};
 }
 
-// The last host offset that the address-length field of a short packet can name.
-inline constexpr std::uint32_t LAST_SHORT_HOST_OFFSET = header_word1::host_units::max
-                                                        << SHORT_UNIT_SHIFT;
-static_assert(LAST_SHORT_HOST_OFFSET == 0x1FFF'FFFC);
+// The recorder of the plain entry points: keeps nothing, so a body given it is its checks alone.
+struct NoFaults {
+    static constexpr bool records = false;
 
-[[nodiscard]] constexpr std::optional<BrokenRule> tile_rule(std::uint16_t physical_tile) noexcept {
-    if (!is_host_tile(physical_tile)) {
-        return BrokenRule{DiagnosisRule::TileRange, physical_tile, HOST_TILE_MAX};
-    }
-    return std::nullopt;
-}
+    constexpr void record(const BrokenRule& /*broken*/,
+                          const std::optional<DiagnosedPacket>& /*packet*/ = std::nullopt,
+                          const std::optional<DiagnosedSend>& /*send*/ = std::nullopt) noexcept {}
+};
 
-// names_exchange_unit, one condition at a time.
-[[nodiscard]] constexpr std::optional<BrokenRule> window_rule(std::uint32_t tile_address) noexcept {
-    if (tile_address < HOST_EXCHANGE_WINDOW_BASE) {
-        return BrokenRule{DiagnosisRule::WindowStart, tile_address, HOST_EXCHANGE_WINDOW_BASE};
-    }
-    if (tile_address % HOST_PACKET_ALIGNMENT != 0) {
-        return BrokenRule{DiagnosisRule::WindowGrid, tile_address, HOST_PACKET_ALIGNMENT};
-    }
-    if (tile_address >= HOST_EXCHANGE_WINDOW_END) {
-        return BrokenRule{DiagnosisRule::WindowEnd, tile_address, HOST_EXCHANGE_WINDOW_END};
-    }
-    return std::nullopt;
-}
+// The recorder of the diagnose_* entry points: keeps the rule a body refuses on, with its value,
+// limit and place. A body refuses at its first recorded rule, so there is only one. The pieces are
+// kept apart and made a Diagnosis only when a rule broke: an empty optional Diagnosis made up front
+// is cleared word by word, which costs a clean run of a small body more than its checks.
+struct FirstFault {
+    static constexpr bool records = true;
 
-// The size class and the address-length field of `bytes` at `host_offset`.
-[[nodiscard]] constexpr std::optional<BrokenRule> host_range_rule(std::uint32_t host_offset,
-                                                                  std::uint32_t bytes) noexcept {
-    const std::optional<HostPacketSize> size = size_class_of(host_offset, bytes);
-    if (!size) {
-        return BrokenRule{DiagnosisRule::SizeClass, bytes, 0};
-    }
-    // Only a short packet's field can outgrow its 31 bits.
-    if (!address_length_of(host_offset, bytes, *size)) {
-        return BrokenRule{DiagnosisRule::ShortHostOffset, host_offset, LAST_SHORT_HOST_OFFSET};
-    }
-    return std::nullopt;
-}
+    bool found = false;
+    bool has_packet = false;
+    bool has_send = false;
+    // The place is read only when the flag beside it is set, so it is left as it is until then.
+    BrokenRule broken{};
+    DiagnosedPacket packet;
+    DiagnosedSend send;
 
-// What host_to_tile_packet refuses first.
-[[nodiscard]] constexpr std::optional<BrokenRule>
-host_to_tile_header_rule(std::uint16_t physical_tile, std::uint32_t tile_address,
-                         std::uint32_t host_offset, std::uint32_t bytes) noexcept {
-    if (auto broken = tile_rule(physical_tile)) {
-        return broken;
+    constexpr void record(const BrokenRule& rule,
+                          const std::optional<DiagnosedPacket>& at_packet = std::nullopt,
+                          const std::optional<DiagnosedSend>& at_send = std::nullopt) {
+        if (found) {
+            return;
+        }
+        found = true;
+        broken = rule;
+        if (at_packet) {
+            has_packet = true;
+            packet = *at_packet;
+        }
+        if (at_send) {
+            has_send = true;
+            send = *at_send;
+        }
     }
-    if (auto broken = window_rule(tile_address)) {
-        return broken;
-    }
-    return host_range_rule(host_offset, bytes);
-}
+};
 
-// What tile_to_host_packet refuses first.
-[[nodiscard]] constexpr std::optional<BrokenRule>
-tile_to_host_header_rule(std::uint16_t physical_tile, std::uint32_t host_offset,
-                         std::uint32_t bytes) noexcept {
-    if (auto broken = tile_rule(physical_tile)) {
-        return broken;
+// What a diagnose_* entry point returns: the rule that `run(faults)`, an operation's body given a
+// FirstFault, refuses on, or none.
+template <typename Run>
+[[nodiscard]] std::optional<Diagnosis> diagnose_run(Run&& run) {
+    FirstFault faults;
+    [[maybe_unused]] const auto result = run(faults);
+    if (!faults.found) {
+        return std::nullopt;
     }
-    return host_range_rule(host_offset, bytes);
-}
-
-// What zero_byte_read_packet refuses first.
-[[nodiscard]] constexpr std::optional<BrokenRule>
-zero_byte_read_rule(std::uint16_t physical_tile, std::uint32_t dummy_tile_address) noexcept {
-    if (auto broken = tile_rule(physical_tile)) {
-        return broken;
-    }
-    return window_rule(dummy_tile_address);
+    return diagnosis_of(faults.broken,
+                        faults.has_packet ? std::optional<DiagnosedPacket>(faults.packet)
+                                          : std::nullopt,
+                        faults.has_send ? std::optional<DiagnosedSend>(faults.send) : std::nullopt);
 }
 
 } // namespace morv_exchange

@@ -2,8 +2,8 @@
 #pragma once
 
 // Bit layouts of the host packet header words, the size limits that follow from them, and the
-// rules that decide a header, written inline so that the planner's loop builds headers without a
-// call each. The public rule functions and header builders forward to these.
+// composition of a header from checked operands, written inline so that the planner's loop builds
+// headers without a call each. The rules that decide a header are in header_rules.hpp.
 
 #include "bit_field.hpp"
 
@@ -123,20 +123,14 @@ static_assert(LONG_UNIT_BYTES == 64 && LONG_MAX_BYTES == 1024);
     return std::nullopt;
 }
 
-// Whether a host-to-tile header can name `tile_address`: one of the exchange window's 32-byte
-// units. Only a packet's first address is tested; its bytes may run past the window's end.
-[[nodiscard]] constexpr bool names_exchange_unit(std::uint32_t tile_address) noexcept {
-    return tile_address >= HOST_EXCHANGE_WINDOW_BASE && tile_address < HOST_EXCHANGE_WINDOW_END
-           && tile_address % HOST_PACKET_ALIGNMENT == 0;
-}
-
-// The exchange address of a tile address that names_exchange_unit admits.
+// The exchange address of a tile address that check_window admits.
 [[nodiscard]] constexpr std::uint32_t exchange_unit(std::uint32_t tile_address) noexcept {
     return (tile_address - HOST_EXCHANGE_WINDOW_BASE) / HOST_PACKET_ALIGNMENT;
 }
 
 // The header words, composed from operands that their builders have checked. The header builders
-// and the planner's runs of long packets both compose through these, so their words agree.
+// (header_rules.hpp) and the planner's runs of long packets both compose through these, so their
+// words agree.
 
 [[nodiscard]] constexpr std::uint32_t route_bits_word0(std::uint16_t physical_tile) noexcept {
     namespace format = route_word0;
@@ -194,45 +188,6 @@ tile_to_host_header(std::uint16_t physical_tile, HostPacketSize size,
         size == HostPacketSize::Short ? format::SHORT_OPCODE : format::LONG_OPCODE;
     return {.word0 = opcode | route_bits_word0(physical_tile),
             .word1 = route_bits_word1(physical_tile) | address_length};
-}
-
-// The header of a host-to-tile packet, if it has one: the tile, the destination, the size class
-// and the address-length field are tested in that order.
-[[nodiscard]] constexpr std::optional<HostPacketHeader>
-build_host_to_tile_header(std::uint16_t physical_tile, std::uint32_t tile_address,
-                          std::uint32_t host_offset, std::uint32_t bytes) noexcept {
-    if (!is_host_tile(physical_tile) || !names_exchange_unit(tile_address)) {
-        return std::nullopt;
-    }
-    const std::optional<HostPacketSize> size = size_class_of(host_offset, bytes);
-    if (!size) {
-        return std::nullopt;
-    }
-    const std::optional<std::uint32_t> address_length =
-        address_length_of(host_offset, bytes, *size);
-    if (!address_length) {
-        return std::nullopt;
-    }
-    return host_to_tile_header(physical_tile, exchange_unit(tile_address), *size, *address_length);
-}
-
-// The header of a tile-to-host packet, if it has one.
-[[nodiscard]] constexpr std::optional<HostPacketHeader>
-build_tile_to_host_header(std::uint16_t physical_tile, std::uint32_t host_offset,
-                          std::uint32_t bytes) noexcept {
-    if (!is_host_tile(physical_tile)) {
-        return std::nullopt;
-    }
-    const std::optional<HostPacketSize> size = size_class_of(host_offset, bytes);
-    if (!size) {
-        return std::nullopt;
-    }
-    const std::optional<std::uint32_t> address_length =
-        address_length_of(host_offset, bytes, *size);
-    if (!address_length) {
-        return std::nullopt;
-    }
-    return tile_to_host_header(physical_tile, *size, *address_length);
 }
 
 } // namespace morv_exchange

@@ -1,11 +1,19 @@
 // SPDX-License-Identifier: Apache-2.0
+#include "diagnosis_rules.hpp"
+#include "header_rules.hpp"
+#include "plan_directions.hpp"
+#include "plan_host_transfer.hpp"
+#include "program_rules.hpp"
 #include "program_words.hpp"
 
-#include <morv/exchange/packet_headers.hpp>
+#include <morv/exchange/diagnosis.hpp>
 #include <morv/exchange/tile_programs.hpp>
 #include <morv/exchange/transfer_plan.hpp>
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -22,31 +30,135 @@ std::vector<std::uint32_t> host_read_packet_words(const HostPacketHeader& reques
     return {REQUEST_WORD0, REQUEST_WORD1, 0, 0, request.word0, request.word1};
 }
 
-// The first ten words of every host read program: it requests `data_words` words by sending the
-// request pair and then the read header from the packet area at `packet_address`. `capacity` is
-// the length of the whole program, so the caller appends its last words without a new allocation.
-std::expected<std::vector<std::uint32_t>, ExchangeError>
-host_read_instructions(std::uint32_t data_words, std::uint32_t packet_address,
-                       std::uint32_t capacity) {
-    const auto request_send = send_pair(packet_address);
+// The two sends of every host read: the request pair, then the read header, from the packet area
+// at `packet_address`.
+struct HostReadSends {
+    std::uint32_t request;
+    std::uint32_t read_header;
+};
+
+template <typename Faults>
+std::expected<HostReadSends, ExchangeError> host_read_sends(std::uint32_t packet_address,
+                                                            Faults& faults) {
+    const auto request_send = place_send(
+        faults, packet_address, 2,
+        {.instruction = REQUEST_SEND_POSITION, .item = ProgramItem::RequestPair, .chunk = 0});
     if (!request_send) {
         return std::unexpected(request_send.error());
     }
-    // The request pair's send accepted packet_address, so it is below 0x100000 and the sum fits.
-    const auto header_send = send_pair(packet_address + READ_HEADER_OFFSET);
+    const auto header_send = place_send(
+        faults, std::uint64_t{packet_address} + READ_HEADER_OFFSET, 2,
+        {.instruction = READ_HEADER_SEND_POSITION, .item = ProgramItem::ReadHeader, .chunk = 0});
     if (!header_send) {
         return std::unexpected(header_send.error());
     }
+    return HostReadSends{.request = *request_send, .read_header = *header_send};
+}
+
+// The first ten words of every host read program: it requests `data_words` words with `sends`.
+// `capacity` is the length of the whole program, so the caller appends its last words without a
+// new allocation.
+std::vector<std::uint32_t> host_read_instructions(std::uint32_t data_words,
+                                                  const HostReadSends& sends,
+                                                  std::uint32_t capacity) {
     std::vector<std::uint32_t> words;
     words.reserve(capacity);
     append_set_special(words, SPECIAL_A0, A0_AT_START);
     words.push_back(FIXED_4180000F);
     append_set_special(words, SPECIAL_A6, data_words);
-    words.push_back(*request_send);
-    words.push_back(*header_send);
+    words.push_back(sends.request);
+    words.push_back(sends.read_header);
     words.push_back(FIXED_41800000);
     append_set_special(words, SPECIAL_A0, A0_AT_END);
     return words;
+}
+
+// assemble_host_to_tile_program and its diagnosis. The transfer must plan to exactly one chunk;
+// the plan runs to its end, so a transfer that does not plan is refused as the planner refuses it.
+template <typename Faults>
+std::expected<TileToHostProgram, ExchangeError>
+host_to_tile_program(std::uint16_t physical_tile, std::uint32_t tile_address,
+                     std::uint32_t host_offset, std::uint32_t bytes, std::uint32_t packet_address,
+                     Faults&& faults) {
+    if (!admits_transfer<HostToTile>(tile_address, host_offset, bytes, faults)) {
+        return std::unexpected(ExchangeError::host_packet());
+    }
+    // The plan is counted, not kept: a transfer of many chunks is refused as fast as it is
+    // counted.
+    std::size_t chunks = 0;
+    const bool planned =
+        plan_host_transfer(tile_address, host_offset, bytes, HostToTile{physical_tile}, faults,
+                           [&chunks](const HostTransferChunk& /*chunk*/) { ++chunks; });
+    if (!planned) {
+        return std::unexpected(ExchangeError::host_packet());
+    }
+    if (chunks != 1) {
+        return refuse(faults, {DiagnosisRule::PacketCount, chunks, 1});
+    }
+    if (const auto broken = packet_area_rule(packet_address)) {
+        return refuse(faults, *broken);
+    }
+    const auto sends = host_read_sends(packet_address, faults);
+    if (!sends) {
+        return std::unexpected(sends.error());
+    }
+    if constexpr (std::remove_cvref_t<Faults>::records) {
+        // A diagnosis needs the verdict only.
+        return TileToHostProgram{};
+    }
+    // The plan's one chunk is the whole transfer, and its header the one its builder gives, which
+    // the plan built.
+    const std::optional<HostPacketHeader> header =
+        build_host_to_tile_header(physical_tile, tile_address, host_offset, bytes, IGNORE_RULE);
+    auto instructions = host_read_instructions(bytes / 4, *sends, HOST_READ_INSTRUCTIONS);
+    instructions.push_back(PROGRAM_END);
+    return TileToHostProgram{.instructions = std::move(instructions),
+                             .packet_words =
+                                 host_read_packet_words(header.value_or(HostPacketHeader{}))};
+}
+
+// assemble_host_command_read_program and its diagnosis.
+template <typename Faults>
+std::expected<TileToHostProgram, ExchangeError>
+command_read_program(std::uint32_t packet_address, std::uint32_t destination_address,
+                     std::uint32_t host_offset, Faults&& faults) {
+    if (const auto broken = packet_area_rule(packet_address)) {
+        return refuse(faults, *broken);
+    }
+    // Always tile 0: the header's routing bits stay clear whichever tile runs the program.
+    const auto request =
+        host_to_tile_header_or_rule(0, destination_address, host_offset, COMMAND_WORD_BYTES);
+    if (!request) {
+        return refuse(faults, request.error(),
+                      DiagnosedPacket{.role = PacketRole::CommandRead,
+                                      .index = 0,
+                                      .tile_address = destination_address,
+                                      .host_offset = host_offset,
+                                      .bytes = COMMAND_WORD_BYTES});
+    }
+    const auto sends = host_read_sends(packet_address, faults);
+    if (!sends) {
+        return std::unexpected(sends.error());
+    }
+    // Sends the one word that the read delivered at destination_address.
+    const auto command_send = place_send(
+        faults, destination_address, 1,
+        {.instruction = COMMAND_SEND_POSITION, .item = ProgramItem::ReadData, .chunk = 0});
+    if (!command_send) {
+        return std::unexpected(command_send.error());
+    }
+    if constexpr (std::remove_cvref_t<Faults>::records) {
+        // A diagnosis needs the verdict only.
+        return TileToHostProgram{};
+    }
+    auto instructions =
+        host_read_instructions(COMMAND_WORD_BYTES / 4, *sends, COMMAND_READ_INSTRUCTIONS);
+    instructions.push_back(FIXED_41800003);
+    instructions.push_back(delay(COMMAND_READ_DELAY));
+    instructions.push_back(*command_send);
+    instructions.push_back(PROGRAM_END);
+    return TileToHostProgram{.instructions = std::move(instructions),
+                             .packet_words = host_read_packet_words(*request)};
 }
 
 } // namespace
@@ -55,52 +167,33 @@ std::expected<TileToHostProgram, ExchangeError>
 assemble_host_to_tile_program(std::uint16_t physical_tile, std::uint32_t tile_address,
                               std::uint32_t host_offset, std::uint32_t bytes,
                               std::uint32_t packet_address) {
-    const auto chunks = plan_host_to_tile(physical_tile, tile_address, host_offset, bytes);
-    if (!chunks) {
-        return std::unexpected(chunks.error());
-    }
-    if (chunks->size() != 1 || packet_address % PACKET_AREA_ALIGNMENT != 0) {
-        return std::unexpected(ExchangeError::host_packet());
-    }
-    const HostTransferChunk& chunk = chunks->front();
-    auto instructions =
-        host_read_instructions(chunk.bytes / 4, packet_address, HOST_READ_INSTRUCTIONS);
-    if (!instructions) {
-        return std::unexpected(instructions.error());
-    }
-    instructions->push_back(PROGRAM_END);
-    return TileToHostProgram{.instructions = std::move(*instructions),
-                             .packet_words = host_read_packet_words(chunk.header)};
+    return host_to_tile_program(physical_tile, tile_address, host_offset, bytes, packet_address,
+                                NoFaults{});
 }
 
 std::expected<TileToHostProgram, ExchangeError>
 assemble_host_command_read_program(std::uint32_t packet_address, std::uint32_t destination_address,
                                    std::uint32_t host_offset) {
-    if (packet_address % PACKET_AREA_ALIGNMENT != 0) {
-        return std::unexpected(ExchangeError::host_packet());
-    }
-    // Always tile 0: the header's routing bits stay clear whichever tile runs the program.
-    const auto request =
-        host_to_tile_packet(0, destination_address, host_offset, COMMAND_WORD_BYTES);
-    if (!request) {
-        return std::unexpected(request.error());
-    }
-    auto instructions =
-        host_read_instructions(COMMAND_WORD_BYTES / 4, packet_address, COMMAND_READ_INSTRUCTIONS);
-    if (!instructions) {
-        return std::unexpected(instructions.error());
-    }
-    // Sends the one word that the read delivered at destination_address.
-    const auto command_send = encode_send(0, HOST_SEND_DIRECTION, destination_address / 4);
-    if (!command_send) {
-        return std::unexpected(command_send.error());
-    }
-    instructions->push_back(FIXED_41800003);
-    instructions->push_back(delay(COMMAND_READ_DELAY));
-    instructions->push_back(*command_send);
-    instructions->push_back(PROGRAM_END);
-    return TileToHostProgram{.instructions = std::move(*instructions),
-                             .packet_words = host_read_packet_words(*request)};
+    return command_read_program(packet_address, destination_address, host_offset, NoFaults{});
+}
+
+std::optional<Diagnosis> diagnose_host_to_tile_program(std::uint16_t physical_tile,
+                                                       std::uint32_t tile_address,
+                                                       std::uint32_t host_offset,
+                                                       std::uint32_t bytes,
+                                                       std::uint32_t packet_address) {
+    return diagnose_run([&](FirstFault& faults) {
+        return host_to_tile_program(physical_tile, tile_address, host_offset, bytes, packet_address,
+                                    faults);
+    });
+}
+
+std::optional<Diagnosis> diagnose_host_command_read_program(std::uint32_t packet_address,
+                                                            std::uint32_t destination_address,
+                                                            std::uint32_t host_offset) {
+    return diagnose_run([&](FirstFault& faults) {
+        return command_read_program(packet_address, destination_address, host_offset, faults);
+    });
 }
 
 } // namespace morv_exchange

@@ -6,6 +6,8 @@
 
 #include "bit_field.hpp"
 
+#include <morv/exchange/instruction_words.hpp>
+
 #include <cstdint>
 
 namespace morv_exchange {
@@ -13,12 +15,23 @@ namespace morv_exchange {
 // send: 0 1111 | count_minus_one (6) | base_word (18) | direction (3)
 namespace send_format {
 using opcode_bits = Field<31, 27>;
-using count_minus_one = Field<26, 21>;
+// As wide as the count field that instruction_words.hpp publishes.
+using count_minus_one = Field<26, 27 - SEND_COUNT_BITS>;
 using base_word = Field<20, 3>;
 using direction = Field<2, 0>;
 inline constexpr std::uint32_t OPCODE = 0x7800'0000;
 static_assert(tiles_word<opcode_bits, count_minus_one, base_word, direction>());
 static_assert(lies_within<opcode_bits>(OPCODE));
+static_assert(count_minus_one::max + 1 == MAX_SEND_WORDS && direction::fits(HOST_SEND_DIRECTION));
+
+// The word of a send whose operands fit their fields; encode_send and the program assemblers check
+// them first.
+[[nodiscard]] constexpr std::uint32_t compose(std::uint32_t count_minus_one_value,
+                                              std::uint32_t direction_value,
+                                              std::uint32_t base_word_value) noexcept {
+    return OPCODE | count_minus_one::put_masked(count_minus_one_value)
+           | base_word::put_masked(base_word_value) | direction::put(direction_value);
+}
 } // namespace send_format
 
 // put_special_from_m8: 0100 0011 1000 0000 1000 0000 | special register (8)

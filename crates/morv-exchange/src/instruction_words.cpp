@@ -14,8 +14,7 @@ std::expected<std::uint32_t, ExchangeError> encode_send(std::uint32_t count_minu
         || !format::base_word::fits(base_word)) {
         return std::unexpected(SEND_OPERAND_ERROR);
     }
-    return format::OPCODE | format::count_minus_one::put_masked(count_minus_one)
-           | format::base_word::put_masked(base_word) | format::direction::put(direction);
+    return format::compose(count_minus_one, direction, base_word);
 }
 
 std::uint32_t put_special_from_m8(std::uint8_t special_register) noexcept {

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
+#include "header_rules.hpp"
 #include "host_packet_format.hpp"
 
 #include <morv/exchange/packet_rules.hpp>
@@ -32,8 +33,9 @@ std::uint32_t host_route_word1(std::uint16_t physical_tile) noexcept {
 }
 
 std::expected<void, ExchangeError> validate_host_tile(std::uint16_t physical_tile) noexcept {
-    if (!is_host_tile(physical_tile)) {
-        return std::unexpected(ExchangeError::host_packet());
+    DiagnosisRule broken{};
+    if (!check_tile(physical_tile, [&broken](const BrokenRule& rule) { broken = rule.rule; })) {
+        return std::unexpected(error_of(broken));
     }
     return {};
 }

@@ -4,6 +4,8 @@
 // The two directions of a host transfer as the planning loop (plan_host_transfer.hpp) sees them:
 // the largest long packet, the tile address grid, and how each chunk's header is built.
 
+#include "diagnosis_rules.hpp"
+#include "header_rules.hpp"
 #include "host_packet_format.hpp"
 
 #include <morv/exchange/packet_rules.hpp>
@@ -11,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <expected>
 #include <limits>
 #include <optional>
 
@@ -36,10 +39,12 @@ struct HostToTile {
 
     std::uint16_t physical_tile;
 
+    // The chunk's header; `report` hears the rule it breaks.
+    template <typename Report>
     std::optional<HostPacketHeader> operator()(std::uint32_t tile_address,
-                                               std::uint32_t host_offset,
-                                               std::uint32_t bytes) const noexcept {
-        return build_host_to_tile_header(physical_tile, tile_address, host_offset, bytes);
+                                               std::uint32_t host_offset, std::uint32_t bytes,
+                                               Report&& report) const {
+        return build_host_to_tile_header(physical_tile, tile_address, host_offset, bytes, report);
     }
 
     // Whether every long packet of a run whose first and last packets start at these tile
@@ -71,10 +76,11 @@ struct TileToHost {
     std::uint16_t physical_tile;
 
     // The tile address is not part of a tile-to-host header.
+    template <typename Report>
     std::optional<HostPacketHeader> operator()(std::uint32_t /*tile_address*/,
-                                               std::uint32_t host_offset,
-                                               std::uint32_t bytes) const noexcept {
-        return build_tile_to_host_header(physical_tile, host_offset, bytes);
+                                               std::uint32_t host_offset, std::uint32_t bytes,
+                                               Report&& report) const {
+        return build_tile_to_host_header(physical_tile, host_offset, bytes, report);
     }
 
     // Whether every long packet of a run has a header: only the tile can fail.
@@ -93,5 +99,31 @@ struct TileToHost {
 
 static_assert(HOST_PAGE_BYTES % HostToTile::long_max_bytes == 0
               && HOST_PAGE_BYTES % TileToHost::long_max_bytes == 0);
+
+// The transfer's own arguments, tested before any packet in this order: a byte count that is not
+// zero and a multiple of 4, a tile address on the direction's grid, a host offset on 4 bytes.
+// Whether they pass; `faults` records the rule when they do not.
+template <typename Direction, typename Faults>
+[[nodiscard]] constexpr bool admits_transfer(std::uint32_t tile_address, std::uint32_t host_offset,
+                                             std::uint32_t bytes, Faults& faults) {
+    if (bytes == 0) {
+        faults.record({DiagnosisRule::ZeroBytes, bytes, TRANSFER_ALIGNMENT});
+        return false;
+    }
+    if (bytes % TRANSFER_ALIGNMENT != 0) {
+        faults.record({DiagnosisRule::BytesAlignment, bytes, TRANSFER_ALIGNMENT});
+        return false;
+    }
+    if (tile_address % Direction::tile_alignment != 0) {
+        faults.record(
+            {DiagnosisRule::TileAddressAlignment, tile_address, Direction::tile_alignment});
+        return false;
+    }
+    if (host_offset % TRANSFER_ALIGNMENT != 0) {
+        faults.record({DiagnosisRule::HostOffsetAlignment, host_offset, TRANSFER_ALIGNMENT});
+        return false;
+    }
+    return true;
+}
 
 } // namespace morv_exchange

@@ -4,6 +4,8 @@
 // The one planning loop behind both planners and both chunk counters, so a plan and its count
 // cannot disagree.
 
+#include "diagnosis_rules.hpp"
+#include "header_rules.hpp"
 #include "host_packet_format.hpp"
 
 #include <morv/exchange/checked.hpp>
@@ -12,6 +14,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 
 namespace morv_exchange {
@@ -35,13 +38,25 @@ inline constexpr std::uint32_t STEP_CHUNK_BYTES = 32;
     return STEP_CHUNK_BYTES;
 }
 
+// Hands `faults` the rule that chunk `index` of a plan breaks.
+template <typename Faults>
+void record_chunk_fault(Faults& faults, const BrokenRule& broken, std::size_t index,
+                        std::uint32_t tile_address, std::uint32_t host_offset,
+                        std::uint32_t bytes) {
+    faults.record(broken, DiagnosedPacket{.role = PacketRole::Chunk,
+                                          .index = index,
+                                          .tile_address = tile_address,
+                                          .host_offset = host_offset,
+                                          .bytes = bytes});
+}
+
 // Cuts `bytes` from `tile_address` / `host_offset` into chunks that never cross a host page and
-// hands each chunk, with the header that `packet(tile address, host offset, count)` builds for it,
-// to `take`. Returns false, the transfer being not encodable, at the first chunk that has no
-// header, or after handing on a chunk past which the tile address or the host offset cannot
-// advance in 32 bits. `Direction::long_max_bytes` is a multiple
-// of 64 that divides HOST_PAGE_BYTES, so every chunk holds at least one byte and the loop always
-// advances.
+// hands each chunk, with the header that `packet(tile address, host offset, count, report)` builds
+// for it, to `take`. Returns false, the transfer being not encodable, at the first chunk that has
+// no header, or after handing on a chunk past which the tile address or the host offset cannot
+// advance in 32 bits; either way `faults` records the rule, with the chunk and its index.
+// `Direction::long_max_bytes` is a multiple of 64 that divides HOST_PAGE_BYTES, so every chunk
+// holds at least one byte and the loop always advances.
 //
 // From a host offset that is a multiple of 64, the chunks up to the last 64 bytes of the page or
 // the transfer are long packets: whole ones of long_max_bytes, then at most one of the rest rounded
@@ -50,12 +65,15 @@ inline constexpr std::uint32_t STEP_CHUNK_BYTES = 32;
 // addresses (`packet.long_header`), with no header call each; otherwise they go one by one below,
 // which meets the failing chunk where it lies. Either way each chunk and header is the one that
 // the chunk-by-chunk rule gives.
-template <typename Direction, typename TakeChunk>
+template <typename Direction, typename Faults, typename TakeChunk>
 [[nodiscard]] bool plan_host_transfer(std::uint32_t tile_address, std::uint32_t host_offset,
-                                      std::uint32_t bytes, const Direction& packet,
+                                      std::uint32_t bytes, const Direction& packet, Faults& faults,
                                       TakeChunk&& take) {
     constexpr std::uint32_t long_max_bytes = Direction::long_max_bytes;
     static_assert(long_max_bytes % LONG_UNIT_BYTES == 0 && HOST_PAGE_BYTES % long_max_bytes == 0);
+    // The chunks handed on so far, counted only for a recorder: it names the chunk it stops at.
+    // What only a recorder uses stays out of the plain loop (if constexpr), the hot one.
+    [[maybe_unused]] std::size_t planned = 0;
     while (bytes != 0) {
         const std::uint32_t page_bytes = HOST_PAGE_BYTES - (host_offset % HOST_PAGE_BYTES);
         const std::uint32_t available = std::min(bytes, page_bytes);
@@ -87,12 +105,23 @@ template <typename Direction, typename TakeChunk>
                     tile_address += rest;
                     host_offset += rest;
                 }
+                if constexpr (Faults::records) {
+                    planned += whole + (rest != 0 ? 1 : 0);
+                }
                 bytes -= run_bytes; // run_bytes never exceeds the bytes left
                 continue;
             }
         }
         const std::uint32_t count = next_chunk_bytes(host_offset, available, long_max_bytes);
-        const std::optional<HostPacketHeader> header = packet(tile_address, host_offset, count);
+        const std::optional<HostPacketHeader> header = [&] {
+            if constexpr (Faults::records) {
+                return packet(tile_address, host_offset, count, [&](const BrokenRule& broken) {
+                    record_chunk_fault(faults, broken, planned, tile_address, host_offset, count);
+                });
+            } else {
+                return packet(tile_address, host_offset, count, IGNORE_RULE);
+            }
+        }();
         if (!header) {
             return false;
         }
@@ -100,13 +129,31 @@ template <typename Direction, typename TakeChunk>
                                .host_offset = host_offset,
                                .bytes = count,
                                .header = *header});
+        // Past the chunk just handed on, the tile address is tested before the host offset.
         const auto next_tile_address = checked_add(tile_address, count);
         if (!next_tile_address) {
+            if constexpr (Faults::records) {
+                record_chunk_fault(faults,
+                                   {DiagnosisRule::TileAddressWraps,
+                                    std::uint64_t{tile_address} + count,
+                                    std::numeric_limits<std::uint32_t>::max()},
+                                   planned, tile_address, host_offset, count);
+            }
             return false;
         }
         const auto next_host_offset = checked_add(host_offset, count);
         if (!next_host_offset) {
+            if constexpr (Faults::records) {
+                record_chunk_fault(faults,
+                                   {DiagnosisRule::HostOffsetWraps,
+                                    std::uint64_t{host_offset} + count,
+                                    std::numeric_limits<std::uint32_t>::max()},
+                                   planned, tile_address, host_offset, count);
+            }
             return false;
+        }
+        if constexpr (Faults::records) {
+            ++planned;
         }
         tile_address = *next_tile_address;
         host_offset = *next_host_offset;

@@ -9,21 +9,14 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <expected>
 #include <vector>
 
 namespace morv_exchange {
-
-// Every send of a host exchange program goes out in this direction.
-inline constexpr std::uint32_t HOST_SEND_DIRECTION = 3;
 
 // A packet area starts on a multiple of this; every two-word packet in it then does too.
 inline constexpr std::uint32_t PACKET_AREA_ALIGNMENT = 8;
 // Bytes of one two-word packet (a header, the closing packet, a request or xreq pair).
 inline constexpr std::uint32_t PACKET_PAIR_BYTES = 8;
-
-// One send moves at most this many words.
-inline constexpr std::uint32_t MAX_SEND_WORDS = 64;
 
 // Special registers are set through m register 8.
 inline constexpr std::uint8_t M8 = 8;
@@ -73,12 +66,6 @@ inline void append_set_special(std::vector<std::uint32_t>& words, std::uint8_t s
                                std::uint32_t value) {
     words.push_back(setzi_m(M8, value));
     words.push_back(put_special_from_m8(special_register));
-}
-
-// The send of the two-word packet at byte address `address`, a multiple of 4.
-[[nodiscard]] inline std::expected<std::uint32_t, ExchangeError>
-send_pair(std::uint32_t address) noexcept {
-    return encode_send(1, HOST_SEND_DIRECTION, address / 4);
 }
 
 } // namespace morv_exchange

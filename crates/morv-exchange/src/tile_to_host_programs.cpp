@@ -1,69 +1,307 @@
 // SPDX-License-Identifier: Apache-2.0
+#include "diagnosis_rules.hpp"
+#include "header_rules.hpp"
+#include "plan_directions.hpp"
+#include "plan_host_transfer.hpp"
+#include "program_rules.hpp"
 #include "program_words.hpp"
-#include "send_operand_error.hpp"
 #include "tile_to_host_blocks.hpp"
 
-#include <morv/exchange/checked.hpp>
+#include <morv/exchange/diagnosis.hpp>
 #include <morv/exchange/packet_headers.hpp>
 #include <morv/exchange/tile_programs.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <type_traits>
 #include <utility>
 
 namespace morv_exchange {
 namespace {
 
-// Where the packet area's pairs lie: every header from index 0, the closing packet at index
-// header_count, the xreq pair right after it.
-constexpr std::size_t CLOSING_PAIR = 0;
-constexpr std::size_t XREQ_PAIR = 1;
-
-// The byte address of the pair `trailing_pair` places after the last of `header_count` headers,
-// checked as the send that names it will check it: HostPacket for an area off the 8-byte grid,
-// the send's operand error for an address the send cannot name (at or above 0x100000, or beyond
-// 32 bits, which is reported so instead of being cut to 32 bits).
-std::expected<std::uint32_t, ExchangeError>
-reachable_pair_address(std::uint32_t packet_address, std::size_t header_count,
-                       std::size_t trailing_pair) noexcept {
-    if (packet_address % PACKET_AREA_ALIGNMENT != 0) {
-        return std::unexpected(ExchangeError::host_packet());
-    }
-    const auto address =
-        checked_add(header_count, trailing_pair)
-            .and_then([](std::size_t index) {
-                return checked_mul(index, std::size_t{PACKET_PAIR_BYTES});
-            })
-            .and_then([packet_address](std::size_t pair_bytes) {
-                return checked_add(std::size_t{packet_address}, pair_bytes);
-            })
-            .and_then([](std::size_t sum) { return checked_narrow<std::uint32_t>(sum); });
-    if (!address) {
-        return std::unexpected(SEND_OPERAND_ERROR);
-    }
-    if (const auto send = send_pair(*address); !send) {
-        return std::unexpected(send.error());
-    }
-    return *address;
+// The coordinator's words around its send of the xreq pair.
+std::array<std::uint32_t, COORDINATOR_WORDS> coordinator_words(std::uint32_t xreq_send) noexcept {
+    return {setzi_m(M8, A0_AT_START), put_special_from_m8(SPECIAL_A0),
+            FIXED_4180000F,           xreq_send,
+            FIXED_41800007,           PROGRAM_END};
 }
 
-// Refuses, without building the plan, a tile-to-host transfer that the planner would refuse or
-// whose pair `trailing_pair` (the last pair its program sends) no send can reach, with the error
-// the assembler would give. Counting runs the planner's own loop without the list, so a transfer
-// of millions of chunks that no program can send is refused in a fraction of the time and memory.
-std::expected<void, ExchangeError> check_sendable(std::uint16_t physical_tile,
-                                                  std::uint32_t tile_address,
-                                                  std::uint32_t host_offset, std::uint32_t bytes,
-                                                  std::uint32_t packet_address,
-                                                  std::size_t trailing_pair) noexcept {
-    const auto count = count_tile_to_host_chunks(physical_tile, tile_address, host_offset, bytes);
-    if (!count) {
-        return std::unexpected(count.error());
+static_assert(COORDINATOR_WORDS == XREQ_SEND_POSITION + 3);
+
+// The coordinator's send of the xreq pair that follows `header_count` headers and the closing
+// packet: the packet area's grid, the pair's address within 32 bits, then the send's reach.
+template <typename Faults>
+std::expected<std::uint32_t, ExchangeError> xreq_send(std::uint32_t packet_address,
+                                                      std::size_t header_count, Faults&& faults) {
+    if (const auto broken = packet_area_rule(packet_address)) {
+        return refuse(faults, *broken);
     }
-    if (const auto reach = reachable_pair_address(packet_address, *count, trailing_pair); !reach) {
-        return std::unexpected(reach.error());
+    const auto address = xreq_address_or_rule(packet_address, header_count);
+    if (!address) {
+        return refuse(faults, address.error());
     }
-    return {};
+    return place_send(
+        faults, *address, 2,
+        {.instruction = XREQ_SEND_POSITION, .item = ProgramItem::XreqPair, .chunk = 0});
+}
+
+// A send of the source side that its reach rule refused, and where it stands.
+struct SendFault {
+    BrokenRule broken;
+    DiagnosedSend send;
+};
+
+// The source side's instructions and the packet area's words, written chunk by chunk as the plan
+// hands the chunks on: for each chunk its header (a word pair in the packet area and its send from
+// there) and its data straight from tile memory. The first send out of reach is kept, with its
+// place, and nothing more is written after it; chunks are still counted, as the refusal of a plan
+// that fails later comes first.
+class SourceWriter {
+public:
+    // `first_position` is where the source words start in the program. `chunk_room` is the most
+    // chunks expected, or none when no word is to be written (for a diagnosis, or when a send is
+    // known to be out of reach whatever the plan): then the sends are only checked.
+    SourceWriter(std::uint32_t packet_address, std::size_t first_position,
+                 std::optional<std::size_t> chunk_room)
+        : position_(first_position + SOURCE_HEAD_WORDS), header_address_(packet_address),
+          writes_(chunk_room.has_value()) {
+        if (!writes_) {
+            return;
+        }
+        // One header send and, the chunks holding at most 64 words, one data send per chunk.
+        instructions_.reserve(first_position + SOURCE_HEAD_WORDS + (2 * *chunk_room)
+                              + SOURCE_TAIL_WORDS);
+        instructions_.resize(first_position);
+        instructions_.push_back(sans(1));
+        instructions_.push_back(FIXED_41800001);
+        append_set_special(instructions_, SPECIAL_A0, A0_AT_START);
+        append_set_special(instructions_, SPECIAL_A6, 1);
+        // Every header, the closing packet and the xreq pair.
+        packet_words_.reserve(2 * (*chunk_room + 2));
+    }
+
+    void take(const HostTransferChunk& chunk) {
+        if (!failed_) {
+            if (writes_) {
+                packet_words_.push_back(chunk.header.word0);
+                packet_words_.push_back(chunk.header.word1);
+            }
+            send(header_address_, 2, ProgramItem::ChunkHeader, chunks_);
+            header_address_ += PACKET_PAIR_BYTES;
+            const std::uint32_t data_words = chunk.bytes / 4;
+            for (std::uint32_t offset = 0; offset < data_words && !failed_;
+                 offset += MAX_SEND_WORDS) {
+                send(std::uint64_t{chunk.tile_address} + (std::uint64_t{4} * offset),
+                     std::min(data_words - offset, MAX_SEND_WORDS), ProgramItem::ChunkData,
+                     chunks_);
+            }
+        }
+        ++chunks_;
+    }
+
+    [[nodiscard]] std::size_t chunks() const noexcept { return chunks_; }
+
+    // The closing send, after every chunk's sends: the first send out of reach, if any.
+    [[nodiscard]] const SendFault* close() {
+        if (!failed_) {
+            const auto closing_send = host_send_or_rule(header_address_, 2);
+            if (!closing_send) {
+                failed_ = true;
+                fault_ = SendFault{.broken = closing_send.error(),
+                                   .send = {.instruction = position_ + CLOSING_SEND_IN_TAIL,
+                                            .item = ProgramItem::ClosingPacket,
+                                            .chunk = 0}};
+            } else if (writes_) {
+                instructions_.push_back(delay(1));
+                instructions_.push_back(*closing_send);
+                instructions_.push_back(FIXED_41800000);
+                instructions_.push_back(FIXED_41800007);
+                append_set_special(instructions_, SPECIAL_A0, A0_AT_END);
+                instructions_.push_back(PROGRAM_END);
+            }
+        }
+        return failed_ ? &fault_ : nullptr;
+    }
+
+    // Every send reached, so every word was written: the instructions, with `first_position`
+    // words left for the caller, and the packet words so far.
+    [[nodiscard]] std::vector<std::uint32_t>& instructions() noexcept { return instructions_; }
+
+    [[nodiscard]] std::vector<std::uint32_t>& packet_words() noexcept { return packet_words_; }
+
+private:
+    void send(std::uint64_t address, std::uint32_t words, ProgramItem item, std::size_t chunk) {
+        const auto word = host_send_or_rule(address, words);
+        if (!word) {
+            failed_ = true;
+            fault_ = SendFault{.broken = word.error(),
+                               .send = {.instruction = position_, .item = item, .chunk = chunk}};
+            return;
+        }
+        ++position_;
+        if (writes_) {
+            instructions_.push_back(*word);
+        }
+    }
+
+    std::size_t position_;
+    std::uint64_t header_address_;
+    bool writes_;
+    std::size_t chunks_ = 0;
+    // The first send out of reach, when `failed_`.
+    SendFault fault_{};
+    bool failed_ = false;
+    std::vector<std::uint32_t> instructions_;
+    std::vector<std::uint32_t> packet_words_;
+};
+
+// The room for the source side's words of a transfer, or none when one of its sends is out of
+// reach whatever the plan, so that a transfer of millions of chunks that no program can send is
+// refused without building anything. A chunk holds at most 256 bytes: the last chunk's data send
+// starts at most 256 bytes before the transfer's end, and the plan has at least bytes / 256
+// chunks, whose headers come before the closing packet's pair.
+std::optional<std::size_t> source_room(std::uint32_t tile_address, std::uint32_t host_offset,
+                                       std::uint32_t bytes, std::uint32_t packet_address) noexcept {
+    constexpr std::uint32_t chunk_max = TileToHost::long_max_bytes;
+    const std::uint64_t last_data = std::uint64_t{tile_address} + bytes - chunk_max;
+    const std::uint64_t closing_pair =
+        std::uint64_t{packet_address}
+        + (std::uint64_t{PACKET_PAIR_BYTES} * ((std::uint64_t{bytes} + chunk_max - 1) / chunk_max));
+    if ((std::uint64_t{tile_address} + bytes >= chunk_max && last_data >= SEND_REACH)
+        || closing_pair >= SEND_REACH) {
+        return std::nullopt;
+    }
+    return planned_chunk_bound(host_offset, bytes, chunk_max);
+}
+
+enum class SourceForm : std::uint8_t {
+    Complete, // the coordinator's words, then the source's
+    Source,   // the source's words alone
+};
+
+// assemble_tile_to_host_program (Complete) and assemble_tile_to_host_source_program (Source), and
+// their diagnoses. The transfer is planned once: each chunk's header and sends are written as the
+// plan hands it on. The checks, in order: the plan; the packet area's grid and, Complete, the xreq
+// pair's address and send; every send of the source in word order; the closing packet's header.
+template <typename Faults>
+[[gnu::flatten]] std::expected<TileToHostProgram, ExchangeError>
+tile_to_host_program(SourceForm form, std::uint16_t physical_tile, std::uint32_t tile_address,
+                     std::uint32_t host_offset, std::uint32_t bytes, std::uint32_t packet_address,
+                     std::uint32_t dummy_tile_address, Faults&& faults) {
+    if (!admits_transfer<TileToHost>(tile_address, host_offset, bytes, faults)) {
+        return std::unexpected(ExchangeError::host_packet());
+    }
+    // A diagnosis needs the verdict only: its run writes no word.
+    constexpr bool builds = !std::remove_cvref_t<Faults>::records;
+    const std::size_t first_position = form == SourceForm::Complete ? COORDINATOR_WORDS : 0;
+    const TileToHost packet{physical_tile};
+    const std::optional<std::size_t> room =
+        builds ? source_room(tile_address, host_offset, bytes, packet_address) : std::nullopt;
+    SourceWriter source(packet_address, first_position, room);
+    const auto write_chunk = [&source](const HostTransferChunk& chunk) {
+        source.take(chunk);
+    };
+    std::size_t chunks = 0;
+    if (room) {
+        if (!plan_host_transfer(tile_address, host_offset, bytes, packet, faults, write_chunk)) {
+            return std::unexpected(ExchangeError::host_packet());
+        }
+        chunks = source.chunks();
+    } else if (!plan_host_transfer(tile_address, host_offset, bytes, packet, faults,
+                                   [&chunks](const HostTransferChunk&) { ++chunks; })) {
+        // Nothing to write, or a send out of reach whatever the plan: the plan is only counted,
+        // which keeps the refusal of millions of chunks fast.
+        return std::unexpected(ExchangeError::host_packet());
+    }
+    std::optional<std::uint32_t> coordinator_send;
+    if (form == SourceForm::Complete) {
+        const auto send = xreq_send(packet_address, chunks, faults);
+        if (!send) {
+            return std::unexpected(send.error());
+        }
+        coordinator_send = *send;
+    } else if (const auto broken = packet_area_rule(packet_address)) {
+        return refuse(faults, *broken);
+    }
+    // Whether the writer has met every send: it has when it wrote the words.
+    bool sends_met = room.has_value();
+    const std::uint64_t closing_address =
+        std::uint64_t{packet_address} + (std::uint64_t{PACKET_PAIR_BYTES} * chunks);
+    // Every data send starts below the transfer's end and every header send below the closing
+    // packet's pair: when both lie within reach, so does every send, and the plan need not run
+    // again.
+    if (!sends_met
+        && (std::uint64_t{tile_address} + bytes > SEND_REACH || closing_address >= SEND_REACH)) {
+        // The closing send follows every chunk's sends. When it is out of reach, that refuses the
+        // program; only a recorder that names the first send out of reach needs the walk below.
+        const auto closing_send = host_send_or_rule(closing_address, 2);
+        if (builds && !closing_send) {
+            return std::unexpected(error_of(closing_send.error().rule));
+        }
+        // The plan runs again, its sends checked and nothing written, up to the first send out of
+        // reach, if there is one.
+        [[maybe_unused]] const bool planned =
+            plan_host_transfer(tile_address, host_offset, bytes, packet, faults, write_chunk);
+        sends_met = true;
+    }
+    if (const SendFault* fault = sends_met ? source.close() : nullptr) {
+        return refuse(faults, fault->broken, std::nullopt, fault->send);
+    }
+    if (!check_zero_byte_read(physical_tile, dummy_tile_address, [&](const BrokenRule& broken) {
+            faults.record(broken, DiagnosedPacket{.role = PacketRole::ClosingPacket,
+                                                  .index = 0,
+                                                  .tile_address = dummy_tile_address,
+                                                  .host_offset = 0,
+                                                  .bytes = 0});
+        })) {
+        return std::unexpected(ExchangeError::host_packet());
+    }
+    const HostPacketHeader closing = zero_byte_read_header(physical_tile, dummy_tile_address);
+    if constexpr (!builds) {
+        return TileToHostProgram{};
+    }
+    std::vector<std::uint32_t>& instructions = source.instructions();
+    std::vector<std::uint32_t>& packet_words = source.packet_words();
+    packet_words.push_back(closing.word0);
+    packet_words.push_back(closing.word1);
+    if (coordinator_send) {
+        const auto coordinator = coordinator_words(*coordinator_send);
+        std::ranges::copy(coordinator, instructions.begin());
+        packet_words.push_back(XREQ_WORD0);
+        packet_words.push_back(XREQ_WORD1);
+    }
+    return TileToHostProgram{.instructions = std::move(instructions),
+                             .packet_words = std::move(packet_words)};
+}
+
+// assemble_tile_to_host_coordinator_program and its diagnosis.
+template <typename Faults>
+std::expected<TileToHostProgram, ExchangeError>
+coordinator_program(std::uint32_t packet_address, std::size_t header_count, Faults&& faults) {
+    // Every check comes before the packet words are built: the words run to 2 × header_count, and
+    // a count that cannot pass the checks would otherwise allocate gigabytes only to fail.
+    const auto send = xreq_send(packet_address, header_count, faults);
+    if (!send) {
+        return std::unexpected(send.error());
+    }
+    if constexpr (std::remove_cvref_t<Faults>::records) {
+        // A diagnosis needs the verdict only.
+        return TileToHostProgram{};
+    }
+    const auto coordinator = coordinator_words(*send);
+    // The send accepted the xreq address, so it is below 0x100000 and header_count below 2^17:
+    // the word count cannot wrap. Zero words stand where the complete program has its headers
+    // and closing packet; this program never sends them.
+    const std::size_t xreq_index = 2 * (header_count + 1);
+    std::vector<std::uint32_t> packet_words(xreq_index + 2, 0);
+    packet_words[xreq_index] = XREQ_WORD0;
+    packet_words[xreq_index + 1] = XREQ_WORD1;
+    return TileToHostProgram{.instructions =
+                                 std::vector<std::uint32_t>(coordinator.begin(), coordinator.end()),
+                             .packet_words = std::move(packet_words)};
 }
 
 } // namespace
@@ -98,162 +336,76 @@ tile_to_host_packet_words(std::uint16_t physical_tile, std::uint32_t tile_addres
 std::expected<std::vector<std::uint32_t>, ExchangeError>
 tile_to_host_source_instructions(std::span<const HostTransferChunk> chunks,
                                  std::uint32_t packet_address) {
-    if (chunks.empty() || packet_address % PACKET_AREA_ALIGNMENT != 0) {
+    if (chunks.empty() || packet_area_rule(packet_address)) {
         return std::unexpected(ExchangeError::host_packet());
     }
-    std::vector<std::uint32_t> words;
-    // A planned chunk holds at most 64 words, so it takes one header send and one data send.
-    words.reserve(SOURCE_HEAD_WORDS + 2 * chunks.size() + SOURCE_TAIL_WORDS);
-    words.push_back(sans(1));
-    words.push_back(FIXED_41800001);
-    append_set_special(words, SPECIAL_A0, A0_AT_START);
-    append_set_special(words, SPECIAL_A6, 1);
-
-    std::uint32_t header_address = packet_address;
+    SourceWriter source(packet_address, 0, chunks.size());
     for (const HostTransferChunk& chunk : chunks) {
-        const auto header_send = send_pair(header_address);
-        if (!header_send) {
-            return std::unexpected(header_send.error());
-        }
-        words.push_back(*header_send);
-        // The send accepted header_address, so it is below 0x100000 and the next one fits.
-        header_address += PACKET_PAIR_BYTES;
-
-        const std::uint32_t data_words = chunk.bytes >> 2;
-        for (std::uint32_t offset = 0; offset < data_words; offset += MAX_SEND_WORDS) {
-            // Both terms are below 2^30, so the word address cannot wrap.
-            const auto data_send =
-                encode_send(std::min(data_words - offset, MAX_SEND_WORDS) - 1, HOST_SEND_DIRECTION,
-                            chunk.tile_address / 4 + offset);
-            if (!data_send) {
-                return std::unexpected(data_send.error());
-            }
-            words.push_back(*data_send);
-        }
+        source.take(chunk);
     }
-
-    // header_address now names the closing packet, after the last header.
-    const auto close_send = send_pair(header_address);
-    if (!close_send) {
-        return std::unexpected(close_send.error());
+    if (const SendFault* fault = source.close()) {
+        return std::unexpected(error_of(fault->broken.rule));
     }
-    words.push_back(delay(1));
-    words.push_back(*close_send);
-    words.push_back(FIXED_41800000);
-    words.push_back(FIXED_41800007);
-    append_set_special(words, SPECIAL_A0, A0_AT_END);
-    words.push_back(PROGRAM_END);
-    return words;
+    return std::move(source.instructions());
 }
 
 std::expected<std::vector<std::uint32_t>, ExchangeError>
 tile_to_host_coordinator_instructions(std::uint32_t xreq_address) {
-    if (xreq_address % PACKET_AREA_ALIGNMENT != 0) {
+    if (packet_area_rule(xreq_address)) {
         return std::unexpected(ExchangeError::host_packet());
     }
-    const auto xreq_send = send_pair(xreq_address);
-    if (!xreq_send) {
-        return std::unexpected(xreq_send.error());
+    const auto send = host_send_or_rule(xreq_address, 2);
+    if (!send) {
+        return std::unexpected(error_of(send.error().rule));
     }
-    std::vector<std::uint32_t> words;
-    words.reserve(COORDINATOR_WORDS);
-    append_set_special(words, SPECIAL_A0, A0_AT_START);
-    words.push_back(FIXED_4180000F);
-    words.push_back(*xreq_send);
-    words.push_back(FIXED_41800007);
-    words.push_back(PROGRAM_END);
-    return words;
+    const auto coordinator = coordinator_words(*send);
+    return std::vector<std::uint32_t>(coordinator.begin(), coordinator.end());
 }
 
 std::expected<TileToHostProgram, ExchangeError>
 assemble_tile_to_host_program(std::uint16_t physical_tile, std::uint32_t tile_address,
                               std::uint32_t host_offset, std::uint32_t bytes,
                               std::uint32_t packet_address, std::uint32_t dummy_tile_address) {
-    // The xreq pair is the last pair the program sends, and the coordinator's send of it is the
-    // first send checked.
-    if (const auto sendable = check_sendable(physical_tile, tile_address, host_offset, bytes,
-                                             packet_address, XREQ_PAIR);
-        !sendable) {
-        return std::unexpected(sendable.error());
-    }
-    const auto chunks = plan_tile_to_host(physical_tile, tile_address, host_offset, bytes);
-    if (!chunks) {
-        return std::unexpected(chunks.error());
-    }
-    const auto xreq_address = reachable_pair_address(packet_address, chunks->size(), XREQ_PAIR);
-    if (!xreq_address) {
-        return std::unexpected(xreq_address.error());
-    }
-    const auto coordinator = tile_to_host_coordinator_instructions(*xreq_address);
-    if (!coordinator) {
-        return std::unexpected(coordinator.error());
-    }
-    const auto source = tile_to_host_source_instructions(*chunks, packet_address);
-    if (!source) {
-        return std::unexpected(source.error());
-    }
-    std::vector<std::uint32_t> instructions;
-    instructions.reserve(coordinator->size() + source->size());
-    instructions.insert(instructions.end(), coordinator->begin(), coordinator->end());
-    instructions.insert(instructions.end(), source->begin(), source->end());
-    // Plans the transfer again; it yields the chunks above.
-    auto packet_words = tile_to_host_packet_words(physical_tile, tile_address, host_offset, bytes,
-                                                  dummy_tile_address, true);
-    if (!packet_words) {
-        return std::unexpected(packet_words.error());
-    }
-    return TileToHostProgram{.instructions = std::move(instructions),
-                             .packet_words = std::move(*packet_words)};
+    return tile_to_host_program(SourceForm::Complete, physical_tile, tile_address, host_offset,
+                                bytes, packet_address, dummy_tile_address, NoFaults{});
 }
 
 std::expected<TileToHostProgram, ExchangeError> assemble_tile_to_host_source_program(
     std::uint16_t physical_tile, std::uint32_t tile_address, std::uint32_t host_offset,
     std::uint32_t bytes, std::uint32_t packet_address, std::uint32_t dummy_tile_address) {
-    // The closing packet is the last pair the source sends; every failing send of the source
-    // reports the same operand error, so refusing on the closing packet first changes no result.
-    if (const auto sendable = check_sendable(physical_tile, tile_address, host_offset, bytes,
-                                             packet_address, CLOSING_PAIR);
-        !sendable) {
-        return std::unexpected(sendable.error());
-    }
-    const auto chunks = plan_tile_to_host(physical_tile, tile_address, host_offset, bytes);
-    if (!chunks) {
-        return std::unexpected(chunks.error());
-    }
-    auto instructions = tile_to_host_source_instructions(*chunks, packet_address);
-    if (!instructions) {
-        return std::unexpected(instructions.error());
-    }
-    auto packet_words = tile_to_host_packet_words(physical_tile, tile_address, host_offset, bytes,
-                                                  dummy_tile_address, false);
-    if (!packet_words) {
-        return std::unexpected(packet_words.error());
-    }
-    return TileToHostProgram{.instructions = std::move(*instructions),
-                             .packet_words = std::move(*packet_words)};
+    return tile_to_host_program(SourceForm::Source, physical_tile, tile_address, host_offset, bytes,
+                                packet_address, dummy_tile_address, NoFaults{});
 }
 
 std::expected<TileToHostProgram, ExchangeError>
 assemble_tile_to_host_coordinator_program(std::uint32_t packet_address, std::size_t header_count) {
-    // Every check comes before the packet words are built: the words run to 2 × header_count, and
-    // a count that cannot pass the checks would otherwise allocate gigabytes only to fail.
-    const auto xreq_address = reachable_pair_address(packet_address, header_count, XREQ_PAIR);
-    if (!xreq_address) {
-        return std::unexpected(xreq_address.error());
-    }
-    auto instructions = tile_to_host_coordinator_instructions(*xreq_address);
-    if (!instructions) {
-        return std::unexpected(instructions.error());
-    }
-    // The send accepted the xreq address, so it is below 0x100000 and header_count below 2^17:
-    // the word count cannot wrap. Zero words stand where the complete program has its headers
-    // and closing packet; this program never sends them.
-    const std::size_t xreq_index = 2 * (header_count + 1);
-    std::vector<std::uint32_t> packet_words(xreq_index + 2, 0);
-    packet_words[xreq_index] = XREQ_WORD0;
-    packet_words[xreq_index + 1] = XREQ_WORD1;
-    return TileToHostProgram{.instructions = std::move(*instructions),
-                             .packet_words = std::move(packet_words)};
+    return coordinator_program(packet_address, header_count, NoFaults{});
+}
+
+std::optional<Diagnosis>
+diagnose_tile_to_host_program(std::uint16_t physical_tile, std::uint32_t tile_address,
+                              std::uint32_t host_offset, std::uint32_t bytes,
+                              std::uint32_t packet_address, std::uint32_t dummy_tile_address) {
+    return diagnose_run([&](FirstFault& faults) {
+        return tile_to_host_program(SourceForm::Complete, physical_tile, tile_address, host_offset,
+                                    bytes, packet_address, dummy_tile_address, faults);
+    });
+}
+
+std::optional<Diagnosis> diagnose_tile_to_host_source_program(
+    std::uint16_t physical_tile, std::uint32_t tile_address, std::uint32_t host_offset,
+    std::uint32_t bytes, std::uint32_t packet_address, std::uint32_t dummy_tile_address) {
+    return diagnose_run([&](FirstFault& faults) {
+        return tile_to_host_program(SourceForm::Source, physical_tile, tile_address, host_offset,
+                                    bytes, packet_address, dummy_tile_address, faults);
+    });
+}
+
+std::optional<Diagnosis> diagnose_tile_to_host_coordinator_program(std::uint32_t packet_address,
+                                                                   std::size_t header_count) {
+    return diagnose_run([&](FirstFault& faults) {
+        return coordinator_program(packet_address, header_count, faults);
+    });
 }
 
 } // namespace morv_exchange

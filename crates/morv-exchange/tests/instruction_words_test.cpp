@@ -121,5 +121,13 @@ TEST(InstructionWords, EncodeEveryOperandBitForBit) {
     }
 }
 
+// The limits the exchange publishes for other layers to check words against are the encoder's own.
+TEST(InstructionWords, PublishedSendLimitsAreTheEncoders) {
+    EXPECT_EQ(MAX_SEND_WORDS, 64U);
+    EXPECT_EQ(HOST_SEND_DIRECTION, 3U);
+    EXPECT_TRUE(encode_send(MAX_SEND_WORDS - 1, HOST_SEND_DIRECTION, 0).has_value());
+    EXPECT_EQ(encode_send(MAX_SEND_WORDS, HOST_SEND_DIRECTION, 0), SEND_OPERAND);
+}
+
 } // namespace
 } // namespace morv_exchange

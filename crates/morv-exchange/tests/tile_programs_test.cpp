@@ -4,6 +4,7 @@
 #include "print_check.hpp"
 #include "tile_to_host_blocks.hpp"
 
+#include <morv/exchange/diagnosis.hpp>
 #include <morv/exchange/packet_headers.hpp>
 #include <morv/exchange/tile_programs.hpp>
 
@@ -439,6 +440,48 @@ TEST(TileToHostPrograms, RefuseAnUnsendableTransferWithoutBuildingItsPlan) {
     EXPECT_TRUE(FailsWith(assemble_tile_to_host_source_program(0, 0, 0, BYTES, 0x5'0160, 0x5'0020),
                           SEND_OPERAND));
     EXPECT_EQ(count.allocations(), 0U);
+}
+
+// The diagnoses of the same transfer name the first send out of reach: the source form's is the
+// data send of chunk 4096, the first to start at 0x100000 (each chunk before it takes a header send
+// and a data send after the source's six opening words); the complete form's is its xreq send,
+// checked before the source's sends. Neither builds the plan or any word, and neither do the
+// diagnoses of programs that assemble.
+TEST(TileToHostPrograms, DiagnoseWithoutBuildingAnyWord) {
+    constexpr std::uint32_t BYTES = 0xFFFF'FFC0;
+    constexpr std::size_t CHUNKS = BYTES / 256 + 1;
+    const AllocationCount count;
+    const auto source = diagnose_tile_to_host_source_program(0, 0, 0, BYTES, 0x5'0160, 0x5'0020);
+    const auto complete = diagnose_tile_to_host_program(0, 0, 0, BYTES, 0x5'0160, 0x5'0020);
+    const auto accepted = {
+        diagnose_tile_to_host_program(5, 0x5'0400, 0x1040, 4096, 0x5'0160, 0x5'0020),
+        diagnose_tile_to_host_source_program(5, 0x5'0400, 0x1040, 4096, 0x5'0160, 0x5'0020),
+        diagnose_tile_to_host_coordinator_program(0x5'0160, 2561),
+        diagnose_host_to_tile_program(5, 0x5'0400, 0x1040, 256, 0x5'0160),
+        diagnose_host_command_read_program(0x5'0160, 0x5'0000, 0x2000),
+    };
+    EXPECT_EQ(count.allocations(), 0U);
+    ASSERT_TRUE(source.has_value());
+    EXPECT_EQ(*source, (Diagnosis{.rule = DiagnosisRule::SendReach,
+                                  .error = SEND_OPERAND,
+                                  .value = 0x10'0000,
+                                  .limit = 0x10'0000,
+                                  .packet = std::nullopt,
+                                  .send = DiagnosedSend{.instruction = 6 + (2 * 4096) + 1,
+                                                        .item = ProgramItem::ChunkData,
+                                                        .chunk = 4096}}));
+    ASSERT_TRUE(complete.has_value());
+    EXPECT_EQ(*complete,
+              (Diagnosis{.rule = DiagnosisRule::SendReach,
+                         .error = SEND_OPERAND,
+                         .value = 0x5'0160 + (8 * (CHUNKS + 1)),
+                         .limit = 0x10'0000,
+                         .packet = std::nullopt,
+                         .send = DiagnosedSend{
+                             .instruction = 3, .item = ProgramItem::XreqPair, .chunk = 0}}));
+    for (const auto& diagnosis : accepted) {
+        EXPECT_EQ(diagnosis, std::nullopt);
+    }
 }
 
 TEST(TileToHostProgramPrinting, ShowsEveryWordInFullWidthHex) {

@@ -2,6 +2,7 @@
 #include <morv/exchange/disassembly.hpp>
 #include <morv/exchange/header_decoding.hpp>
 #include <morv/exchange/instruction_decoding.hpp>
+#include <morv/exchange/instruction_words.hpp>
 #include <morv/exchange/program_items.hpp>
 #include <morv/model/run.hpp>
 
@@ -23,10 +24,10 @@ using morv_exchange::ProgramItem;
 
 // Every send of the host exchange programs goes out in this direction; what the others do is not
 // the exchange's business, so the model runs none.
-constexpr std::uint32_t EXCHANGE_SEND_DIRECTION = 3;
+constexpr std::uint32_t EXCHANGE_SEND_DIRECTION = morv_exchange::HOST_SEND_DIRECTION;
 constexpr std::size_t WORD_BYTES = 4;
-// A send moves at most 64 words: its count field is 6 bits wide.
-constexpr std::size_t MAX_SEND_BYTES = 64 * WORD_BYTES;
+// The most a send moves, as wide as its count field lets it be.
+constexpr std::size_t MAX_SEND_BYTES = std::size_t{morv_exchange::MAX_SEND_WORDS} * WORD_BYTES;
 
 // Words lie in memory least significant byte first, as the host writes its command word.
 std::uint32_t word_at(std::span<const std::byte> bytes) noexcept {

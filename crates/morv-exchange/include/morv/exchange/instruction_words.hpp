@@ -12,6 +12,13 @@
 
 namespace morv_exchange {
 
+/// Width of a send's count field, which holds the words sent less one.
+inline constexpr unsigned SEND_COUNT_BITS = 6;
+/// The most words one send moves: all that its count field can name.
+inline constexpr std::uint32_t MAX_SEND_WORDS = std::uint32_t{1} << SEND_COUNT_BITS;
+/// The direction in which every send of the host exchange programs goes out.
+inline constexpr std::uint32_t HOST_SEND_DIRECTION = 3;
+
 /// Sends count_minus_one + 1 words (1 to 64) from word address `base_word` (below 0x40000) in
 /// `direction` (0 to 7). Schedule "send instruction operand" when an operand is out of range.
 [[nodiscard]] std::expected<std::uint32_t, ExchangeError>
