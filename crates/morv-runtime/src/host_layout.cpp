@@ -335,9 +335,10 @@ std::expected<void, Error> lay_out_slice(const RegionSlice& slice, std::uint64_t
 // and their transfers. `stream_overflow` names the side's stream in the error of a stream
 // position past 64 bits. Flattened so that the work on each slice, cutting it at page boundaries
 // (by a constant page size) and appending to the lists included, is inlined into this loop: a
-// tenth of the layout's time otherwise.
+// tenth of the layout's time otherwise. Kept out of the caller, one function per side, which the
+// input side's loop runs measurably faster as.
 template <typename Carry, typename Record>
-[[gnu::flatten]] std::expected<void, Error>
+[[gnu::flatten, gnu::noinline]] std::expected<void, Error>
 lay_out_side(std::span<const Binding> bindings, Carry carry, StaticText stream_overflow,
              std::vector<HostSlice>& slices, std::vector<HostTransfer>& transfers, Record& record) {
     std::uint32_t page_cursor = HOST_DATA_START;
