@@ -278,9 +278,9 @@ void bind_functions(py::module_& m) {
     m.def(
         "build_host_layout",
         [](const mr::ExecutableGraph& graph) {
-            auto layout = mr::build_host_layout(graph);
+            auto layout = mr::lay_out_host(graph);
             if (!layout) {
-                raise(layout_error(layout.error(), mr::diagnose_host_layout(graph)));
+                raise(layout_error(layout.error().error, layout.error()));
             }
             return std::move(*layout);
         },

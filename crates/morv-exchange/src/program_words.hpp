@@ -5,6 +5,7 @@
 // fixed words it emits as they stand, and the layout of two-word packets in its packet area.
 
 #include <morv/exchange/instruction_words.hpp>
+#include <morv/exchange/packet_rules.hpp>
 
 #include <array>
 #include <cstddef>
@@ -42,8 +43,6 @@ inline constexpr std::array<std::uint32_t, 6> FIXED_WORDS = {
 inline constexpr std::uint32_t READ_HEADER_OFFSET = 16;
 inline constexpr std::uint32_t REQUEST_WORD0 = 1;
 inline constexpr std::uint32_t REQUEST_WORD1 = 0;
-// The host's command word.
-inline constexpr std::uint32_t COMMAND_WORD_BYTES = 4;
 
 // The pair the coordinator of a tile-to-host transfer sends.
 inline constexpr std::uint32_t XREQ_WORD0 = 2;

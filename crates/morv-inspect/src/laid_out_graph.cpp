@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "laid_out_graph.hpp"
 
-#include <morv/exchange/packet_rules.hpp>
 #include <morv/runtime/host_memory.hpp>
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 namespace morv_inspect {
 
@@ -49,9 +50,8 @@ std::string_view role_name(morv_runtime::HostProgramRole role) noexcept {
 }
 
 std::uint64_t LaidOutGraph::host_offset(const morv_package::HostSlice& slice) noexcept {
-    // A page index is 32 bits, so its first offset fits 64 bits; the builder keeps page offsets
-    // below the page size.
-    return std::uint64_t{slice.page} * morv_exchange::HOST_PAGE_BYTES + slice.page_offset;
+    // The builder keeps page offsets below the page size, so every slice of its layout has one.
+    return *morv_runtime::host_slice_offset(slice);
 }
 
 const std::vector<morv_package::Binding>& LaidOutGraph::bindings(Side side) const noexcept {
@@ -60,61 +60,28 @@ const std::vector<morv_package::Binding>& LaidOutGraph::bindings(Side side) cons
 
 const std::vector<morv_package::HostSlice>& LaidOutGraph::host_slices(Side side) const {
     static const std::vector<morv_package::HostSlice> none;
-    if (layout_.protocol.calls.empty()) {
+    if (layout().protocol.calls.empty()) {
         return none;
     }
-    const morv_package::HostCall& call = layout_.protocol.calls.front();
+    const morv_package::HostCall& call = layout().protocol.calls.front();
     return side == Side::Input ? call.inputs : call.outputs;
 }
 
 const std::vector<morv_runtime::HostTransfer>& LaidOutGraph::transfers(Side side) const noexcept {
-    return side == Side::Input ? layout_.inputs : layout_.outputs;
+    return side == Side::Input ? layout().inputs : layout().outputs;
 }
 
-std::expected<LaidOutGraph, morv_runtime::Error>
+std::expected<LaidOutGraph, morv_runtime::LayoutDiagnosis>
 LaidOutGraph::lay_out(const morv_runtime::ExecutableGraph& graph) {
-    auto layout = morv_runtime::build_host_layout(graph);
-    if (!layout) {
-        return std::unexpected(layout.error());
+    auto laid_out = morv_runtime::lay_out_host_with_bindings(graph);
+    if (!laid_out) {
+        return std::unexpected(std::move(laid_out.error()));
     }
-    LaidOutGraph laid_out(graph, std::move(*layout));
-    for (const Side side : {Side::Input, Side::Output}) {
-        // A host slice's file offset is its place in the side's stream, where each binding's
-        // byte image lies back to back in binding order.
-        const auto ranges = side == Side::Input ? morv_runtime::input_stream_ranges(graph)
-                                                : morv_runtime::output_stream_ranges(graph);
-        if (!ranges) {
-            return std::unexpected(ranges.error());
-        }
-        const auto index = static_cast<std::size_t>(side);
-        auto& owners = laid_out.slice_bindings_[index];
-        auto& areas = laid_out.areas_[index];
-        for (const morv_runtime::StreamRange& range : *ranges) {
-            laid_out.stream_starts_[index].push_back(range.offset);
-        }
-        for (const morv_package::HostSlice& slice : laid_out.host_slices(side)) {
-            const auto after = std::ranges::upper_bound(*ranges, slice.file_offset, {},
-                                                        &morv_runtime::StreamRange::offset);
-            // Bindings of size 0 share their offset with the next binding and own no slice: the
-            // last range that begins at or before the slice is the one that holds it.
-            const auto binding = static_cast<std::size_t>(after - ranges->begin()) - 1;
-            owners.push_back(binding);
-            const std::uint64_t begin = host_offset(slice);
-            const std::uint64_t end = begin + slice.size;
-            if (areas.empty() || areas.back().binding != binding) {
-                areas.push_back({.begin = begin, .end = end, .binding = binding});
-            } else {
-                areas.back().begin = std::min(areas.back().begin, begin);
-                areas.back().end = std::max(areas.back().end, end);
-            }
-        }
-    }
-    return laid_out;
+    return LaidOutGraph(graph, std::move(*laid_out));
 }
 
 std::vector<HostSpan> LaidOutGraph::host_spans(Side side, std::size_t binding, std::size_t slice,
                                                std::uint64_t begin, std::uint64_t end) const {
-    const auto index = static_cast<std::size_t>(side);
     const auto& owned = bindings(side);
     if (binding >= owned.size() || slice >= owned[binding].slices.size()) {
         return {};
@@ -129,8 +96,10 @@ std::vector<HostSpan> LaidOutGraph::host_spans(Side side, std::size_t binding, s
     }
     // Within one binding, a host slice holds the stream bytes from its file offset on, and host
     // offsets follow stream positions one to one.
+    const auto& stream_starts = side == Side::Input ? laid_out_.bindings.input_stream_starts
+                                                    : laid_out_.bindings.output_stream_starts;
     const std::uint64_t stream_begin =
-        stream_starts_[index][binding] + region.file_offset + (first - region.tile_address);
+        stream_starts[binding] + region.file_offset + (first - region.tile_address);
     const std::uint64_t stream_end = stream_begin + (last - first);
     std::vector<HostSpan> spans;
     const auto& slices = host_slices(side);
@@ -155,18 +124,14 @@ std::vector<HostSpan> LaidOutGraph::host_spans(Side side, std::size_t binding, s
     return spans;
 }
 
-std::string LaidOutGraph::transfer_owner(Side side,
-                                         const morv_runtime::HostTransfer& transfer) const {
-    if (transfer.direction == morv_runtime::HostDirection::CommandRead) {
-        return "(command word)";
+std::string LaidOutGraph::transfer_owner(Side side, std::size_t transfer) const {
+    const auto& owners = side == Side::Input ? laid_out_.bindings.input_transfers
+                                             : laid_out_.bindings.output_transfers;
+    // Only a command read serves no binding.
+    if (const std::optional<std::size_t> binding = owners[transfer]) {
+        return bindings(side)[*binding].name;
     }
-    const auto& areas = areas_[static_cast<std::size_t>(side)];
-    const auto after =
-        std::ranges::upper_bound(areas, std::uint64_t{transfer.host_offset}, {}, &Area::begin);
-    if (after == areas.begin() || transfer.host_offset >= std::prev(after)->end) {
-        return "?";
-    }
-    return bindings(side)[std::prev(after)->binding].name;
+    return "(command word)";
 }
 
 } // namespace morv_inspect

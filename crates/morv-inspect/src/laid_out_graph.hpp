@@ -38,13 +38,15 @@ struct HostSpan {
 
 class LaidOutGraph {
 public:
-    // The layout of `graph`, or the builder's error.
-    [[nodiscard]] static std::expected<LaidOutGraph, morv_runtime::Error>
+    // The layout of `graph`, or where and why the builder refused it.
+    [[nodiscard]] static std::expected<LaidOutGraph, morv_runtime::LayoutDiagnosis>
     lay_out(const morv_runtime::ExecutableGraph& graph);
 
     [[nodiscard]] const morv_runtime::ExecutableGraph& graph() const noexcept { return *graph_; }
 
-    [[nodiscard]] const morv_runtime::HostLayout& layout() const noexcept { return layout_; }
+    [[nodiscard]] const morv_runtime::HostLayout& layout() const noexcept {
+        return laid_out_.layout;
+    }
 
     [[nodiscard]] const std::vector<morv_package::Binding>& bindings(Side side) const noexcept;
     [[nodiscard]] const std::vector<morv_package::HostSlice>& host_slices(Side side) const;
@@ -53,14 +55,14 @@ public:
 
     // The binding that host slice `slice` of `side` belongs to.
     [[nodiscard]] std::size_t slice_binding(Side side, std::size_t slice) const {
-        return slice_bindings_[static_cast<std::size_t>(side)][slice];
+        const auto& bindings = laid_out_.bindings;
+        return (side == Side::Input ? bindings.input_slices : bindings.output_slices)[slice];
     }
 
-    // The name of the binding that the transfer moves, or "(command word)".
-    [[nodiscard]] std::string transfer_owner(Side side,
-                                             const morv_runtime::HostTransfer& transfer) const;
+    // The name of the binding that transfer `transfer` of `side` moves, or "(command word)".
+    [[nodiscard]] std::string transfer_owner(Side side, std::size_t transfer) const;
 
-    // The host offset at which a host slice begins.
+    // The host offset at which a host slice of the layout begins.
     [[nodiscard]] static std::uint64_t host_offset(const morv_package::HostSlice& slice) noexcept;
 
     // Where the tile bytes [begin, end) of slice `slice` of binding `binding` lie in host memory:
@@ -71,23 +73,12 @@ public:
                                                    std::uint64_t end) const;
 
 private:
-    // The host offsets from the first to the end of the last host slice of one binding.
-    struct Area {
-        std::uint64_t begin;
-        std::uint64_t end;
-        std::size_t binding;
-    };
-
-    LaidOutGraph(const morv_runtime::ExecutableGraph& graph, morv_runtime::HostLayout layout)
-        : graph_(&graph), layout_(std::move(layout)) {}
+    LaidOutGraph(const morv_runtime::ExecutableGraph& graph,
+                 morv_runtime::HostLayoutWithBindings laid_out)
+        : graph_(&graph), laid_out_(std::move(laid_out)) {}
 
     const morv_runtime::ExecutableGraph* graph_;
-    morv_runtime::HostLayout layout_;
-    std::vector<std::size_t> slice_bindings_[2];
-    // Where each binding's byte image starts in its side's stream.
-    std::vector<std::uint64_t> stream_starts_[2];
-    // In host offset order, which is binding order.
-    std::vector<Area> areas_[2];
+    morv_runtime::HostLayoutWithBindings laid_out_;
 };
 
 } // namespace morv_inspect

@@ -60,7 +60,7 @@ void print_transfers(std::ostream& out, const LaidOutGraph& graph, Side side) {
         table.add_row({decimal(i), std::string(direction_name(transfer.direction)),
                        decimal(transfer.physical_tile), hex(transfer.tile_address),
                        hex(transfer.host_offset), decimal(transfer.bytes),
-                       graph.transfer_owner(side, transfer)});
+                       graph.transfer_owner(side, i)});
     }
     out << '\n'
         << (side == Side::Input ? "Input" : "Output")
@@ -168,13 +168,15 @@ void print_layout_json(std::ostream& out, const LaidOutGraph& graph,
     }
     for (const Side side : {Side::Input, Side::Output}) {
         json transfers = json::array();
-        for (const auto& transfer : graph.transfers(side)) {
+        const auto& list = graph.transfers(side);
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            const auto& transfer = list[i];
             transfers.push_back({{"direction", direction_name(transfer.direction)},
                                  {"tile", transfer.physical_tile},
                                  {"tile_address", transfer.tile_address},
                                  {"host_offset", transfer.host_offset},
                                  {"bytes", transfer.bytes},
-                                 {"binding", graph.transfer_owner(side, transfer)}});
+                                 {"binding", graph.transfer_owner(side, i)}});
         }
         document["transfers"][side == Side::Input ? "inputs" : "outputs"] = std::move(transfers);
     }

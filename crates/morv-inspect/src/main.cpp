@@ -107,22 +107,17 @@ void add_placement_options(CLI::App& command, ProgramPlacement& placement) {
 }
 
 // The refusal of a graph that the builder does not lay out, and the builder's diagnosis.
-void print_refusal(std::ostream& out, const morv_runtime::ExecutableGraph& graph,
-                   const morv_runtime::Error& error) {
-    out << "refused: " << error << '\n';
-    if (const auto diagnosis = morv_runtime::diagnose_host_layout(graph)) {
-        out << "diagnosis: " << *diagnosis << '\n';
-    }
+void print_refusal(std::ostream& out, const morv_runtime::LayoutDiagnosis& diagnosis) {
+    out << "refused: " << diagnosis.error << '\n';
+    out << "diagnosis: " << diagnosis << '\n';
 }
 
 // The graph laid out, or the exit status of a failure already reported.
 std::expected<LaidOutGraph, int> lay_out(const morv_runtime::ExecutableGraph& graph) {
     auto laid_out = LaidOutGraph::lay_out(graph);
     if (!laid_out) {
-        std::cerr << "morv-inspect: the graph is refused: " << laid_out.error() << '\n';
-        if (const auto diagnosis = morv_runtime::diagnose_host_layout(graph)) {
-            std::cerr << "diagnosis: " << *diagnosis << '\n';
-        }
+        std::cerr << "morv-inspect: the graph is refused: " << laid_out.error().error << '\n';
+        std::cerr << "diagnosis: " << laid_out.error() << '\n';
         return std::unexpected(REFUSED);
     }
     return std::move(*laid_out);
@@ -158,7 +153,7 @@ std::expected<ChosenTransfer, int> choose_transfer(const TransferOptions& option
                                          + " transfers"));
     }
     // The owner is a binding's name, or "(command word)" already in parentheses.
-    std::string owner = laid_out->transfer_owner(side, transfers[index]);
+    std::string owner = laid_out->transfer_owner(side, index);
     if (!owner.starts_with('(')) {
         owner = '(' + owner + ')';
     }
@@ -210,7 +205,7 @@ int run_check(const std::string& path, bool json, const ProgramPlacement& placem
     }
     const auto laid_out = LaidOutGraph::lay_out(*graph);
     if (!laid_out) {
-        print_refusal(std::cout, *graph, laid_out.error());
+        print_refusal(std::cout, laid_out.error());
         return REFUSED;
     }
     const auto findings = layout_findings(*laid_out, placement);
@@ -232,7 +227,7 @@ int run_explain_graph(const std::string& path, const ProgramPlacement& placement
     }
     const auto laid_out = LaidOutGraph::lay_out(*graph);
     if (!laid_out) {
-        print_refusal(std::cout, *graph, laid_out.error());
+        print_refusal(std::cout, laid_out.error());
         return REFUSED;
     }
     const auto& layout = laid_out->layout();

@@ -5,12 +5,13 @@
 #include "text_table.hpp"
 
 #include <morv/model/verify.hpp>
-#include <morv/runtime/host_layout.hpp>
-#include <morv/runtime/layout_check.hpp>
+#include <morv/runtime/error.hpp>
 #include <morv/runtime/layout_diagnosis.hpp>
 
 #include <ostream>
 #include <sstream>
+#include <string>
+#include <variant>
 #include <vector>
 
 namespace morv_inspect {
@@ -49,49 +50,56 @@ void print_checks(std::ostream& out, std::string_view heading,
     table.print(out);
 }
 
+// The line that `progress` shows while verify takes `step`.
+std::string stage_text(const morv_model::VerifyProgress& step) {
+    switch (step.step) {
+    case morv_model::VerifyStep::LayOut:
+        return "laying out the graph...";
+    case morv_model::VerifyStep::Assemble:
+        return "assembling the programs of " + decimal(step.transfers) + " transfers...";
+    case morv_model::VerifyStep::Run:
+        return "running them on the model...";
+    }
+    return {};
+}
+
+// Why verify stopped: the layout builder's refusal with its diagnosis, a program that could not be
+// assembled with its diagnosis, or what kept the model from running the programs.
+void print_failure(std::ostream& out, const morv_model::VerifyError& error) {
+    if (const auto& layout = error.layout; layout.has_value()) {
+        out << "refused: " << layout->error << '\n';
+        out << "diagnosis: " << *layout << '\n';
+        return;
+    }
+    // A runtime error beside a program's diagnosis: the program could not be assembled.
+    if (std::holds_alternative<morv_runtime::Error>(error.cause) && error.program) {
+        if (error.program->error) {
+            out << "refused: " << *error.program->error << '\n';
+        }
+        out << "diagnosis: " << *error.program << '\n';
+        return;
+    }
+    out << "could not verify: " << error << '\n';
+    if (const auto& program = error.program; program.has_value()) {
+        out << "diagnosis: " << *program << '\n';
+    }
+}
+
 } // namespace
 
 int verify_graph(std::ostream& out, std::ostream* progress,
                  const morv_runtime::ExecutableGraph& graph,
                  const morv_runtime::ProgramPlacement& placement, std::uint64_t seed) {
-    stage(progress, "laying out the graph...");
-    const auto layout = morv_runtime::build_host_layout(graph);
-    if (!layout) {
-        stage(progress, "");
-        out << "refused: " << layout.error() << '\n';
-        if (const auto diagnosis = morv_runtime::diagnose_host_layout(graph)) {
-            out << "diagnosis: " << *diagnosis << '\n';
-        }
-        return 1;
+    morv_model::VerifyProgressCallback heard;
+    if (progress != nullptr) {
+        heard = [progress](const morv_model::VerifyProgress& step) {
+            stage(progress, stage_text(step));
+        };
     }
-    stage(progress, "assembling the programs of "
-                        + decimal(layout->inputs.size() + layout->outputs.size())
-                        + " transfers...");
-    const auto programs = morv_model::assemble_exchange_programs(*layout, placement);
-    if (!programs) {
-        stage(progress, "");
-        morv_runtime::ProgramDiagnosis refusal = programs.error();
-        // The programs are assembled from the layout alone: name the binding and slice too.
-        if (const auto origin =
-                morv_runtime::locate_transfer(graph, *layout, refusal.side, refusal.transfer)) {
-            refusal.binding = origin->binding;
-            refusal.binding_name = origin->binding_name;
-            refusal.slice = origin->slice;
-        }
-        if (refusal.error) {
-            out << "refused: " << *refusal.error << '\n';
-        }
-        out << "diagnosis: " << refusal << '\n';
-        return 1;
-    }
-    stage(progress, "running them on the model...");
-    const auto verification = morv_model::verify(graph, *layout, *programs, placement, seed);
+    const auto verification = morv_model::verify(graph, placement, seed, heard);
     stage(progress, "");
     if (!verification) {
-        out << "could not verify: " << verification.error() << '\n';
-        if (const auto& program = verification.error().program; program.has_value()) {
-            out << "diagnosis: " << *program << '\n';
-        }
+        print_failure(out, verification.error());
         return 1;
     }
     out << "Model run, seed " << seed << ": " << verification->bytes_checked

@@ -5,6 +5,7 @@
 #include <morv/model/verify.hpp>
 
 #include <ostream>
+#include <utility>
 #include <variant>
 
 namespace morv_model {
@@ -134,6 +135,24 @@ std::ostream& operator<<(std::ostream& out, const Verification& verification) {
         out << "packet words overwritten: " << *verification.first_overwrite << '\n';
     }
     return out << as_decimal(verification.bytes_checked) << " bytes checked";
+}
+
+std::ostream& operator<<(std::ostream& out, VerifyStep step) {
+    switch (step) {
+    case VerifyStep::LayOut:
+        return out << "LayOut";
+    case VerifyStep::Assemble:
+        return out << "Assemble";
+    case VerifyStep::Run:
+        return out << "Run";
+    }
+    // A byte that names no enumerator: show the byte.
+    return out << "VerifyStep(" << as_decimal(std::to_underlying(step)) << ')';
+}
+
+std::ostream& operator<<(std::ostream& out, const VerifyProgress& progress) {
+    return out << "VerifyProgress{" << progress.step << ", transfers "
+               << as_decimal(progress.transfers) << '}';
 }
 
 std::ostream& operator<<(std::ostream& out, const VerifyError& error) {

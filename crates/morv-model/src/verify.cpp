@@ -6,6 +6,7 @@
 #include <morv/model/memory.hpp>
 #include <morv/model/run.hpp>
 #include <morv/model/verify.hpp>
+#include <morv/runtime/host_layout.hpp>
 #include <morv/runtime/host_memory.hpp>
 #include <morv/runtime/host_program.hpp>
 #include <morv/runtime/host_transfer.hpp>
@@ -35,7 +36,7 @@ using morv_runtime::StreamRange;
 
 constexpr morv_exchange::StaticText PROGRAMS_MISMATCH =
     "the programs do not match the layout's transfers";
-constexpr std::uint32_t COMMAND_WORD_BYTES = morv_runtime::COMMAND_WORD_BYTES;
+using morv_runtime::COMMAND_WORD_BYTES;
 
 using morv_runtime::LayoutSide;
 using morv_runtime::ProgramDiagnosis;
@@ -304,15 +305,14 @@ void poison_output_slices(HostMemory& host, const morv_package::HostExchange& pr
                           std::span<const std::byte> expected) {
     const std::span<std::byte> memory = host.bytes();
     for (const morv_package::HostSlice& slice : protocol.calls.front().outputs) {
-        const std::uint64_t offset =
-            (std::uint64_t{slice.page} * morv_exchange::HOST_PAGE_BYTES) + slice.page_offset;
-        if (slice.page_offset > morv_exchange::HOST_PAGE_BYTES || offset > memory.size()
-            || slice.size > memory.size() - offset || slice.file_offset > expected.size()
+        const std::optional<std::uint64_t> offset = morv_runtime::host_slice_offset(slice);
+        if (slice.page_offset > morv_exchange::HOST_PAGE_BYTES || !offset || *offset > memory.size()
+            || slice.size > memory.size() - *offset || slice.file_offset > expected.size()
             || slice.size > expected.size() - slice.file_offset) {
             continue;
         }
         for (std::uint64_t byte = 0; byte < slice.size; ++byte) {
-            memory[offset + byte] = ~expected[slice.file_offset + byte];
+            memory[*offset + byte] = ~expected[slice.file_offset + byte];
         }
     }
 }
@@ -655,10 +655,27 @@ std::expected<Verification, VerifyError> verify(const morv_runtime::ExecutableGr
 std::expected<Verification, VerifyError> verify(const morv_runtime::ExecutableGraph& graph,
                                                 const ProgramPlacement& placement,
                                                 std::uint64_t seed) {
-    const auto layout = morv_runtime::build_host_layout(graph);
+    return verify(graph, placement, seed, VerifyProgressCallback{});
+}
+
+std::expected<Verification, VerifyError> verify(const morv_runtime::ExecutableGraph& graph,
+                                                const ProgramPlacement& placement,
+                                                std::uint64_t seed,
+                                                const VerifyProgressCallback& progress) {
+    const auto tell = [&](VerifyStep step, std::size_t transfers) {
+        if (progress) {
+            progress(VerifyProgress{.step = step, .transfers = transfers});
+        }
+    };
+    tell(VerifyStep::LayOut, 0);
+    auto layout = morv_runtime::lay_out_host(graph);
     if (!layout) {
-        return std::unexpected(VerifyError{layout.error(), std::nullopt});
+        const Error error = layout.error().error;
+        return std::unexpected(VerifyError{
+            .cause = error, .program = std::nullopt, .layout = std::move(layout.error())});
     }
+    const std::size_t transfers = layout->inputs.size() + layout->outputs.size();
+    tell(VerifyStep::Assemble, transfers);
     auto programs = assemble_exchange_programs(*layout, placement);
     if (!programs) {
         ProgramDiagnosis refused = std::move(programs.error());
@@ -666,6 +683,7 @@ std::expected<Verification, VerifyError> verify(const morv_runtime::ExecutableGr
         const Error error = refused.error.value_or(Error::fixed(PROGRAMS_MISMATCH));
         return std::unexpected(VerifyError{error, std::move(refused)});
     }
+    tell(VerifyStep::Run, transfers);
     return verify(graph, *layout, *programs, placement, seed);
 }
 

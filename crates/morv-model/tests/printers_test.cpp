@@ -77,6 +77,15 @@ TEST(ModelPrinters, PrintTheirExactText) {
              },
          .text = "output transfer 1, Source program: stream word 3 (0x00000000) on tile 5: data "
                  "missing"},
+        {.name = "progress",
+         .print =
+             [](std::ostream& out) {
+                 out << VerifyProgress{.step = VerifyStep::Assemble, .transfers = 12};
+             },
+         .text = "VerifyProgress{Assemble, transfers 12}"},
+        {.name = "a byte that names no step",
+         .print = [](std::ostream& out) { out << static_cast<VerifyStep>(7); },
+         .text = "VerifyStep(7)"},
     };
     for (const PrintRow& row : rows) {
         morv_printing::expect_prints(row);

@@ -7,9 +7,11 @@
 #include <morv/compiler/schedule.hpp>
 #include <morv/model/verify.hpp>
 #include <morv/runtime/host_layout.hpp>
+#include <morv/runtime/layout_diagnosis.hpp>
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <tuple>
@@ -48,6 +50,9 @@ TEST(Verify, RefusedLayoutIsTheRuntimeError) {
     const auto verification = verify(graph, 1);
     ASSERT_FALSE(verification);
     EXPECT_TRUE(std::holds_alternative<morv_runtime::Error>(verification.error().cause));
+    // With the builder's own diagnosis, from the same run of the builder.
+    EXPECT_EQ(verification.error().layout, morv_runtime::diagnose_host_layout(graph));
+    EXPECT_EQ(verification.error().program, std::nullopt);
 }
 
 // The header rules test only a packet's first tile address against the exchange window: a read
@@ -214,6 +219,50 @@ TEST(Verify, RefusedProgramCarriesItsPlaceAndDiagnosis) {
     EXPECT_EQ(program->exchange->rule, morv_exchange::DiagnosisRule::SendReach);
     EXPECT_EQ(program->exchange->value, 0x10'0000);
     EXPECT_EQ(std::get<morv_runtime::Error>(verification.error().cause), program->error);
+}
+
+// The progress callback hears each step as it starts, with the layout's transfers once it is
+// known, and nothing after a step that fails.
+TEST(Verify, ProgressHearsEachStepAsItStarts) {
+    morv_runtime::ExecutableGraph refused_layout{};
+    refused_layout.host_inputs = {
+        binding({{.tile = 0, .tile_address = 0x5'3000, .file_offset = 0, .size = 6}})};
+
+    struct Row {
+        std::string_view name;
+        morv_runtime::ExecutableGraph graph;
+        std::vector<VerifyStep> steps;
+    };
+
+    const Row rows[] = {
+        {.name = "the self-test's graph",
+         .graph = self_test_graph(),
+         .steps = {VerifyStep::LayOut, VerifyStep::Assemble, VerifyStep::Run}},
+        {.name = "a graph the builder refuses",
+         .graph = refused_layout,
+         .steps = {VerifyStep::LayOut}},
+        {.name = "a program that cannot be assembled",
+         .graph =
+             outputs_only({.tile = 5, .tile_address = 0xF'FF00, .file_offset = 0, .size = 512}),
+         .steps = {VerifyStep::LayOut, VerifyStep::Assemble}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto layout = morv_runtime::build_host_layout(row.graph);
+        const std::size_t transfers = layout ? layout->inputs.size() + layout->outputs.size() : 0;
+        std::vector<VerifyProgress> expected;
+        for (const VerifyStep step : row.steps) {
+            expected.push_back(
+                {.step = step, .transfers = step == VerifyStep::LayOut ? 0 : transfers});
+        }
+        std::vector<VerifyProgress> heard;
+        const auto verification =
+            verify(row.graph, morv_runtime::ProgramPlacement{}, 1,
+                   [&](const VerifyProgress& progress) { heard.push_back(progress); });
+        EXPECT_EQ(heard, expected);
+        // The same outcome as without a callback.
+        EXPECT_TRUE(verification == verify(row.graph, morv_runtime::ProgramPlacement{}, 1));
+    }
 }
 
 } // namespace

@@ -33,42 +33,129 @@ constexpr StaticText HOST_AREA_END_OVERFLOW = "host area end overflow";
 constexpr char HOST_CALL_NAME[] = "graph";
 constexpr std::uint32_t HOST_CALL_COMMAND = 0;
 
-// Where the builder stopped. Every function below takes it as a pointer that is null unless the
-// caller diagnoses: on a failure each level fills in what it knows on the way out (the rule and
-// its value where the check is made, the slice, binding and side above it), and a layout that
-// succeeds never touches it.
-using Fault = LayoutDiagnosis*;
+// What the builder notes as it goes. Every step below takes a recorder and calls it at the
+// place of each check and on the way out of a failure: the rule and its value where the check is
+// made, then the slice, binding and side above it. The plain builder's recorder notes nothing: its
+// calls are empty and inline, so that builder compiles to the steps alone; a layout that succeeds
+// calls only served().
+struct RecordNothing {
+    // The rule broken, and the value that broke it.
+    void rule(LayoutRule /*rule*/, std::uint64_t /*value*/) noexcept {}
 
-std::unexpected<Error> refuse(Fault fault, LayoutRule rule, std::uint64_t value, Error error) {
-    if (fault != nullptr) {
-        fault->rule = rule;
-        fault->value = value;
+    void slice(std::size_t /*index*/, const RegionSlice& /*slice*/) noexcept {}
+
+    void binding(std::size_t /*index*/, const Binding& /*binding*/) noexcept {}
+
+    void side(LayoutSide /*side*/) noexcept {}
+
+    // The transfer that the exchange layer refused.
+    void transfer(const HostTransfer& /*transfer*/) noexcept {}
+
+    // Binding `binding` of `side`, whose image starts at `stream_start` in the side's stream, was
+    // laid out: it serves the side's host slices before `slices_end` that no earlier binding
+    // serves, and its transfers [transfers_begin, transfers_end).
+    void served(LayoutSide /*side*/, std::size_t /*binding*/, std::uint64_t /*stream_start*/,
+                std::size_t /*slices_end*/, std::size_t /*transfers_begin*/,
+                std::size_t /*transfers_end*/) noexcept {}
+};
+
+// Notes where and why the builder stopped.
+class RecordFault : public RecordNothing {
+public:
+    void rule(LayoutRule rule, std::uint64_t value) noexcept {
+        fault_.rule = rule;
+        fault_.value = value;
     }
+
+    void slice(std::size_t index, const RegionSlice& slice) noexcept {
+        fault_.slice = index;
+        fault_.region_slice = slice;
+    }
+
+    void binding(std::size_t index, const Binding& binding) {
+        fault_.binding = index;
+        fault_.binding_name = binding.name;
+    }
+
+    void side(LayoutSide side) noexcept { fault_.side = side; }
+
+    void transfer(const HostTransfer& transfer) noexcept { fault_.transfer = transfer; }
+
+    // The diagnosis of the failure that ended in `error`.
+    LayoutDiagnosis diagnosis(Error error) && {
+        fault_.error = error;
+        // The builder plans a command read and an input slice as the host-to-tile planner does,
+        // and confirms an output slice as the tile-to-host planner does; their diagnoses name the
+        // same first failure.
+        if (const std::optional<HostTransfer> transfer = fault_.transfer) {
+            fault_.exchange =
+                transfer->direction == HostDirection::ToHost
+                    ? morv_exchange::diagnose_tile_to_host(transfer->physical_tile,
+                                                           transfer->tile_address,
+                                                           transfer->host_offset, transfer->bytes)
+                    : morv_exchange::diagnose_host_to_tile(transfer->physical_tile,
+                                                           transfer->tile_address,
+                                                           transfer->host_offset, transfer->bytes);
+        }
+        return std::move(fault_);
+    }
+
+private:
+    LayoutDiagnosis fault_{.error = Error::integer_conversion(),
+                           .rule = LayoutRule::SliceEnd,
+                           .side = LayoutSide::Shared,
+                           .binding = std::nullopt,
+                           .binding_name = {},
+                           .slice = std::nullopt,
+                           .region_slice = std::nullopt,
+                           .value = 0,
+                           .transfer = std::nullopt,
+                           .exchange = std::nullopt};
+};
+
+// Notes where and why the builder stopped, and where it put each binding.
+class RecordBindings : public RecordFault {
+public:
+    void served(LayoutSide side, std::size_t binding, std::uint64_t stream_start,
+                std::size_t slices_end, std::size_t transfers_begin, std::size_t transfers_end) {
+        const bool input = side == LayoutSide::Input;
+        (input ? bindings_.input_stream_starts : bindings_.output_stream_starts)
+            .push_back(stream_start);
+        (input ? bindings_.input_slices : bindings_.output_slices).resize(slices_end, binding);
+        std::vector<std::optional<std::size_t>>& transfers =
+            input ? bindings_.input_transfers : bindings_.output_transfers;
+        // The command reads before the binding's transfers serve no binding.
+        transfers.resize(transfers_begin, std::nullopt);
+        transfers.resize(transfers_end, binding);
+    }
+
+    // `layout`, which the builder made while this recorder noted it, with its bindings.
+    HostLayoutWithBindings laid_out(HostLayout layout) && {
+        // The command reads after the last binding's transfers serve no binding either.
+        bindings_.input_transfers.resize(layout.inputs.size(), std::nullopt);
+        bindings_.output_transfers.resize(layout.outputs.size(), std::nullopt);
+        return {.layout = std::move(layout), .bindings = std::move(bindings_)};
+    }
+
+private:
+    LayoutBindings bindings_;
+};
+
+template <typename Record>
+std::unexpected<Error> refuse(Record& record, LayoutRule rule, std::uint64_t value, Error error) {
+    record.rule(rule, value);
     return std::unexpected(error);
 }
 
-void record_slice(Fault fault, std::size_t index, const RegionSlice& slice) {
-    if (fault != nullptr) {
-        fault->slice = index;
-        fault->region_slice = slice;
-    }
-}
-
-void record_binding(Fault fault, std::size_t index, const Binding& binding) {
-    if (fault != nullptr) {
-        fault->binding = index;
-        fault->binding_name = binding.name;
-    }
-}
-
-std::expected<std::uint64_t, Error> binding_size_at(const Binding& binding, Fault fault) noexcept {
+template <typename Record>
+std::expected<std::uint64_t, Error> binding_size_at(const Binding& binding, Record& record) {
     std::uint64_t size = 0;
     for (std::size_t index = 0; index < binding.slices.size(); ++index) {
         const RegionSlice& slice = binding.slices[index];
         const auto end = checked_sum(slice.file_offset, slice.size, BINDING_SIZE_OVERFLOW);
         if (!end) {
-            record_slice(fault, index, slice);
-            return refuse(fault, LayoutRule::SliceEnd, slice.file_offset, end.error());
+            record.slice(index, slice);
+            return refuse(record, LayoutRule::SliceEnd, slice.file_offset, end.error());
         }
         size = std::max(size, *end);
     }
@@ -83,24 +170,25 @@ struct BindingArea {
 };
 
 // The area of `binding` when the previous area ended at `cursor`.
+template <typename Record>
 std::expected<BindingArea, Error> binding_area(std::uint32_t cursor, const Binding& binding,
-                                               Fault fault) noexcept {
+                                               Record& record) {
     const std::optional<std::uint32_t> base = align_up(cursor, HOST_BINDING_ALIGNMENT);
     if (!base) {
-        return refuse(fault, LayoutRule::BindingStart, cursor,
+        return refuse(record, LayoutRule::BindingStart, cursor,
                       Error::fixed(HOST_BINDING_START_OVERFLOW));
     }
-    const auto size = binding_size_at(binding, fault);
+    const auto size = binding_size_at(binding, record);
     if (!size) {
         return std::unexpected(size.error());
     }
     const auto end = checked_sum(std::uint64_t{*base}, *size, HOST_BINDING_END_OVERFLOW);
     if (!end) {
-        return refuse(fault, LayoutRule::BindingEnd, *size, end.error());
+        return refuse(record, LayoutRule::BindingEnd, *size, end.error());
     }
     const auto narrowed_end = narrow<std::uint32_t>(*end);
     if (!narrowed_end) {
-        return refuse(fault, LayoutRule::AreaEnd, *end, narrowed_end.error());
+        return refuse(record, LayoutRule::AreaEnd, *end, narrowed_end.error());
     }
     return BindingArea{.base = *base, .size = *size, .end = *narrowed_end};
 }
@@ -111,6 +199,7 @@ std::expected<BindingArea, Error> binding_area(std::uint32_t cursor, const Bindi
 class CarryToTile {
 public:
     static constexpr HostDirection DIRECTION = HostDirection::ToTile;
+    static constexpr LayoutSide SIDE = LayoutSide::Input;
 
     std::expected<void, Error> operator()(std::uint16_t tile, std::uint32_t tile_address,
                                           std::uint32_t host_offset, std::uint32_t bytes,
@@ -138,6 +227,7 @@ private:
 // be carried, so its packets are counted, not listed.
 struct CarryToHost {
     static constexpr HostDirection DIRECTION = HostDirection::ToHost;
+    static constexpr LayoutSide SIDE = LayoutSide::Output;
 
     std::expected<void, Error> operator()(std::uint16_t tile, std::uint32_t tile_address,
                                           std::uint32_t host_offset, std::uint32_t bytes,
@@ -156,54 +246,87 @@ struct CarryToHost {
     }
 };
 
+// append_host_slices, noting the rule that a piece breaks: the end of a piece past 32 bits of host
+// offset or past 64 bits of stream, with the run's size as the value.
+template <typename Record>
+std::expected<void, Error> cut_host_slices(std::vector<HostSlice>& slices,
+                                           std::uint32_t host_offset, std::uint64_t file_offset,
+                                           std::uint64_t size, std::uint32_t page_bytes,
+                                           Record& record) {
+    const std::uint64_t run_bytes = size;
+    while (size != 0) {
+        const std::uint32_t page = host_offset / page_bytes;
+        const std::uint32_t page_offset = host_offset % page_bytes;
+        const std::uint32_t page_rest = page_bytes - page_offset;
+        // The rest of the run when it ends in this page (and is then below page_rest, so it fits
+        // in 32 bits), else the rest of the page.
+        const std::uint32_t count = size < page_rest ? static_cast<std::uint32_t>(size) : page_rest;
+        const HostSlice piece{
+            .page = page, .page_offset = page_offset, .file_offset = file_offset, .size = count};
+        slices.push_back(piece);
+        // Offsets just past every piece, the last one included, must fit.
+        const auto next_host_offset = checked_sum(host_offset, count, HOST_SLICE_OFFSET_OVERFLOW);
+        if (!next_host_offset) {
+            return refuse(record, LayoutRule::HostSliceEnd, run_bytes, next_host_offset.error());
+        }
+        const auto next_file_offset =
+            checked_sum(file_offset, std::uint64_t{count}, HOST_FILE_OFFSET_OVERFLOW);
+        if (!next_file_offset) {
+            return refuse(record, LayoutRule::HostSliceStreamEnd, run_bytes,
+                          next_file_offset.error());
+        }
+        host_offset = *next_host_offset;
+        file_offset = *next_file_offset;
+        size -= count;
+    }
+    return {};
+}
+
 // Cuts one slice of a binding whose area begins at `page_base` and whose image begins at stream
 // position `stream_cursor` into host slices, and appends the transfers that `carry` gives it.
-template <typename Carry>
+template <typename Carry, typename Record>
 std::expected<void, Error> lay_out_slice(const RegionSlice& slice, std::uint64_t page_base,
                                          std::uint64_t stream_cursor, Carry& carry,
                                          std::vector<HostSlice>& slices,
-                                         std::vector<HostTransfer>& transfers, Fault fault) {
+                                         std::vector<HostTransfer>& transfers, Record& record) {
     // A start past 64 bits is as far out of the 32-bit host range as one that does not narrow.
     const std::optional<std::uint64_t> start =
         morv_exchange::checked_add(page_base, slice.file_offset);
     if (!start) {
-        return refuse(fault, LayoutRule::SliceStart, slice.file_offset,
+        return refuse(record, LayoutRule::SliceStart, slice.file_offset,
                       Error::integer_conversion());
     }
     const auto host_offset = narrow<std::uint32_t>(*start);
     if (!host_offset) {
-        return refuse(fault, LayoutRule::SliceStart, slice.file_offset, host_offset.error());
+        return refuse(record, LayoutRule::SliceStart, slice.file_offset, host_offset.error());
     }
     const auto stream_offset =
         checked_sum(stream_cursor, slice.file_offset, HOST_FILE_OFFSET_OVERFLOW);
     if (!stream_offset) {
-        return refuse(fault, LayoutRule::StreamPosition, slice.file_offset, stream_offset.error());
+        return refuse(record, LayoutRule::StreamPosition, slice.file_offset, stream_offset.error());
     }
-    if (auto appended = append_host_slices(slices, *host_offset, *stream_offset, slice.size,
-                                           morv_exchange::HOST_PAGE_BYTES);
+    if (auto appended = cut_host_slices(slices, *host_offset, *stream_offset, slice.size,
+                                        morv_exchange::HOST_PAGE_BYTES, record);
         !appended) {
-        const LayoutRule rule = appended.error() == Error::fixed(HOST_SLICE_OFFSET_OVERFLOW)
-                                    ? LayoutRule::HostSliceEnd
-                                    : LayoutRule::HostSliceStreamEnd;
-        return refuse(fault, rule, slice.size, appended.error());
+        return appended;
     }
     // The tile before the size: a slice with both wrong reports its tile.
     const auto tile = narrow<std::uint16_t>(slice.tile);
     if (!tile) {
-        return refuse(fault, LayoutRule::Tile, slice.tile, tile.error());
+        return refuse(record, LayoutRule::Tile, slice.tile, tile.error());
     }
     const auto bytes = narrow<std::uint32_t>(slice.size);
     if (!bytes) {
-        return refuse(fault, LayoutRule::Size, slice.size, bytes.error());
+        return refuse(record, LayoutRule::Size, slice.size, bytes.error());
     }
     auto carried = carry(*tile, slice.tile_address, *host_offset, *bytes, transfers);
-    if (!carried && fault != nullptr) {
-        fault->transfer = HostTransfer{.direction = Carry::DIRECTION,
-                                       .physical_tile = *tile,
-                                       .tile_address = slice.tile_address,
-                                       .host_offset = *host_offset,
-                                       .bytes = *bytes};
-        return refuse(fault, LayoutRule::Transfer, *bytes, carried.error());
+    if (!carried) {
+        record.transfer(HostTransfer{.direction = Carry::DIRECTION,
+                                     .physical_tile = *tile,
+                                     .tile_address = slice.tile_address,
+                                     .host_offset = *host_offset,
+                                     .bytes = *bytes});
+        return refuse(record, LayoutRule::Transfer, *bytes, carried.error());
     }
     return carried;
 }
@@ -212,33 +335,37 @@ std::expected<void, Error> lay_out_slice(const RegionSlice& slice, std::uint64_t
 // and their transfers. `stream_overflow` names the side's stream in the error of a stream
 // position past 64 bits. Flattened so that the work on each slice, cutting it at page boundaries
 // (by a constant page size) and appending to the lists included, is inlined into this loop: a
-// tenth of the layout's time otherwise.
-template <typename Carry>
-[[gnu::flatten]] std::expected<void, Error>
+// tenth of the layout's time otherwise. Kept out of the caller, one function per side, which the
+// input side's loop runs measurably faster as.
+template <typename Carry, typename Record>
+[[gnu::flatten, gnu::noinline]] std::expected<void, Error>
 lay_out_side(std::span<const Binding> bindings, Carry carry, StaticText stream_overflow,
-             std::vector<HostSlice>& slices, std::vector<HostTransfer>& transfers, Fault fault) {
+             std::vector<HostSlice>& slices, std::vector<HostTransfer>& transfers, Record& record) {
     std::uint32_t page_cursor = HOST_DATA_START;
     std::uint64_t stream_cursor = 0;
     for (std::size_t index = 0; index < bindings.size(); ++index) {
         const Binding& binding = bindings[index];
-        const auto area = binding_area(page_cursor, binding, fault);
+        const auto area = binding_area(page_cursor, binding, record);
         if (!area) {
-            record_binding(fault, index, binding);
+            record.binding(index, binding);
             return std::unexpected(area.error());
         }
+        const std::size_t transfers_begin = transfers.size();
         for (std::size_t slice = 0; slice < binding.slices.size(); ++slice) {
             if (auto laid = lay_out_slice(binding.slices[slice], area->base, stream_cursor, carry,
-                                          slices, transfers, fault);
+                                          slices, transfers, record);
                 !laid) {
-                record_slice(fault, slice, binding.slices[slice]);
-                record_binding(fault, index, binding);
+                record.slice(slice, binding.slices[slice]);
+                record.binding(index, binding);
                 return laid;
             }
         }
+        record.served(Carry::SIDE, index, stream_cursor, slices.size(), transfers_begin,
+                      transfers.size());
         const auto next_stream_cursor = checked_sum(stream_cursor, area->size, stream_overflow);
         if (!next_stream_cursor) {
-            record_binding(fault, index, binding);
-            return refuse(fault, LayoutRule::StreamEnd, stream_cursor, next_stream_cursor.error());
+            record.binding(index, binding);
+            return refuse(record, LayoutRule::StreamEnd, stream_cursor, next_stream_cursor.error());
         }
         page_cursor = area->end;
         stream_cursor = *next_stream_cursor;
@@ -279,14 +406,15 @@ struct SideExtent {
 
 // The extent of `bindings` when their areas are packed from `start`, each at the next multiple of
 // HOST_BINDING_ALIGNMENT.
+template <typename Record>
 std::expected<SideExtent, Error> side_extent(std::span<const Binding> bindings, std::uint32_t start,
-                                             Fault fault) noexcept {
+                                             Record& record) {
     SideExtent extent{.end = start, .host_slices = 0};
     for (std::size_t index = 0; index < bindings.size(); ++index) {
         const Binding& binding = bindings[index];
-        const auto area = binding_area(extent.end, binding, fault);
+        const auto area = binding_area(extent.end, binding, record);
         if (!area) {
-            record_binding(fault, index, binding);
+            record.binding(index, binding);
             return std::unexpected(area.error());
         }
         extent.end = area->end;
@@ -347,12 +475,14 @@ morv_package::HostExchange host_exchange(std::uint32_t command_page, std::uint32
 } // namespace
 
 std::expected<std::uint64_t, Error> binding_size(const Binding& binding) noexcept {
-    return binding_size_at(binding, nullptr);
+    RecordNothing nothing;
+    return binding_size_at(binding, nothing);
 }
 
 std::expected<std::uint32_t, Error> host_bindings_end(std::span<const Binding> bindings,
                                                       std::uint32_t start) noexcept {
-    const auto extent = side_extent(bindings, start, nullptr);
+    RecordNothing nothing;
+    const auto extent = side_extent(bindings, start, nothing);
     if (!extent) {
         return std::unexpected(extent.error());
     }
@@ -375,53 +505,26 @@ std::expected<std::uint32_t, Error> host_phase_count(std::size_t inputs,
 std::expected<void, Error> append_host_slices(std::vector<HostSlice>& slices,
                                               std::uint32_t host_offset, std::uint64_t file_offset,
                                               std::uint64_t size, std::uint32_t page_bytes) {
-    while (size != 0) {
-        const std::uint32_t page = host_offset / page_bytes;
-        const std::uint32_t page_offset = host_offset % page_bytes;
-        const std::uint32_t page_rest = page_bytes - page_offset;
-        // The rest of the run when it ends in this page (and is then below page_rest, so it fits
-        // in 32 bits), else the rest of the page.
-        const std::uint32_t count = size < page_rest ? static_cast<std::uint32_t>(size) : page_rest;
-        const HostSlice piece{
-            .page = page, .page_offset = page_offset, .file_offset = file_offset, .size = count};
-        slices.push_back(piece);
-        // Offsets just past every piece, the last one included, must fit.
-        const auto next_host_offset = checked_sum(host_offset, count, HOST_SLICE_OFFSET_OVERFLOW);
-        if (!next_host_offset) {
-            return std::unexpected(next_host_offset.error());
-        }
-        const auto next_file_offset =
-            checked_sum(file_offset, std::uint64_t{count}, HOST_FILE_OFFSET_OVERFLOW);
-        if (!next_file_offset) {
-            return std::unexpected(next_file_offset.error());
-        }
-        host_offset = *next_host_offset;
-        file_offset = *next_file_offset;
-        size -= count;
-    }
-    return {};
+    RecordNothing nothing;
+    return cut_host_slices(slices, host_offset, file_offset, size, page_bytes, nothing);
 }
 
 namespace {
 
-void record_side(Fault fault, LayoutSide side) {
-    if (fault != nullptr) {
-        fault->side = side;
-    }
-}
-
-std::expected<HostLayout, Error> lay_out(const ExecutableGraph& graph, Fault fault) {
+// The builder itself: the layout of `graph`, or the first failure, noted by `record`.
+template <typename Record>
+std::expected<HostLayout, Error> lay_out(const ExecutableGraph& graph, Record& record) {
     if (graph.host_inputs.empty() && graph.host_outputs.empty()) {
         return HostLayout{.inputs = {}, .outputs = {}, .protocol = {}};
     }
-    const auto input_extent = side_extent(graph.host_inputs, HOST_DATA_START, fault);
+    const auto input_extent = side_extent(graph.host_inputs, HOST_DATA_START, record);
     if (!input_extent) {
-        record_side(fault, LayoutSide::Input);
+        record.side(LayoutSide::Input);
         return std::unexpected(input_extent.error());
     }
-    const auto output_extent = side_extent(graph.host_outputs, HOST_DATA_START, fault);
+    const auto output_extent = side_extent(graph.host_outputs, HOST_DATA_START, record);
     if (!output_extent) {
-        record_side(fault, LayoutSide::Output);
+        record.side(LayoutSide::Output);
         return std::unexpected(output_extent.error());
     }
     // The input and output areas share the data pages, which cover the larger one and at least
@@ -431,8 +534,8 @@ std::expected<HostLayout, Error> lay_out(const ExecutableGraph& graph, Fault fau
     const std::optional<std::uint32_t> data_end =
         align_up(area_end, morv_exchange::HOST_PAGE_BYTES);
     if (!data_end) {
-        record_side(fault, LayoutSide::Shared);
-        return refuse(fault, LayoutRule::DataEnd, area_end, Error::fixed(HOST_AREA_END_OVERFLOW));
+        record.side(LayoutSide::Shared);
+        return refuse(record, LayoutRule::DataEnd, area_end, Error::fixed(HOST_AREA_END_OVERFLOW));
     }
     // The command page follows the last data page, so its host offset is the end of the data
     // pages, a whole number of pages that fits in 32 bits.
@@ -445,11 +548,9 @@ std::expected<HostLayout, Error> lay_out(const ExecutableGraph& graph, Fault fau
             command_read.physical_tile, command_read.tile_address, command_read.host_offset,
             command_read.bytes);
         !confirmed) {
-        record_side(fault, LayoutSide::Shared);
-        if (fault != nullptr) {
-            fault->transfer = command_read;
-        }
-        return refuse(fault, LayoutRule::CommandPage, command_host_offset,
+        record.side(LayoutSide::Shared);
+        record.transfer(command_read);
+        return refuse(record, LayoutRule::CommandPage, command_host_offset,
                       Error::exchange(confirmed.error()));
     }
 
@@ -463,9 +564,9 @@ std::expected<HostLayout, Error> lay_out(const ExecutableGraph& graph, Fault fau
         inputs.push_back(command_read);
     }
     if (auto laid = lay_out_side(graph.host_inputs, CarryToTile{}, HOST_INPUT_SIZE_OVERFLOW,
-                                 input_slices, inputs, fault);
+                                 input_slices, inputs, record);
         !laid) {
-        record_side(fault, LayoutSide::Input);
+        record.side(LayoutSide::Input);
         return std::unexpected(laid.error());
     }
     if (!graph.schedule.phases.empty()) {
@@ -481,16 +582,16 @@ std::expected<HostLayout, Error> lay_out(const ExecutableGraph& graph, Fault fau
         outputs.push_back(command_read);
     }
     if (auto laid = lay_out_side(graph.host_outputs, CarryToHost{}, HOST_OUTPUT_SIZE_OVERFLOW,
-                                 output_slices, outputs, fault);
+                                 output_slices, outputs, record);
         !laid) {
-        record_side(fault, LayoutSide::Output);
+        record.side(LayoutSide::Output);
         return std::unexpected(laid.error());
     }
 
     const auto phases = host_phase_count(inputs.size(), outputs.size());
     if (!phases) {
-        record_side(fault, LayoutSide::Shared);
-        return refuse(fault, LayoutRule::PhaseCount, saturating_add(inputs.size(), outputs.size()),
+        record.side(LayoutSide::Shared);
+        return refuse(record, LayoutRule::PhaseCount, saturating_add(inputs.size(), outputs.size()),
                       phases.error());
     }
     return HostLayout{
@@ -504,39 +605,35 @@ std::expected<HostLayout, Error> lay_out(const ExecutableGraph& graph, Fault fau
 } // namespace
 
 std::expected<HostLayout, Error> build_host_layout(const ExecutableGraph& graph) {
-    return lay_out(graph, nullptr);
+    RecordNothing nothing;
+    return lay_out(graph, nothing);
+}
+
+std::expected<HostLayout, LayoutDiagnosis> lay_out_host(const ExecutableGraph& graph) {
+    RecordFault record;
+    auto layout = lay_out(graph, record);
+    if (!layout) {
+        return std::unexpected(std::move(record).diagnosis(layout.error()));
+    }
+    return std::move(*layout);
+}
+
+std::expected<HostLayoutWithBindings, LayoutDiagnosis>
+lay_out_host_with_bindings(const ExecutableGraph& graph) {
+    RecordBindings record;
+    auto layout = lay_out(graph, record);
+    if (!layout) {
+        return std::unexpected(std::move(record).diagnosis(layout.error()));
+    }
+    return std::move(record).laid_out(std::move(*layout));
 }
 
 std::optional<LayoutDiagnosis> diagnose_host_layout(const ExecutableGraph& graph) {
-    LayoutDiagnosis diagnosis{.error = Error::integer_conversion(),
-                              .rule = LayoutRule::SliceEnd,
-                              .side = LayoutSide::Shared,
-                              .binding = std::nullopt,
-                              .binding_name = {},
-                              .slice = std::nullopt,
-                              .region_slice = std::nullopt,
-                              .value = 0,
-                              .transfer = std::nullopt,
-                              .exchange = std::nullopt};
-    auto layout = lay_out(graph, &diagnosis);
+    auto layout = lay_out_host(graph);
     if (layout) {
         return std::nullopt;
     }
-    diagnosis.error = layout.error();
-    // The builder plans a command read and an input slice as the host-to-tile planner does, and
-    // confirms an output slice as the tile-to-host planner does; their diagnoses name the same
-    // first failure.
-    if (const std::optional<HostTransfer> transfer = diagnosis.transfer) {
-        diagnosis.exchange =
-            transfer->direction == HostDirection::ToHost
-                ? morv_exchange::diagnose_tile_to_host(transfer->physical_tile,
-                                                       transfer->tile_address,
-                                                       transfer->host_offset, transfer->bytes)
-                : morv_exchange::diagnose_host_to_tile(transfer->physical_tile,
-                                                       transfer->tile_address,
-                                                       transfer->host_offset, transfer->bytes);
-    }
-    return diagnosis;
+    return std::move(layout.error());
 }
 
 } // namespace morv_runtime

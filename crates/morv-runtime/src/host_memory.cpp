@@ -161,9 +161,9 @@ std::expected<void, Error> check_stream(const HostExchange& protocol,
     return {};
 }
 
-// A slice's place in host memory; within host memory once the slice is checked.
+// A slice's place in host memory; within host memory once the slice is checked, and so a value.
 std::uint64_t host_offset(const HostSlice& slice) noexcept {
-    return (slice.page * PAGE_BYTES) + slice.page_offset;
+    return *host_slice_offset(slice);
 }
 
 // Calls copy(host offset, stream offset, bytes) once per run of slices that continue one another

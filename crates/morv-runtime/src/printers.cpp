@@ -9,8 +9,12 @@
 #include <morv/runtime/host_transfer.hpp>
 #include <morv/runtime/layout_diagnosis.hpp>
 
+#include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <ostream>
 #include <utility>
+#include <vector>
 
 namespace morv_runtime {
 
@@ -65,6 +69,59 @@ std::ostream& operator<<(std::ostream& out, const HostLayout& layout) {
     out << ", outputs ";
     write_list(out, layout.outputs);
     return out << ", protocol " << layout.protocol << '}';
+}
+
+namespace {
+
+// `[-, 0, 1, -]`: the binding of each transfer, `-` for a command read.
+void write_transfer_owners(std::ostream& out,
+                           const std::vector<std::optional<std::size_t>>& owners) {
+    out << '[';
+    const char* separator = "";
+    for (const std::optional<std::size_t>& owner : owners) {
+        out << separator;
+        if (owner) {
+            out << as_decimal(*owner);
+        } else {
+            out << '-';
+        }
+        separator = ", ";
+    }
+    out << ']';
+}
+
+// `[0x0, 0x40]`: stream offsets in hexadecimal.
+void write_hex_list(std::ostream& out, const std::vector<std::uint64_t>& offsets) {
+    out << '[';
+    const char* separator = "";
+    for (const std::uint64_t offset : offsets) {
+        out << separator << as_hex(offset);
+        separator = ", ";
+    }
+    out << ']';
+}
+
+} // namespace
+
+std::ostream& operator<<(std::ostream& out, const LayoutBindings& bindings) {
+    out << "LayoutBindings{input_slices ";
+    write_list(out, bindings.input_slices);
+    out << ", output_slices ";
+    write_list(out, bindings.output_slices);
+    out << ", input_transfers ";
+    write_transfer_owners(out, bindings.input_transfers);
+    out << ", output_transfers ";
+    write_transfer_owners(out, bindings.output_transfers);
+    out << ", input_stream_starts ";
+    write_hex_list(out, bindings.input_stream_starts);
+    out << ", output_stream_starts ";
+    write_hex_list(out, bindings.output_stream_starts);
+    return out << '}';
+}
+
+std::ostream& operator<<(std::ostream& out, const HostLayoutWithBindings& laid_out) {
+    return out << "HostLayoutWithBindings{layout " << laid_out.layout << ", bindings "
+               << laid_out.bindings << '}';
 }
 
 std::ostream& operator<<(std::ostream& out, const StreamRange& range) {

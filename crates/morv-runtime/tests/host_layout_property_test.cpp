@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
+#include "layout_agreement.hpp"
 #include "print_results.hpp"
 
 #include <morv/exchange/transfer_plan.hpp>
@@ -9,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -251,6 +254,61 @@ TEST(BuildHostLayout, RandomSmallGraphsKeepTheLayoutInvariants) {
     EXPECT_GT(inputs_only, 0);
     EXPECT_GT(outputs_only, 0);
     EXPECT_GT(page_crossings, 0);
+}
+
+// One slice of the graph, if it has any, changed so that the builder refuses the graph: a tile
+// above 65535, a size that no packet moves, a tile address that no send names or a file offset
+// that puts the binding's end past 64 bits.
+void break_a_slice(ExecutableGraph& graph, std::mt19937_64& random) {
+    std::vector<RegionSlice*> slices;
+    for (std::vector<Binding>* side : {&graph.host_inputs, &graph.host_outputs}) {
+        for (Binding& binding : *side) {
+            for (RegionSlice& slice : binding.slices) {
+                slices.push_back(&slice);
+            }
+        }
+    }
+    if (slices.empty()) {
+        return;
+    }
+    RegionSlice& slice =
+        *slices[std::uniform_int_distribution<std::size_t>(0, slices.size() - 1)(random)];
+    switch (std::uniform_int_distribution<int>(0, 3)(random)) {
+    case 0:
+        slice.tile = 70000;
+        return;
+    case 1:
+        slice.size = 6;
+        return;
+    case 2:
+        slice.tile_address += 2;
+        return;
+    default:
+        slice.file_offset = std::numeric_limits<std::uint64_t>::max() - 2;
+        return;
+    }
+}
+
+TEST(LayOutHost, AgreesWithTheBuilderOnRandomSmallGraphs) {
+    GraphGenerator generator(0x6C61'796F);
+    std::mt19937_64 random(0x7275'6C65);
+    int laid_out = 0;
+    std::set<LayoutRule> rules;
+    for (int round = 0; round < 400; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        ExecutableGraph graph = generator.next();
+        if (round % 2 == 1) {
+            break_a_slice(graph, random);
+        }
+        if (const std::optional<LayoutRule> rule = expect_entry_points_agree(graph)) {
+            rules.insert(*rule);
+        } else {
+            ++laid_out;
+        }
+    }
+    // Both outcomes, and refusals at more than one place in the builder.
+    EXPECT_GT(laid_out, 100);
+    EXPECT_GE(rules.size(), 3U);
 }
 
 } // namespace

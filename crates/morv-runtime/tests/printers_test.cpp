@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <ostream>
 #include <string_view>
 
@@ -91,6 +92,23 @@ constexpr PrintRow print_rows[] = {
      .text = "HostLayout{inputs [HostTransfer{CommandRead, tile 0, tile_address 0x50000, "
              "host_offset 0x1000, bytes 4}], outputs [], protocol HostExchange{startup_mark 23, "
              "command_page 1, command_offset 0x0, pages [], attach_order [1, 0], calls []}}"},
+    {.name = "host layout with bindings",
+     .print =
+         [](std::ostream& out) {
+             out << HostLayoutWithBindings{
+                 .layout = {},
+                 .bindings = {.input_slices = {0, 2},
+                              .output_slices = {1},
+                              .input_transfers = {std::nullopt, 0, 2, std::nullopt},
+                              .output_transfers = {std::nullopt, 1},
+                              .input_stream_starts = {0, 0x40, 0x40},
+                              .output_stream_starts = {0, 0x1000}}};
+         },
+     .text = "HostLayoutWithBindings{layout HostLayout{inputs [], outputs [], protocol "
+             "HostExchange{startup_mark 0, command_page 0, command_offset 0x0, pages [], "
+             "attach_order [], calls []}}, bindings LayoutBindings{input_slices [0, 2], "
+             "output_slices [1], input_transfers [-, 0, 2, -], output_transfers [-, 1], "
+             "input_stream_starts [0x0, 0x40, 0x40], output_stream_starts [0x0, 0x1000]}}"},
 };
 
 TEST(RuntimePrinters, PrintEveryFieldWhateverTheStreamsNumberFlags) {

@@ -24,6 +24,8 @@ inline constexpr std::uint32_t HOST_EXCHANGE_WINDOW_BASE = 0x50000;
 inline constexpr std::uint32_t HOST_EXCHANGE_WINDOW_END = 0x54000;
 /// The highest physical tile number a host packet can address.
 inline constexpr std::uint16_t HOST_TILE_MAX = 0xFFF;
+/// The size in bytes of the host's command word, which a command read's one packet fetches.
+inline constexpr std::uint32_t COMMAND_WORD_BYTES = 4;
 
 /// The two size classes of a host packet.
 enum class HostPacketSize : std::uint8_t {

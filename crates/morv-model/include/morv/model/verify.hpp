@@ -15,10 +15,12 @@
 #include <morv/runtime/host_layout.hpp>
 #include <morv/runtime/host_program.hpp>
 #include <morv/runtime/layout_check.hpp>
+#include <morv/runtime/layout_diagnosis.hpp>
 
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <iosfwd>
 #include <optional>
 #include <variant>
@@ -225,6 +227,9 @@ struct VerifyError {
     /// For a program that could not be assembled or run: its transfer, binding and slice, and for
     /// a refusal the exchange layer's diagnosis.
     std::optional<morv_runtime::ProgramDiagnosis> program = std::nullopt;
+    /// For a graph that the layout builder refused: where and why it stopped, the diagnosis that
+    /// lay_out_host gives, whose error is `cause`.
+    std::optional<morv_runtime::LayoutDiagnosis> layout = std::nullopt;
 
     /// Equal when every field is equal.
     friend bool operator==(const VerifyError&, const VerifyError&) = default;
@@ -233,6 +238,37 @@ struct VerifyError {
 /// The runtime error's message, or e.g. "output transfer 1, source program: stream word ...";
 /// the program's diagnosis, when there is one, is printed on its own (see ProgramDiagnosis).
 std::ostream& operator<<(std::ostream& out, const VerifyError& error);
+
+/// The steps that verify takes when it builds the layout and the programs itself, in order.
+enum class VerifyStep : std::uint8_t {
+    /// Laying the graph's host bindings out.
+    LayOut,
+    /// Assembling the programs of the layout's transfers.
+    Assemble,
+    /// Running the programs on the model and comparing the bytes.
+    Run,
+};
+
+/// What verify tells its progress callback as it starts a step.
+struct VerifyProgress {
+    /// The step that starts.
+    VerifyStep step;
+    /// The layout's transfers, inputs and outputs, whose programs are assembled and run; 0 while
+    /// the graph is laid out.
+    std::size_t transfers;
+
+    /// Equal when every field is equal.
+    friend constexpr bool operator==(const VerifyProgress&, const VerifyProgress&) = default;
+};
+
+/// The enumerator's name, e.g. "Assemble"; any other value as "VerifyStep(7)".
+std::ostream& operator<<(std::ostream& out, VerifyStep step);
+
+/// Debug form, e.g. `VerifyProgress{Assemble, transfers 12}`.
+std::ostream& operator<<(std::ostream& out, const VerifyProgress& progress);
+
+/// Hears each step of verify as it starts; called on the thread that calls verify.
+using VerifyProgressCallback = std::function<void(const VerifyProgress&)>;
 
 /// Builds the graph's layout, assembles its programs and verifies them: the same as the overload
 /// below with build_host_layout(graph) and assemble_exchange_programs of it.
@@ -246,10 +282,19 @@ verify(const morv_runtime::ExecutableGraph& graph, std::uint64_t seed);
 verify(const morv_runtime::ExecutableGraph& graph, const morv_runtime::HostLayout& layout,
        const ExchangePrograms& programs, std::uint64_t seed);
 
-/// As verify(graph, seed), with the programs assembled and run at `placement`.
+/// As verify(graph, seed), with the programs assembled and run at `placement`. A graph that the
+/// layout builder refuses gives its error with the builder's diagnosis (VerifyError::layout); a
+/// program that cannot be assembled gives the assembler's error with the program's diagnosis.
 [[nodiscard]] std::expected<Verification, VerifyError>
 verify(const morv_runtime::ExecutableGraph& graph, const morv_runtime::ProgramPlacement& placement,
        std::uint64_t seed);
+
+/// As the overload above, telling `progress` (when it holds a target) each step as it starts:
+/// LayOut, then Assemble and Run with the layout's number of transfers. A step that fails ends
+/// the calls.
+[[nodiscard]] std::expected<Verification, VerifyError>
+verify(const morv_runtime::ExecutableGraph& graph, const morv_runtime::ProgramPlacement& placement,
+       std::uint64_t seed, const VerifyProgressCallback& progress);
 
 /// As the overload above, with the programs lying at `placement`'s packet address.
 [[nodiscard]] std::expected<Verification, VerifyError>

@@ -9,10 +9,13 @@
 #include <morv/runtime/error.hpp>
 #include <morv/runtime/graph.hpp>
 #include <morv/runtime/host_transfer.hpp>
+#include <morv/runtime/layout_diagnosis.hpp>
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <iosfwd>
+#include <optional>
 #include <vector>
 
 namespace morv_runtime {
@@ -42,9 +45,60 @@ struct HostLayout {
 /// Debug form: `HostLayout{inputs [...], outputs [...], protocol HostExchange{...}}`.
 std::ostream& operator<<(std::ostream& out, const HostLayout& layout);
 
+/// Where a layout put each host binding: the binding that each host slice and each transfer
+/// serves, as an index into the graph's host_inputs or host_outputs, and where each binding's byte
+/// image starts in its side's stream.
+struct LayoutBindings {
+    /// One per input slice of the host call, in order: its binding in host_inputs.
+    std::vector<std::size_t> input_slices;
+    /// One per output slice of the host call, in order: its binding in host_outputs.
+    std::vector<std::size_t> output_slices;
+    /// One per transfer of HostLayout::inputs: its binding; none for a command read.
+    std::vector<std::optional<std::size_t>> input_transfers;
+    /// One per transfer of HostLayout::outputs: its binding; none for a command read.
+    std::vector<std::optional<std::size_t>> output_transfers;
+    /// One per binding of host_inputs: where its byte image starts in the input stream, the
+    /// offset of input_stream_ranges.
+    std::vector<std::uint64_t> input_stream_starts;
+    /// One per binding of host_outputs: where its byte image starts in the output stream.
+    std::vector<std::uint64_t> output_stream_starts;
+
+    /// Equal when every field is equal.
+    friend bool operator==(const LayoutBindings&, const LayoutBindings&) = default;
+};
+
+/// Debug form, e.g. `LayoutBindings{input_slices [0, 1], output_slices [], input_transfers
+/// [-, 0, 1, -], output_transfers [], input_stream_starts [0x0, 0x40], output_stream_starts []}`,
+/// with `-` for a command read.
+std::ostream& operator<<(std::ostream& out, const LayoutBindings& bindings);
+
+/// A layout together with where it put each host binding.
+struct HostLayoutWithBindings {
+    /// The layout, exactly as build_host_layout gives it.
+    HostLayout layout;
+    /// The binding of each host slice and transfer of `layout`, and each binding's stream start.
+    LayoutBindings bindings;
+
+    /// Equal when every field is equal.
+    friend bool operator==(const HostLayoutWithBindings&, const HostLayoutWithBindings&) = default;
+};
+
+/// Debug form: `HostLayoutWithBindings{layout HostLayout{...}, bindings LayoutBindings{...}}`.
+std::ostream& operator<<(std::ostream& out, const HostLayoutWithBindings& laid_out);
+
 /// Lays the graph's host inputs and host outputs out in host pages behind a command page, cuts
 /// them into page-sized host slices and plans the transfers that carry them. Reads only the host
 /// bindings' slices and whether the schedule has phases.
 [[nodiscard]] std::expected<HostLayout, Error> build_host_layout(const ExecutableGraph& graph);
+
+/// The layout that build_host_layout gives, or where and why the builder stopped: one run of the
+/// builder, which records its rule, value and place at the check that fails. The diagnosis is
+/// the one diagnose_host_layout gives, and its `error` the one build_host_layout returns.
+[[nodiscard]] std::expected<HostLayout, LayoutDiagnosis> lay_out_host(const ExecutableGraph& graph);
+
+/// As lay_out_host, and the same run of the builder also notes where it put each binding: the
+/// binding that each host slice and each transfer serves, and each binding's stream start.
+[[nodiscard]] std::expected<HostLayoutWithBindings, LayoutDiagnosis>
+lay_out_host_with_bindings(const ExecutableGraph& graph);
 
 } // namespace morv_runtime

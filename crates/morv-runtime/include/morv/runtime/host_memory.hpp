@@ -12,6 +12,8 @@
 /// another: page p holds host offsets p × 4096 to p × 4096 + 4095, and the command page is the
 /// last.
 
+#include <morv/exchange/checked.hpp>
+#include <morv/exchange/packet_rules.hpp>
 #include <morv/package/host_exchange.hpp>
 #include <morv/runtime/error.hpp>
 #include <morv/runtime/graph.hpp>
@@ -20,6 +22,8 @@
 #include <cstdint>
 #include <expected>
 #include <iosfwd>
+#include <limits>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -48,6 +52,19 @@ input_stream_ranges(const ExecutableGraph& graph);
 /// output size overflow".
 [[nodiscard]] std::expected<std::vector<StreamRange>, Error>
 output_stream_ranges(const ExecutableGraph& graph);
+
+/// Where `slice` begins in host memory: page × 4096 + page_offset; no value when the sum passes
+/// 64 bits, which only a page_offset far past its page can make it do. Every slice of a layout that
+/// build_host_layout makes, and every slice that write_host_inputs and read_host_outputs accept,
+/// has a value.
+[[nodiscard]] constexpr std::optional<std::uint64_t>
+host_slice_offset(const morv_package::HostSlice& slice) noexcept {
+    // A 32-bit page index times 4096 stays below 2^44.
+    constexpr std::uint64_t page_bytes = morv_exchange::HOST_PAGE_BYTES;
+    static_assert(std::numeric_limits<std::uint32_t>::max()
+                  < std::numeric_limits<std::uint64_t>::max() / page_bytes);
+    return morv_exchange::checked_add(std::uint64_t{slice.page} * page_bytes, slice.page_offset);
+}
 
 /// The bytes of host memory that the protocol's pages cover: (command_page + 1) × 4096, through
 /// the command page. A protocol without pages, the one of a graph that exchanges nothing with the

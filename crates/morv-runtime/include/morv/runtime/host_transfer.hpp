@@ -34,8 +34,9 @@ enum class HostProgramRole : std::uint8_t {
 
 /// Where a command read lands the host's command word in tile memory.
 inline constexpr std::uint32_t COMMAND_WORD_ADDRESS = morv_exchange::HOST_EXCHANGE_WINDOW_BASE;
-/// The size of the host's command word in bytes.
-inline constexpr std::uint32_t COMMAND_WORD_BYTES = 4;
+/// The size of the host's command word in bytes: the exchange layer's, which its command read
+/// programs fetch.
+using morv_exchange::COMMAND_WORD_BYTES;
 
 /// One movement of bytes between one tile's memory and host memory.
 struct HostTransfer {

@@ -105,7 +105,8 @@ std::ostream& operator<<(std::ostream& out, const LayoutDiagnosis& diagnosis);
 
 /// Runs the builder on `graph`: no value when it lays the graph out, else where and why it stopped.
 /// The builder itself records where it stops, so the diagnosis always names the failure that
-/// build_host_layout reports.
+/// build_host_layout reports. A caller that wants the layout too calls lay_out_host
+/// (`<morv/runtime/host_layout.hpp>`), which gives either in one run.
 [[nodiscard]] std::optional<LayoutDiagnosis> diagnose_host_layout(const ExecutableGraph& graph);
 
 } // namespace morv_runtime
