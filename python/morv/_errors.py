@@ -1,11 +1,21 @@
 # SPDX-License-Identifier: Apache-2.0
-"""The exceptions that morv raises: one base, Error, with ExchangeError and LayoutError."""
+"""The exceptions that morv raises: one base, Error, with ExchangeError, LayoutError,
+HostMemoryError, GraphJsonError and VerifyError. str() of each is the library's exact message on
+its first line and, when the error has one, why on the lines after it, so that a traceback nobody
+caught still says which binding or program was at fault."""
 
 from __future__ import annotations
 
 from typing import Any
 
-__all__ = ["Error", "ExchangeError", "GraphJsonError", "LayoutError", "VerifyError"]
+__all__ = [
+    "Error",
+    "ExchangeError",
+    "GraphJsonError",
+    "HostMemoryError",
+    "LayoutError",
+    "VerifyError",
+]
 
 
 class Error(Exception):
@@ -19,6 +29,13 @@ class Error(Exception):
 
     def _fields(self) -> tuple[Any, ...]:
         return (self.message,)
+
+    def _reasons(self) -> list[str]:
+        """The lines that follow the message in str(): what the error knows of why."""
+        return []
+
+    def __str__(self) -> str:
+        return "\n".join([self.message, *self._reasons()])
 
     def __eq__(self, other: object) -> bool:
         if type(other) is not type(self):
@@ -49,6 +66,9 @@ class ExchangeError(Error):
     def _fields(self) -> tuple[Any, ...]:
         return (self.message, self.variant, self.value, self.text)
 
+    def _reasons(self) -> list[str]:
+        return [] if self.diagnosis is None else [f"diagnosis: {self.diagnosis}"]
+
 
 class LayoutError(Error):
     """An error of the runtime (laying out a graph, assembling its programs, moving its
@@ -68,6 +88,22 @@ class LayoutError(Error):
 
     def _fields(self) -> tuple[Any, ...]:
         return (self.message, self.kind, self.variant)
+
+    def _reasons(self) -> list[str]:
+        return _reasons_of(diagnosis=self.diagnosis, program=self.program)
+
+
+class HostMemoryError(Error):
+    """A fault in host memory or a host stream (write_host_inputs, read_host_outputs,
+    input_stream_size, output_stream_size): a buffer of the wrong size, a stream that overlaps
+    host memory, a protocol whose pages or call do not fit. ``kind`` is the runtime error's kind."""
+
+    def __init__(self, message: str, *, kind: Any) -> None:
+        super().__init__(message)
+        self.kind = kind
+
+    def _fields(self) -> tuple[Any, ...]:
+        return (self.message, self.kind)
 
 
 class GraphJsonError(Error):
@@ -97,3 +133,15 @@ class VerifyError(Error):
 
     def _fields(self) -> tuple[Any, ...]:
         return (self.message, self.fault)
+
+    def _reasons(self) -> list[str]:
+        return _reasons_of(program=self.program)
+
+
+def _reasons_of(*, diagnosis: Any = None, program: Any = None) -> list[str]:
+    reasons = []
+    if diagnosis is not None:
+        reasons.append(f"diagnosis: {diagnosis}")
+    if program is not None:
+        reasons.append(f"program: {program}")
+    return reasons

@@ -364,13 +364,13 @@ void bind_functions(py::module_& m) {
     m.def(
         "input_stream_size",
         [](const morv_package::HostExchange& protocol) {
-            return value_or_raise(mr::input_stream_size(protocol));
+            return host_memory_value_or_raise(mr::input_stream_size(protocol));
         },
         "protocol"_a, "The length of the host call's input stream.");
     m.def(
         "output_stream_size",
         [](const morv_package::HostExchange& protocol) {
-            return value_or_raise(mr::output_stream_size(protocol));
+            return host_memory_value_or_raise(mr::output_stream_size(protocol));
         },
         "protocol"_a, "The length of the host call's output stream.");
 
@@ -386,7 +386,7 @@ void bind_functions(py::module_& m) {
                 written =
                     mr::write_host_inputs(protocol, input.bytes(), command_word, memory.bytes());
             }
-            value_or_raise(written);
+            host_memory_value_or_raise(written);
         },
         "protocol"_a, "input_stream"_a, "command_word"_a, "host_memory"_a,
         "Writes the input stream (any contiguous buffer) and the command word into host memory "
@@ -400,7 +400,7 @@ void bind_functions(py::module_& m) {
                 output_stream = std::move(given->object);
             } else {
                 const auto size = morv_exchange::checked_narrow<Py_ssize_t>(
-                    value_or_raise(mr::output_stream_size(protocol)));
+                    host_memory_value_or_raise(mr::output_stream_size(protocol)));
                 if (!size) {
                     throw std::bad_alloc();
                 }
@@ -418,7 +418,7 @@ void bind_functions(py::module_& m) {
                     const py::gil_scoped_release unlocked;
                     read = mr::read_host_outputs(protocol, memory.bytes(), output.bytes());
                 }
-                value_or_raise(read);
+                host_memory_value_or_raise(read);
             }
             return {std::move(output_stream)};
         },

@@ -35,6 +35,10 @@ py::object layout_error(const morv_runtime::Error& error,
         py::arg("diagnosis") = diagnosis, py::arg("program") = program);
 }
 
+py::object host_memory_error(const morv_runtime::Error& error) {
+    return error_class("HostMemoryError")(error.message(), py::arg("kind") = error.kind());
+}
+
 void raise(const py::object& exception) {
     PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(exception.ptr())), exception.ptr());
     throw py::error_already_set();

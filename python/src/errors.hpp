@@ -2,7 +2,8 @@
 #pragma once
 
 // The C++ error values as Python exceptions: morv.ExchangeError for the exchange layer's errors,
-// morv.LayoutError for the runtime's, both under morv.Error (python/morv/_errors.py).
+// morv.LayoutError for the runtime's, morv.HostMemoryError for the runtime's host memory and
+// stream faults, all under morv.Error (python/morv/_errors.py).
 
 #include <morv/exchange/diagnosis.hpp>
 #include <morv/exchange/error.hpp>
@@ -32,6 +33,10 @@ layout_error(const morv_runtime::Error& error,
              const std::optional<morv_runtime::LayoutDiagnosis>& diagnosis,
              const std::optional<morv_runtime::ProgramDiagnosis>& program = std::nullopt);
 
+// An unraised morv.HostMemoryError carrying the error's message and kind: a fault in host memory
+// or a host stream rather than in a layout.
+[[nodiscard]] py::object host_memory_error(const morv_runtime::Error& error);
+
 // Raises `exception`, an instance of a morv.Error class, as the pending Python exception.
 [[noreturn]] void raise(const py::object& exception);
 
@@ -56,6 +61,21 @@ T value_or_raise(std::expected<T, morv_runtime::Error> result) {
 inline void value_or_raise(const std::expected<void, morv_runtime::Error>& result) {
     if (!result) {
         raise(layout_error(result.error(), std::nullopt));
+    }
+}
+
+// The value, or raises the host-memory fault.
+template <class T>
+T host_memory_value_or_raise(std::expected<T, morv_runtime::Error> result) {
+    if (!result) {
+        raise(host_memory_error(result.error()));
+    }
+    return std::move(*result);
+}
+
+inline void host_memory_value_or_raise(const std::expected<void, morv_runtime::Error>& result) {
+    if (!result) {
+        raise(host_memory_error(result.error()));
     }
 }
 

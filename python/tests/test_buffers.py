@@ -80,11 +80,11 @@ def test_host_streams_through_any_buffer(self_test_graph, make_stream):
 def test_host_stream_refusals(self_test_graph):
     protocol = morv.build_host_layout(self_test_graph).protocol
     memory = bytearray(3 * 4096)
-    with pytest.raises(morv.LayoutError, match="^input stream size does not match the layout$"):
+    with pytest.raises(morv.HostMemoryError, match="^input stream size does not match the layout$"):
         morv.write_host_inputs(protocol, bytes(4095), 0, memory)
-    with pytest.raises(morv.LayoutError, match="^host memory size does not match the layout$"):
+    with pytest.raises(morv.HostMemoryError, match="^host memory size does not match the layout$"):
         morv.write_host_inputs(protocol, bytes(4096), 0, bytearray(4096))
-    with pytest.raises(morv.LayoutError, match="^host exchange protocol has no call$"):
+    with pytest.raises(morv.HostMemoryError, match="^host exchange protocol has no call$"):
         morv.read_host_outputs(morv.HostExchange(), memory)
     assert memory == bytearray(3 * 4096)
     # Host memory must be writable and either must be contiguous.

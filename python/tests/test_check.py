@@ -111,7 +111,7 @@ def test_a_program_that_cannot_be_placed_is_a_finding_and_a_refusal(self_test_gr
     assert first.exchange.rule == morv.DiagnosisRule.PacketAddressAlignment
 
     # The first program assembled is the input side's command read.
-    with pytest.raises(morv.LayoutError, match=f"^{HOST_PACKET}$") as raised:
+    with pytest.raises(morv.LayoutError, match=f"^{HOST_PACKET}\n") as raised:
         morv.assemble_exchange_programs(layout, placement=misaligned)
     program = raised.value.program
     assert (program.side, program.transfer, program.host_transfer, program.role) == (
@@ -121,7 +121,7 @@ def test_a_program_that_cannot_be_placed_is_a_finding_and_a_refusal(self_test_gr
     assert program.exchange.rule == morv.DiagnosisRule.PacketAddressAlignment
     assert str(program).startswith("input transfer 0")
 
-    with pytest.raises(morv.LayoutError, match=f"^{HOST_PACKET}$") as raised:
+    with pytest.raises(morv.LayoutError, match=f"^{HOST_PACKET}\n") as raised:
         morv.verify(self_test_graph, 1, placement=misaligned)
     assert raised.value.program == program
 

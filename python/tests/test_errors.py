@@ -20,8 +20,11 @@ def test_exchange_errors_carry_variant_and_diagnosis():
         morv.plan_host_to_tile(0, 0x5_0010, 64, 64)
     error = raised.value
     assert isinstance(error, morv.Error)
+    # str() is the exact message, then why, so that an uncaught error says it.
     assert (error.message, str(error), error.variant, error.debug) == (
-        HOST_PACKET, HOST_PACKET, ExchangeErrorVariant.HostPacket, "HostPacket")
+        HOST_PACKET,
+        f"{HOST_PACKET}\ndiagnosis: transfer: tile address 0x50010 is not a multiple of 32",
+        ExchangeErrorVariant.HostPacket, "HostPacket")
     assert error.diagnosis == morv.diagnose_host_to_tile(0, 0x5_0010, 64, 64)
     assert (error.diagnosis.rule, error.diagnosis.value, error.diagnosis.limit) == (
         DiagnosisRule.TileAddressAlignment, 0x5_0010, 32)
@@ -39,7 +42,7 @@ def test_exchange_errors_carry_variant_and_diagnosis():
      DiagnosisRule.PacketAddressAlignment),
 ])
 def test_each_assembler_raises_with_its_diagnosis(call, rule):
-    with pytest.raises(morv.ExchangeError, match=f"^{HOST_PACKET}$") as raised:
+    with pytest.raises(morv.ExchangeError, match=f"^{HOST_PACKET}\n") as raised:
         call()
     assert raised.value.diagnosis.rule == rule
 
@@ -101,6 +104,18 @@ def test_graph_json_errors_name_the_path():
         morv.ExecutableGraph.from_json("{")
     assert raised.value.path == ""
     assert str(raised.value) == raised.value.message
+
+
+def test_host_memory_faults_are_their_own_class(self_test_graph):
+    protocol = morv.build_host_layout(self_test_graph).protocol
+    with pytest.raises(morv.Error) as raised:
+        morv.write_host_inputs(protocol, bytes(4095), 0, bytearray(3 * 4096))
+    error = raised.value
+    assert type(error) is morv.HostMemoryError
+    assert not isinstance(error, morv.LayoutError)
+    assert (error.message, str(error), error.kind) == (
+        "input stream size does not match the layout",
+        "input stream size does not match the layout", ErrorKind.Fixed)
 
 
 def test_no_layout_no_diagnosis(self_test_graph):

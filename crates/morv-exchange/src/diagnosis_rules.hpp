@@ -87,6 +87,12 @@ struct FirstFault {
     DiagnosedPacket packet;
     DiagnosedSend send;
 
+// GCC at -O1, as in the sanitizer build, cannot see that a place is copied only out of an
+// engaged optional, and warns that it may be uninitialized.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
     constexpr void record(const BrokenRule& rule,
                           const std::optional<DiagnosedPacket>& at_packet = std::nullopt,
                           const std::optional<DiagnosedSend>& at_send = std::nullopt) {
@@ -104,6 +110,9 @@ struct FirstFault {
             send = *at_send;
         }
     }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 };
 
 // What a diagnose_* entry point returns: the rule that `run(faults)`, an operation's body given a
