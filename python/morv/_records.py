@@ -29,7 +29,8 @@ def _graph_from_dict(description: dict[str, Any]) -> ExecutableGraph:
 
 def _graph_to_dict(graph: ExecutableGraph) -> dict[str, Any]:
     """The graph as the dict of the JSON description that to_json writes."""
-    return json.loads(graph.to_json())
+    description: dict[str, Any] = json.loads(graph.to_json())
+    return description
 
 
 # A dict goes through the one JSON reader, so a dict and a file are refused alike.
