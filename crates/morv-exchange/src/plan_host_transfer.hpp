@@ -50,6 +50,53 @@ void record_chunk_fault(Faults& faults, const BrokenRule& broken, std::size_t in
                                           .bytes = bytes});
 }
 
+// The long packets of plan_host_transfer's step from a host offset that is a multiple of 64, with
+// their headers composed straight from the addresses, handed on to `take`; both addresses advance
+// past them. Returns the bytes they cover, at most `available`, or 0 when that step must go chunk
+// by chunk: the offset is off the 64-byte grid, fewer than 64 bytes are left, the direction cannot
+// confirm that all their headers build, or an address would overflow by their end. Kept apart from
+// the loop for reading only: always inlined, it compiles as if written there.
+template <typename Faults, typename Direction, typename TakeChunk>
+[[gnu::always_inline]] inline std::uint32_t
+take_long_run(std::uint32_t& tile_address, std::uint32_t& host_offset, std::uint32_t available,
+              const Direction& packet, TakeChunk& take, [[maybe_unused]] std::size_t& planned) {
+    constexpr std::uint32_t long_max_bytes = Direction::long_max_bytes;
+    if (host_offset % LONG_UNIT_BYTES != 0 || available < LONG_UNIT_BYTES) {
+        return 0;
+    }
+    const std::uint32_t whole = available / long_max_bytes;
+    const std::uint32_t rest = (available % long_max_bytes) / LONG_UNIT_BYTES * LONG_UNIT_BYTES;
+    // At most the page's 4096 bytes, and at least one packet of 64.
+    const std::uint32_t run_bytes = (whole * long_max_bytes) + rest;
+    const std::uint32_t last_bytes = rest != 0 ? rest : long_max_bytes;
+    if (!checked_add(tile_address, run_bytes) || !checked_add(host_offset, run_bytes)
+        || !packet.builds_long_run(tile_address, tile_address + (run_bytes - last_bytes))) {
+        return 0;
+    }
+    // Neither address can wrap below: both advance by run_bytes in all, tested above.
+    for (std::uint32_t index = 0; index < whole; ++index) {
+        take(HostTransferChunk{.tile_address = tile_address,
+                               .host_offset = host_offset,
+                               .bytes = long_max_bytes,
+                               .header =
+                                   packet.long_header(tile_address, host_offset, long_max_bytes)});
+        tile_address += long_max_bytes;
+        host_offset += long_max_bytes;
+    }
+    if (rest != 0) {
+        take(HostTransferChunk{.tile_address = tile_address,
+                               .host_offset = host_offset,
+                               .bytes = rest,
+                               .header = packet.long_header(tile_address, host_offset, rest)});
+        tile_address += rest;
+        host_offset += rest;
+    }
+    if constexpr (Faults::records) {
+        planned += whole + (rest != 0 ? 1 : 0);
+    }
+    return run_bytes;
+}
+
 // Cuts `bytes` from `tile_address` / `host_offset` into chunks that never cross a host page and
 // hands each chunk, with the header that `packet(tile address, host offset, count, report)` builds
 // for it, to `take`. Returns false, the transfer being not encodable, at the first chunk that has
@@ -77,40 +124,11 @@ template <typename Direction, typename Faults, typename TakeChunk>
     while (bytes != 0) {
         const std::uint32_t page_bytes = HOST_PAGE_BYTES - (host_offset % HOST_PAGE_BYTES);
         const std::uint32_t available = std::min(bytes, page_bytes);
-        if (host_offset % LONG_UNIT_BYTES == 0 && available >= LONG_UNIT_BYTES) {
-            const std::uint32_t whole = available / long_max_bytes;
-            const std::uint32_t rest =
-                (available % long_max_bytes) / LONG_UNIT_BYTES * LONG_UNIT_BYTES;
-            // At most the page's 4096 bytes, and at least one packet of 64.
-            const std::uint32_t run_bytes = (whole * long_max_bytes) + rest;
-            const std::uint32_t last_bytes = rest != 0 ? rest : long_max_bytes;
-            if (checked_add(tile_address, run_bytes) && checked_add(host_offset, run_bytes)
-                && packet.builds_long_run(tile_address, tile_address + (run_bytes - last_bytes))) {
-                // Neither address can wrap below: both advance by run_bytes in all, tested above.
-                for (std::uint32_t index = 0; index < whole; ++index) {
-                    take(HostTransferChunk{
-                        .tile_address = tile_address,
-                        .host_offset = host_offset,
-                        .bytes = long_max_bytes,
-                        .header = packet.long_header(tile_address, host_offset, long_max_bytes)});
-                    tile_address += long_max_bytes;
-                    host_offset += long_max_bytes;
-                }
-                if (rest != 0) {
-                    take(HostTransferChunk{
-                        .tile_address = tile_address,
-                        .host_offset = host_offset,
-                        .bytes = rest,
-                        .header = packet.long_header(tile_address, host_offset, rest)});
-                    tile_address += rest;
-                    host_offset += rest;
-                }
-                if constexpr (Faults::records) {
-                    planned += whole + (rest != 0 ? 1 : 0);
-                }
-                bytes -= run_bytes; // run_bytes never exceeds the bytes left
-                continue;
-            }
+        if (const std::uint32_t run_bytes =
+                take_long_run<Faults>(tile_address, host_offset, available, packet, take, planned);
+            run_bytes != 0) {
+            bytes -= run_bytes; // run_bytes never exceeds the bytes left
+            continue;
         }
         const std::uint32_t count = next_chunk_bytes(host_offset, available, long_max_bytes);
         const std::optional<HostPacketHeader> header = [&] {

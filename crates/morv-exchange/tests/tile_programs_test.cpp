@@ -461,17 +461,15 @@ TEST(TileToHostPrograms, DiagnoseWithoutBuildingAnyWord) {
         diagnose_host_command_read_program(0x5'0160, 0x5'0000, 0x2000),
     };
     EXPECT_EQ(count.allocations(), 0U);
-    ASSERT_TRUE(source.has_value());
-    EXPECT_EQ(*source, (Diagnosis{.rule = DiagnosisRule::SendReach,
-                                  .error = SEND_OPERAND,
-                                  .value = 0x10'0000,
-                                  .limit = 0x10'0000,
-                                  .packet = std::nullopt,
-                                  .send = DiagnosedSend{.instruction = 6 + (2 * 4096) + 1,
-                                                        .item = ProgramItem::ChunkData,
-                                                        .chunk = 4096}}));
-    ASSERT_TRUE(complete.has_value());
-    EXPECT_EQ(*complete,
+    EXPECT_EQ(source, (Diagnosis{.rule = DiagnosisRule::SendReach,
+                                 .error = SEND_OPERAND,
+                                 .value = 0x10'0000,
+                                 .limit = 0x10'0000,
+                                 .packet = std::nullopt,
+                                 .send = DiagnosedSend{.instruction = 6 + (2 * 4096) + 1,
+                                                       .item = ProgramItem::ChunkData,
+                                                       .chunk = 4096}}));
+    EXPECT_EQ(complete,
               (Diagnosis{.rule = DiagnosisRule::SendReach,
                          .error = SEND_OPERAND,
                          .value = 0x5'0160 + (8 * (CHUNKS + 1)),

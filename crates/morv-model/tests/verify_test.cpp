@@ -251,6 +251,7 @@ TEST(Verify, ProgressHearsEachStepAsItStarts) {
         const auto layout = morv_runtime::build_host_layout(row.graph);
         const std::size_t transfers = layout ? layout->inputs.size() + layout->outputs.size() : 0;
         std::vector<VerifyProgress> expected;
+        expected.reserve(row.steps.size());
         for (const VerifyStep step : row.steps) {
             expected.push_back(
                 {.step = step, .transfers = step == VerifyStep::LayOut ? 0 : transfers});

@@ -13,6 +13,7 @@
 #include <expected>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -161,9 +162,11 @@ std::expected<void, Error> check_stream(const HostExchange& protocol,
     return {};
 }
 
-// A slice's place in host memory; within host memory once the slice is checked, and so a value.
+// A slice's place in host memory. Only checked slices come here, and a checked slice lies within
+// host memory, so its offset always has a value.
 std::uint64_t host_offset(const HostSlice& slice) noexcept {
-    return *host_slice_offset(slice);
+    const std::optional<std::uint64_t> offset = host_slice_offset(slice);
+    return offset ? *offset : 0;
 }
 
 // Calls copy(host offset, stream offset, bytes) once per run of slices that continue one another

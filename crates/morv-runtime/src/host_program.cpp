@@ -91,7 +91,7 @@ struct Assemble {
 
     static Result role_mismatch() { return std::unexpected(Error::fixed(ROLE_MISMATCH)); }
 
-    static Result plan_refused(const HostTransfer&, ExchangeError error) {
+    static Result plan_refused(const HostTransfer& /*transfer*/, ExchangeError error) {
         return std::unexpected(Error::exchange(error));
     }
 
@@ -127,7 +127,7 @@ struct Diagnose {
 
     static Result role_mismatch() { return std::nullopt; }
 
-    static Result plan_refused(const HostTransfer& t, ExchangeError) {
+    static Result plan_refused(const HostTransfer& t, ExchangeError /*error*/) {
         return morv_exchange::diagnose_tile_to_host(t.physical_tile, t.tile_address, t.host_offset,
                                                     t.bytes);
     }

@@ -39,9 +39,9 @@ void show_side(const Side& side, std::vector<std::size_t>& slice_bindings,
         std::optional<std::size_t> binding;
         for (std::size_t index = 0; index < side.slices->size(); ++index) {
             const HostSlice& slice = (*side.slices)[index];
-            const std::uint64_t begin = host_slice_offset(slice).value();
-            if (transfer.direction != HostDirection::CommandRead && begin <= transfer.host_offset
-                && transfer.host_offset < begin + slice.size) {
+            const std::optional<std::uint64_t> begin = host_slice_offset(slice);
+            if (begin && transfer.direction != HostDirection::CommandRead
+                && *begin <= transfer.host_offset && transfer.host_offset < *begin + slice.size) {
                 binding = slice_bindings[index];
                 break;
             }
