@@ -51,7 +51,8 @@ std::string_view role_name(morv_runtime::HostProgramRole role) noexcept {
 
 std::uint64_t LaidOutGraph::host_offset(const morv_package::HostSlice& slice) noexcept {
     // The builder keeps page offsets below the page size, so every slice of its layout has one.
-    return *morv_runtime::host_slice_offset(slice);
+    const std::optional<std::uint64_t> offset = morv_runtime::host_slice_offset(slice);
+    return offset ? *offset : 0;
 }
 
 const std::vector<morv_package::Binding>& LaidOutGraph::bindings(Side side) const noexcept {
