@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "host_layout_steps.hpp"
 #include "print_results.hpp"
+#include "test_graphs.hpp"
 
 #include <morv/compiler/schedule.hpp>
 #include <morv/exchange/error.hpp>
@@ -55,23 +56,6 @@ Binding binding(std::vector<RegionSlice> slices) {
 // A slice on tile 0 at the start of the host exchange window.
 RegionSlice slice_at(std::uint64_t file_offset, std::uint64_t size) {
     return {.tile = 0, .tile_address = 0x5'0000, .file_offset = file_offset, .size = size};
-}
-
-ExecutableGraph graph(std::vector<Binding> host_inputs, std::vector<Binding> host_outputs,
-                      bool with_phases = false) {
-    std::vector<morv_compiler::Phase> phases;
-    if (with_phases) {
-        phases.emplace_back(morv_compiler::Exchange{.transfers = {}});
-    }
-    return {.schedule = {.layouts = {},
-                         .phases = std::move(phases),
-                         .allocations = {},
-                         .tile_count = 1472,
-                         .peak_sram = {}},
-            .initial_buffers = {},
-            .outputs = {},
-            .host_inputs = std::move(host_inputs),
-            .host_outputs = std::move(host_outputs)};
 }
 
 constexpr HostTransfer command_read(std::uint32_t host_offset) {

@@ -4,6 +4,7 @@
 // each rule that a graph can break, and the bindings that the builder notes on the way.
 
 #include "layout_agreement.hpp"
+#include "test_graphs.hpp"
 
 #include <morv/compiler/schedule.hpp>
 #include <morv/package/binding.hpp>
@@ -37,23 +38,6 @@ Binding named(std::string name, std::vector<RegionSlice> slices) {
 RegionSlice slice(std::uint32_t tile, std::uint32_t tile_address, std::uint64_t file_offset,
                   std::uint64_t size) {
     return {.tile = tile, .tile_address = tile_address, .file_offset = file_offset, .size = size};
-}
-
-ExecutableGraph graph(std::vector<Binding> host_inputs, std::vector<Binding> host_outputs,
-                      bool with_phases = false) {
-    std::vector<morv_compiler::Phase> phases;
-    if (with_phases) {
-        phases.emplace_back(morv_compiler::Exchange{.transfers = {}});
-    }
-    return {.schedule = {.layouts = {},
-                         .phases = std::move(phases),
-                         .allocations = {},
-                         .tile_count = 1472,
-                         .peak_sram = {}},
-            .initial_buffers = {},
-            .outputs = {},
-            .host_inputs = std::move(host_inputs),
-            .host_outputs = std::move(host_outputs)};
 }
 
 const Binding good = named("good", {slice(0, 0x5'0000, 0, 64)});
