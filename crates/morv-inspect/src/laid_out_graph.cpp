@@ -125,6 +125,30 @@ std::vector<HostSpan> LaidOutGraph::host_spans(Side side, std::size_t binding, s
     return spans;
 }
 
+std::vector<TilePiece> LaidOutGraph::tile_pieces(Side side, std::size_t host_slice) const {
+    const morv_package::HostSlice& held = host_slices(side)[host_slice];
+    const std::size_t binding = slice_binding(side, host_slice);
+    const auto& stream_starts = side == Side::Input ? laid_out_.bindings.input_stream_starts
+                                                    : laid_out_.bindings.output_stream_starts;
+    // The host slice lies in its binding's stream bytes, which begin at the binding's start.
+    const std::uint64_t begin = held.file_offset - stream_starts[binding];
+    const std::uint64_t end = begin + held.size;
+    std::vector<TilePiece> pieces;
+    const auto& slices = bindings(side)[binding].slices;
+    for (std::size_t i = 0; i < slices.size(); ++i) {
+        const morv_package::RegionSlice& region = slices[i];
+        const std::uint64_t from = std::max(begin, region.file_offset);
+        const std::uint64_t to = std::min(end, region.file_offset + region.size);
+        if (from < to) {
+            pieces.push_back({.slice = i,
+                              .tile = region.tile,
+                              .tile_address = region.tile_address + (from - region.file_offset),
+                              .bytes = to - from});
+        }
+    }
+    return pieces;
+}
+
 std::string LaidOutGraph::transfer_owner(Side side, std::size_t transfer) const {
     const auto& owners = side == Side::Input ? laid_out_.bindings.input_transfers
                                              : laid_out_.bindings.output_transfers;

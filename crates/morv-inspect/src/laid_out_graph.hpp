@@ -36,6 +36,15 @@ struct HostSpan {
     std::uint64_t end;
 };
 
+// Tile bytes that a host slice holds: some of slice `slice` of its binding, on `tile` from
+// `tile_address`.
+struct TilePiece {
+    std::size_t slice;
+    std::uint32_t tile;
+    std::uint64_t tile_address;
+    std::uint64_t bytes;
+};
+
 class LaidOutGraph {
 public:
     // The layout of `graph`, or where and why the builder refused it.
@@ -71,6 +80,10 @@ public:
     [[nodiscard]] std::vector<HostSpan> host_spans(Side side, std::size_t binding,
                                                    std::size_t slice, std::uint64_t begin,
                                                    std::uint64_t end) const;
+
+    // The tile bytes that host slice `host_slice` of `side` holds, in the order of its binding's
+    // slices: one piece per slice of the binding whose image bytes it shares.
+    [[nodiscard]] std::vector<TilePiece> tile_pieces(Side side, std::size_t host_slice) const;
 
 private:
     LaidOutGraph(const morv_runtime::ExecutableGraph& graph,

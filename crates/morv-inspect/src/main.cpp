@@ -249,8 +249,8 @@ int run_explain_graph(const std::string& path, const ProgramPlacement& placement
     return findings->has_errors() ? REFUSED : OK;
 }
 
-int run_map(const std::string& path, const std::string& svg_path,
-            const ProgramPlacement& placement) {
+int run_map(const std::string& path, const std::string& svg_path, const ProgramPlacement& placement,
+            const std::string& pages) {
     const auto graph = morv_inspect::load_graph(path);
     if (!graph) {
         return bad_input(graph.error());
@@ -264,12 +264,14 @@ int run_map(const std::string& path, const std::string& svg_path,
         return findings.error();
     }
     const std::string title = "Host pages of " + morv_inspect::shown_name(path);
+    // The option's check let only a range through.
+    const auto range = pages.empty() ? std::nullopt : morv_inspect::page_range(pages);
     if (svg_path == "-") {
-        morv_inspect::write_page_map(std::cout, *laid_out, title, *findings);
+        morv_inspect::write_page_map(std::cout, *laid_out, title, *findings, range);
         return OK;
     }
     std::ofstream svg(svg_path, std::ios::binary);
-    morv_inspect::write_page_map(svg, *laid_out, title, *findings);
+    morv_inspect::write_page_map(svg, *laid_out, title, *findings, range);
     svg.close();
     if (!svg) {
         return bad_input(svg_path + ": cannot write the file");
@@ -388,6 +390,15 @@ int run(int argc, char** argv) {
         ->required();
     ProgramPlacement map_placement;
     add_placement_options(*map, map_placement);
+    std::string map_pages;
+    map->add_option("--pages", map_pages,
+                    "rows for pages A..B only (or one page A); the overview shows every page")
+        ->check(CLI::Validator(
+            [](const std::string& text) {
+                return morv_inspect::page_range(text) ? std::string{}
+                                                      : "expected A..B, page numbers, A <= B";
+            },
+            "A..B"));
 
     GraphOption verify_graph;
     std::uint64_t seed = 1;
@@ -425,7 +436,7 @@ int run(int argc, char** argv) {
         return run_verify(verify_graph.path, verify_placement, seed);
     }
     if (map->parsed()) {
-        return run_map(map_graph.path, svg_path, map_placement);
+        return run_map(map_graph.path, svg_path, map_placement, map_pages);
     }
     if (explain->parsed()) {
         return explain_options.transfer.given()

@@ -2,12 +2,14 @@
 #include "page_map.hpp"
 
 #include "numbers.hpp"
+#include "page_rows.hpp"
 
 #include <morv/exchange/packet_rules.hpp>
 #include <morv/exchange/transfer_plan.hpp>
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -29,6 +31,10 @@ using morv_exchange::HOST_PAGE_BYTES;
 // kept for text and ticks.
 constexpr std::array<std::string_view, 7> PALETTE = {"#E69F00", "#56B4E9", "#009E73", "#F0E442",
                                                      "#0072B2", "#D55E00", "#CC79A7"};
+// The same colours at about half their brightness: a span's edge, so that two spans side by side
+// stay apart and a span of a few bytes still shows.
+constexpr std::array<std::string_view, 7> EDGE = {"#7A5400", "#2B6487", "#004F3A", "#7D7622",
+                                                  "#003A5C", "#6E3000", "#7A3F61"};
 // Text on each palette colour: white only where black would be hard to read.
 constexpr std::array<std::string_view, 7> TEXT_ON = {"#000000", "#000000", "#000000", "#000000",
                                                      "#FFFFFF", "#000000", "#000000"};
@@ -36,60 +42,51 @@ constexpr std::array<std::string_view, 7> TEXT_ON = {"#000000", "#000000", "#000
 // Geometry, in pixels: a page is 1024 pixels wide, 4 bytes to the pixel.
 constexpr double BYTE_WIDTH = 1024.0 / HOST_PAGE_BYTES;
 constexpr int LEFT = 120;
-constexpr int TOP = 78;
 constexpr int LANE_HEIGHT = 20;
 constexpr int ROW_HEIGHT = 2 * LANE_HEIGHT + 14;
 constexpr int WIDTH = LEFT + 1024 + 20;
+// A span is never drawn narrower than this, so that its edge shows.
+constexpr double SPAN_MIN_WIDTH = 2;
 // A monospace character at the labels' size, to judge whether a label fits its span.
 constexpr double CHAR_WIDTH = 6.7;
-// More bindings than this are not listed in the legend one by one.
-constexpr std::size_t LEGEND_NAMES = 56;
+// Renderers refuse pictures taller than 32767 pixels: rows that would pass this are left out, and
+// so are rows past this many, which no one scrolls through.
+constexpr double MAX_HEIGHT = 32000;
+constexpr std::size_t MAX_ROWS = 500;
+// The legend names this many bindings, the largest first, and counts the rest.
+constexpr std::size_t LEGEND_NAMES = 24;
+constexpr std::size_t LEGEND_COLUMNS = 3;
+constexpr double LEGEND_COLUMN_WIDTH = 1024.0 / LEGEND_COLUMNS;
 // Error findings: Okabe and Ito's vermillion, as an outline over a hatch on a pale ground, which
 // stands out on every binding's colour; at least this wide, so that a clash of a few bytes shows.
 constexpr std::string_view FINDING_COLOUR = "#D55E00";
 constexpr double FINDING_MIN_WIDTH = 3;
 
-struct Span {
-    Side side;
-    std::uint64_t begin; // page offsets
-    std::uint64_t end;
-    std::size_t colour;
-    std::string name;
-    std::string detail;
-};
+// The overview: the lanes' colours (blue and orange stay apart for every reader), a lane that no
+// slice uses, the command page.
+constexpr std::string_view OVERVIEW_INPUT = "#0072B2";
+constexpr std::string_view OVERVIEW_OUTPUT = "#E69F00";
+constexpr std::string_view OVERVIEW_FREE = "#E4E4E4";
+constexpr std::string_view OVERVIEW_COMMAND = "#000000";
+// The grid is 1024 pixels wide and, with its cells as large as fit, at most this tall. Host
+// offsets are 32 bits wide, so the smallest cells (2 pixels, 512 to a line) hold every page of any
+// layout in 4100 pixels.
+constexpr int OVERVIEW_HEIGHT = 768;
+constexpr std::array<int, 5> CELL_SIZES = {32, 16, 8, 4, 2};
+constexpr double OVERVIEW_TOP = 78;
 
-// Host bytes of a slice that an error finding names.
-struct Mark {
-    Side side;
-    std::uint64_t begin; // page offsets
-    std::uint64_t end;
-    std::string detail;
-};
+// What the overview shows of one page.
+struct PageUse {
+    bool input = false;
+    bool output = false;
+    bool command = false;
+    bool finding = false;
+    // The first and last binding of each side with a slice in the page.
+    std::optional<std::pair<std::size_t, std::size_t>> bindings[2];
 
-struct PageRow {
-    std::uint32_t first;
-    std::uint32_t last;
-    bool command;
-    std::vector<Span> spans;
-    // Page offsets of packet starts, per side.
-    std::vector<std::uint64_t> ticks[2];
-    std::vector<Mark> marks;
-
-    // Two pages look the same when their spans, ticks and marks match; the details may differ.
-    [[nodiscard]] bool looks_like(const PageRow& other) const {
-        if (command || other.command || spans.size() != other.spans.size()
-            || ticks[0] != other.ticks[0] || ticks[1] != other.ticks[1]
-            || marks.size() != other.marks.size()) {
-            return false;
-        }
-        return std::ranges::equal(spans, other.spans,
-                                  [](const Span& a, const Span& b) {
-                                      return a.side == b.side && a.begin == b.begin
-                                             && a.end == b.end && a.name == b.name;
-                                  })
-               && std::ranges::equal(marks, other.marks, [](const Mark& a, const Mark& b) {
-                      return a.side == b.side && a.begin == b.begin && a.end == b.end;
-                  });
+    [[nodiscard]] bool same_cell(const PageUse& other) const {
+        return input == other.input && output == other.output && command == other.command
+               && finding == other.finding;
     }
 };
 
@@ -129,8 +126,18 @@ std::string px(double value) {
     return text;
 }
 
+double to_px(std::uint64_t value) {
+    // Page offsets, page numbers and counts of the map stay far below 2^53: exact as a double.
+    return static_cast<double>(value);
+}
+
 Side side_of(morv_runtime::LayoutSide side) {
     return side == morv_runtime::LayoutSide::Output ? Side::Output : Side::Input;
+}
+
+std::string pages_text(std::uint64_t first, std::uint64_t last) {
+    return first == last ? "page " + decimal(first)
+                         : "pages " + decimal(first) + "–" + decimal(last);
 }
 
 // The host bytes of every error finding's slice and, where it clashes with another slice, of that
@@ -170,9 +177,27 @@ void mark_findings(std::vector<PageRow>& pages, const LaidOutGraph& graph,
     }
 }
 
-std::vector<PageRow> collect_rows(const LaidOutGraph& graph,
-                                  const std::map<std::string, std::size_t>& colours,
-                                  const morv_runtime::LayoutCheck& check) {
+// What a span's tooltip says: its binding, host slice, host bytes and the tile bytes it holds.
+std::string span_detail(const LaidOutGraph& graph, Side side, std::size_t index) {
+    const auto& slice = graph.host_slices(side)[index];
+    const std::size_t binding = graph.slice_binding(side, index);
+    const std::uint64_t host = LaidOutGraph::host_offset(slice);
+    std::string detail = std::string(side_name(side)) + " binding " + decimal(binding) + " \""
+                         + graph.bindings(side)[binding].name + "\", host slice " + decimal(index)
+                         + ": host " + hex(host) + ".." + hex(host + slice.size) + " (page "
+                         + decimal(slice.page) + ", page offset " + hex(slice.page_offset) + ", "
+                         + decimal(slice.size) + " bytes), stream offset " + hex(slice.file_offset);
+    for (const TilePiece& piece : graph.tile_pieces(side, index)) {
+        detail += "; slice " + decimal(piece.slice) + " on tile " + decimal(piece.tile) + " at "
+                  + hex(piece.tile_address) + ".." + hex(piece.tile_address + piece.bytes);
+    }
+    return detail;
+}
+
+// Every page with its spans, ticks and marks, in page order.
+std::vector<PageRow> collect_pages(const LaidOutGraph& graph,
+                                   const std::map<std::string, std::size_t>& colours,
+                                   const morv_runtime::LayoutCheck& check) {
     const auto& protocol = graph.layout().protocol;
     std::vector<PageRow> pages(protocol.pages.size());
     for (std::size_t p = 0; p < pages.size(); ++p) {
@@ -194,17 +219,15 @@ std::vector<PageRow> collect_rows(const LaidOutGraph& graph,
             if (row == nullptr) {
                 continue;
             }
-            const std::string& name = graph.bindings(side)[graph.slice_binding(side, i)].name;
+            const std::size_t binding = graph.slice_binding(side, i);
+            const std::string& name = graph.bindings(side)[binding].name;
             row->spans.push_back({.side = side,
                                   .begin = slice.page_offset,
                                   .end = slice.page_offset + slice.size,
+                                  .binding = binding,
                                   .colour = colours.at(name),
                                   .name = name,
-                                  .detail = name + " (" + std::string(side_name(side)) + " slice "
-                                            + decimal(i) + "): page " + decimal(slice.page)
-                                            + ", page offset " + hex(slice.page_offset) + ", "
-                                            + decimal(slice.size) + " bytes, stream offset "
-                                            + hex(slice.file_offset)});
+                                  .detail = span_detail(graph, side, i)});
         }
         const auto tick = [&](std::uint64_t host_offset) {
             if (PageRow* row = page_of(host_offset)) {
@@ -233,7 +256,6 @@ std::vector<PageRow> collect_rows(const LaidOutGraph& graph,
         }
     }
     mark_findings(pages, graph, check);
-    std::vector<PageRow> rows;
     for (PageRow& page : pages) {
         for (auto& ticks : page.ticks) {
             std::ranges::sort(ticks);
@@ -248,23 +270,187 @@ std::vector<PageRow> collect_rows(const LaidOutGraph& graph,
         });
         const auto repeated = std::ranges::unique(page.marks, {}, place);
         page.marks.erase(repeated.begin(), repeated.end());
-        if (!rows.empty() && rows.back().looks_like(page)) {
-            rows.back().last = page.last;
-        } else {
-            rows.push_back(std::move(page));
+    }
+    return pages;
+}
+
+std::vector<PageUse> page_uses(const std::vector<PageRow>& pages) {
+    std::vector<PageUse> uses(pages.size());
+    for (std::size_t p = 0; p < pages.size(); ++p) {
+        PageUse& use = uses[p];
+        use.command = pages[p].command;
+        use.finding = !pages[p].marks.empty();
+        for (const Span& span : pages[p].spans) {
+            (span.side == Side::Input ? use.input : use.output) = true;
+            auto& range = use.bindings[static_cast<std::size_t>(span.side)];
+            range = range ? std::pair(std::min(range->first, span.binding),
+                                      std::max(range->second, span.binding))
+                          : std::pair(span.binding, span.binding);
         }
     }
-    return rows;
+    return uses;
+}
+
+// The cell size of the overview and the cells to a line.
+struct Grid {
+    int cell;
+    std::size_t columns;
+    std::size_t lines;
+
+    [[nodiscard]] double height() const { return to_px(lines) * cell; }
+};
+
+Grid overview_grid(std::size_t pages) {
+    Grid grid{};
+    for (const int cell : CELL_SIZES) {
+        // The cell sizes divide 1024.
+        grid.cell = cell;
+        grid.columns = static_cast<std::size_t>(1024 / cell);
+        grid.lines = (pages + grid.columns - 1) / grid.columns;
+        if (grid.height() <= OVERVIEW_HEIGHT) {
+            break;
+        }
+    }
+    return grid;
+}
+
+// A run of pages in one line of the overview, all of which look the same there.
+void write_cells(std::ostream& out, const std::vector<PageUse>& uses, const LaidOutGraph& graph,
+                 std::size_t first, std::size_t last, double x, double y, int cell) {
+    const PageUse& use = uses[first];
+    const double width = to_px(last - first + 1) * cell;
+    std::string detail = pages_text(first, last) + ": ";
+    if (use.command) {
+        detail += "the command page";
+    } else if (!use.input && !use.output) {
+        detail += "no slices";
+    }
+    for (const Side side : {Side::Input, Side::Output}) {
+        const auto s = static_cast<std::size_t>(side);
+        if (!(side == Side::Input ? use.input : use.output)) {
+            continue;
+        }
+        const std::size_t from = uses[first].bindings[s].value_or(std::pair(0, 0)).first;
+        const std::size_t to = uses[last].bindings[s].value_or(std::pair(0, 0)).second;
+        const auto& bindings = graph.bindings(side);
+        if (side == Side::Output && use.input) {
+            detail += "; ";
+        }
+        detail += std::string(side_name(side)) + " "
+                  + (from == to ? "binding " + decimal(from) + " \"" + bindings[from].name + "\""
+                                : "bindings " + decimal(from) + " \"" + bindings[from].name
+                                      + "\" to " + decimal(to) + " \"" + bindings[to].name + "\"");
+    }
+    if (use.finding) {
+        detail += "; error findings";
+    }
+    out << "<g class=\"cell\" data-first=\"" << first << "\" data-last=\"" << last
+        << "\" data-count=\"" << last - first + 1 << "\"><title>" << xml(detail) << "</title>";
+    const double half = cell / 2.0;
+    if (use.command) {
+        out << "<rect x=\"" << px(x) << "\" y=\"" << px(y) << "\" width=\"" << px(width)
+            << "\" height=\"" << cell << "\" fill=\"" << OVERVIEW_COMMAND << "\"/>";
+    } else {
+        out << "<rect x=\"" << px(x) << "\" y=\"" << px(y) << "\" width=\"" << px(width)
+            << "\" height=\"" << px(half) << "\" fill=\""
+            << (use.input ? OVERVIEW_INPUT : OVERVIEW_FREE) << "\"/><rect x=\"" << px(x)
+            << "\" y=\"" << px(y + half) << "\" width=\"" << px(width) << "\" height=\"" << px(half)
+            << "\" fill=\"" << (use.output ? OVERVIEW_OUTPUT : OVERVIEW_FREE) << "\"/>";
+    }
+    if (use.finding) {
+        out << "<rect class=\"finding-cell\" x=\"" << px(x + 0.75) << "\" y=\"" << px(y + 0.75)
+            << "\" width=\"" << px(std::max(width - 1.5, 1.0)) << "\" height=\""
+            << px(std::max(cell - 1.5, 1.0)) << "\" fill=\"url(#clash)\" stroke=\""
+            << FINDING_COLOUR << "\" stroke-width=\"1.5\"/>";
+    }
+    out << "</g>\n";
+}
+
+// The overview: every page a cell, line after line, runs of cells that look the same in one
+// group with one tooltip.
+void write_overview(std::ostream& out, const std::vector<PageUse>& uses, const LaidOutGraph& graph,
+                    const Grid& grid, bool findings) {
+    out << "<g id=\"overview\" class=\"overview\">\n<rect x=\"" << LEFT - 110 << "\" y=\""
+        << px(OVERVIEW_TOP - 30) << "\" width=\"" << WIDTH - (LEFT - 110) << "\" height=\""
+        << px(grid.height() + 40) << "\" fill=\"#FFFFFF\"/>\n<text x=\"" << LEFT << "\" y=\""
+        << px(OVERVIEW_TOP - 16) << "\" class=\"label\" font-weight=\"bold\">Every page, "
+        << grid.columns << " to a line: upper half input, lower half output</text>\n";
+    // The key, at the heading's right.
+    const std::pair<std::string_view, std::string_view> keys[] = {{OVERVIEW_INPUT, "input"},
+                                                                  {OVERVIEW_OUTPUT, "output"},
+                                                                  {OVERVIEW_FREE, "no slice"},
+                                                                  {OVERVIEW_COMMAND, "command"}};
+    double key_x = LEFT + 600;
+    for (const auto& [colour, name] : keys) {
+        out << "<rect x=\"" << px(key_x) << "\" y=\"" << px(OVERVIEW_TOP - 26) << "\" width=\"12\" "
+            << "height=\"12\" fill=\"" << colour << "\"/><text x=\"" << px(key_x + 16) << "\" y=\""
+            << px(OVERVIEW_TOP - 16) << "\" class=\"note\">" << name << "</text>\n";
+        key_x += 24 + 6.2 * static_cast<double>(name.size());
+    }
+    if (findings) {
+        out << "<rect x=\"" << px(key_x) << "\" y=\"" << px(OVERVIEW_TOP - 26)
+            << "\" width=\"12\" height=\"12\" fill=\"url(#clash)\" stroke=\"" << FINDING_COLOUR
+            << "\" stroke-width=\"1.5\"/><text x=\"" << px(key_x + 16) << "\" y=\""
+            << px(OVERVIEW_TOP - 16) << "\" class=\"note\">error finding</text>\n";
+    }
+    // Lines labelled by their first page, no closer than a line of text.
+    const std::size_t label_every = static_cast<std::size_t>((14 + grid.cell - 1) / grid.cell);
+    for (std::size_t line = 0; line < grid.lines; line += label_every) {
+        out << "<text x=\"" << LEFT - 6 << "\" y=\""
+            << px(OVERVIEW_TOP + to_px(line) * grid.cell + std::min(grid.cell, 14) - 3)
+            << "\" text-anchor=\"end\" class=\"note\">" << (line == 0 ? "page " : "")
+            << line * grid.columns << "</text>\n";
+    }
+    for (std::size_t line = 0; line < grid.lines; ++line) {
+        const std::size_t begin = line * grid.columns;
+        const std::size_t end = std::min(begin + grid.columns, uses.size());
+        for (std::size_t first = begin; first < end;) {
+            std::size_t last = first;
+            while (last + 1 < end && uses[last + 1].same_cell(uses[first])) {
+                ++last;
+            }
+            write_cells(out, uses, graph, first, last, LEFT + to_px(first - begin) * grid.cell,
+                        OVERVIEW_TOP + to_px(line) * grid.cell, grid.cell);
+            first = last + 1;
+        }
+    }
+    // White lines between the cells, where the cells are large enough to spare them; the lines
+    // let the pointer through to the cells' tooltips.
+    if (grid.cell >= 4) {
+        const double line_width = grid.cell >= 8 ? 1 : 0.5;
+        out << "<defs><pattern id=\"cells\" x=\"" << LEFT << "\" y=\"" << px(OVERVIEW_TOP)
+            << "\" width=\"" << grid.cell << "\" height=\"" << grid.cell
+            << "\" patternUnits=\"userSpaceOnUse\"><rect x=\"" << px(grid.cell - line_width)
+            << "\" width=\"" << px(line_width) << "\" height=\"" << grid.cell
+            << "\" fill=\"#FFFFFF\"/><rect y=\"" << px(grid.cell - line_width) << "\" width=\""
+            << grid.cell << "\" height=\"" << px(line_width)
+            << "\" fill=\"#FFFFFF\"/></pattern></defs>\n<rect x=\"" << LEFT << "\" y=\""
+            << px(OVERVIEW_TOP) << "\" width=\"1024\" height=\"" << px(grid.height())
+            << "\" fill=\"url(#cells)\" pointer-events=\"none\"/>\n";
+    }
+    out << "</g>\n";
+}
+
+// A span's label: its binding's index and name where both fit, else the index alone where that
+// fits, else none.
+std::string span_label(const Span& span, double width) {
+    const std::string index = decimal(span.binding);
+    const std::string full = index + " " + span.name;
+    for (const std::string* label : {&full, &index}) {
+        if (static_cast<double>(label->size()) * CHAR_WIDTH + 6 <= width) {
+            return *label;
+        }
+    }
+    return {};
 }
 
 void write_row(std::ostream& out, const PageRow& row, double y, std::uint64_t command_offset) {
     const std::uint64_t count = std::uint64_t{row.last} - row.first + 1;
     out << "<g class=\"page\" data-first=\"" << row.first << "\" data-last=\"" << row.last
         << "\" data-count=\"" << count << "\">\n";
-    const std::string label = count == 1 ? "page " + decimal(row.first)
-                                         : "pages " + decimal(row.first) + "–" + decimal(row.last);
     out << "<text x=\"" << LEFT - 34 << "\" y=\"" << px(y + LANE_HEIGHT - 5)
-        << "\" text-anchor=\"end\" class=\"label\">" << label << "</text>\n";
+        << "\" text-anchor=\"end\" class=\"label\">" << pages_text(row.first, row.last)
+        << "</text>\n";
     if (count > 1) {
         out << "<text x=\"" << LEFT - 34 << "\" y=\"" << px(y + 2 * LANE_HEIGHT - 5)
             << "\" text-anchor=\"end\" class=\"note\">" << count << " alike</text>\n";
@@ -275,9 +461,8 @@ void write_row(std::ostream& out, const PageRow& row, double y, std::uint64_t co
             << "\" fill=\"url(#hatch)\" stroke=\"#000000\"><title>page " << row.first
             << ": the command page; the host's command word at page offset " << hex(command_offset)
             << "</title></rect>\n";
-        out << "<rect x=\"" << px(LEFT + static_cast<double>(command_offset) * BYTE_WIDTH)
-            << "\" y=\"" << px(y) << "\" width=\"2\" height=\"" << 2 * LANE_HEIGHT
-            << "\" fill=\"#000000\"/>\n";
+        out << "<rect x=\"" << px(LEFT + to_px(command_offset) * BYTE_WIDTH) << "\" y=\"" << px(y)
+            << "\" width=\"2\" height=\"" << 2 * LANE_HEIGHT << "\" fill=\"#000000\"/>\n";
         out << "<text x=\"" << LEFT + 8 << "\" y=\"" << px(y + LANE_HEIGHT + 4)
             << "\" class=\"label\" font-weight=\"bold\">command page: command word at page offset "
             << hex(command_offset) << "</text>\n</g>\n";
@@ -293,35 +478,34 @@ void write_row(std::ostream& out, const PageRow& row, double y, std::uint64_t co
     }
     for (const Span& span : row.spans) {
         const double lane_y = y + (span.side == Side::Input ? 0 : LANE_HEIGHT);
-        const double x = LEFT + static_cast<double>(span.begin) * BYTE_WIDTH;
-        const double width = static_cast<double>(span.end - span.begin) * BYTE_WIDTH;
+        const double x = LEFT + to_px(span.begin) * BYTE_WIDTH;
+        const double width = std::max(to_px(span.end - span.begin) * BYTE_WIDTH, SPAN_MIN_WIDTH);
         const std::size_t colour = span.colour % PALETTE.size();
         std::string detail = span.detail;
         if (count > 1) {
             detail += " (first of " + decimal(count) + " pages alike)";
         }
-        out << "<rect class=\"span\" x=\"" << px(x) << "\" y=\"" << px(lane_y) << "\" width=\""
-            << px(width) << "\" height=\"" << LANE_HEIGHT << "\" fill=\"" << PALETTE[colour]
-            << "\" stroke=\"#FFFFFF\" stroke-width=\"1\"><title>" << xml(detail)
-            << "</title></rect>\n";
-        if (static_cast<double>(span.name.size()) * CHAR_WIDTH + 6 <= width) {
-            out << "<text x=\"" << px(x + 3) << "\" y=\"" << px(lane_y + LANE_HEIGHT - 6)
-                << "\" class=\"label\" fill=\"" << TEXT_ON[colour] << "\">" << xml(span.name)
+        // The edge lies inside the span, half a pixel in, so that it never covers a neighbour's.
+        out << "<rect class=\"span\" x=\"" << px(x + 0.5) << "\" y=\"" << px(lane_y + 0.5)
+            << "\" width=\"" << px(width - 1) << "\" height=\"" << LANE_HEIGHT - 1 << "\" fill=\""
+            << PALETTE[colour] << "\" stroke=\"" << EDGE[colour] << "\" stroke-width=\"1\"><title>"
+            << xml(detail) << "</title></rect>\n";
+        if (const std::string label = span_label(span, width); !label.empty()) {
+            out << "<text x=\"" << px(x + 3) << "\" y=\"" << px(lane_y + LANE_HEIGHT - 7)
+                << "\" class=\"label\" fill=\"" << TEXT_ON[colour] << "\">" << xml(label)
                 << "</text>\n";
         }
     }
     for (const Mark& mark : row.marks) {
         const double lane_y = y + (mark.side == Side::Input ? 0 : LANE_HEIGHT);
-        const double width =
-            std::max(static_cast<double>(mark.end - mark.begin) * BYTE_WIDTH, FINDING_MIN_WIDTH);
+        const double width = std::max(to_px(mark.end - mark.begin) * BYTE_WIDTH, FINDING_MIN_WIDTH);
         std::string detail = mark.detail;
         if (count > 1) {
             detail += " (first of " + decimal(count) + " pages alike)";
         }
-        out << "<rect class=\"finding\" x=\""
-            << px(LEFT + static_cast<double>(mark.begin) * BYTE_WIDTH) << "\" y=\""
-            << px(lane_y + 1) << "\" width=\"" << px(width) << "\" height=\"" << LANE_HEIGHT - 2
-            << "\" fill=\"url(#clash)\" stroke=\"" << FINDING_COLOUR
+        out << "<rect class=\"finding\" x=\"" << px(LEFT + to_px(mark.begin) * BYTE_WIDTH)
+            << "\" y=\"" << px(lane_y + 1) << "\" width=\"" << px(width) << "\" height=\""
+            << LANE_HEIGHT - 2 << "\" fill=\"url(#clash)\" stroke=\"" << FINDING_COLOUR
             << "\" stroke-width=\"2\"><title>" << xml(detail) << "</title></rect>\n";
     }
     for (const Side side : {Side::Input, Side::Output}) {
@@ -332,18 +516,58 @@ void write_row(std::ostream& out, const PageRow& row, double y, std::uint64_t co
         // A tick at the lane's edge, pointing into it: below the input lane's top, above the
         // output lane's bottom.
         const double edge = side == Side::Input ? y : y + 2 * LANE_HEIGHT;
-        const double length = side == Side::Input ? 6 : -6;
+        const double length = side == Side::Input ? 5 : -5;
         out << "<path class=\"ticks\" d=\"";
         for (const std::uint64_t offset : ticks) {
-            out << 'M' << px(LEFT + static_cast<double>(offset) * BYTE_WIDTH) << ' ' << px(edge)
-                << 'v' << px(length);
+            out << 'M' << px(LEFT + to_px(offset) * BYTE_WIDTH) << ' ' << px(edge) << 'v'
+                << px(length);
         }
         out << "\" stroke=\"#000000\" stroke-width=\"1\"/>\n";
     }
     out << "</g>\n";
 }
 
-void write_legend(std::ostream& out, const std::vector<std::string>& names, double y,
+// A binding name of the legend with its colour, its bindings and their bytes.
+struct LegendEntry {
+    std::string name;
+    std::size_t colour;
+    std::string bindings; // e.g. "in 3, out 0"
+    std::uint64_t bytes;
+};
+
+std::vector<LegendEntry> legend_entries(const LaidOutGraph& graph,
+                                        const std::map<std::string, std::size_t>& colours) {
+    std::vector<LegendEntry> entries(colours.size());
+    for (const auto& [name, colour] : colours) {
+        entries[colour].name = name;
+        entries[colour].colour = colour;
+    }
+    for (const Side side : {Side::Input, Side::Output}) {
+        const auto& bindings = graph.bindings(side);
+        for (std::size_t i = 0; i < bindings.size(); ++i) {
+            LegendEntry& entry = entries[colours.at(bindings[i].name)];
+            if (!entry.bindings.empty()) {
+                entry.bindings += ", ";
+            }
+            entry.bindings += (side == Side::Input ? "in " : "out ") + decimal(i);
+            // The builder laid every binding out, so each ends below 2^32 and the sum of fewer
+            // than 2^32 of them fits 64 bits.
+            for (const auto& slice : bindings[i].slices) {
+                entry.bytes += slice.size;
+            }
+        }
+    }
+    // The largest first; of equal size, in binding order.
+    std::ranges::stable_sort(entries, std::ranges::greater{}, &LegendEntry::bytes);
+    return entries;
+}
+
+std::size_t legend_lines(std::size_t entries) {
+    const std::size_t listed = std::min(entries, LEGEND_NAMES);
+    return (listed + LEGEND_COLUMNS - 1) / LEGEND_COLUMNS + (entries > LEGEND_NAMES ? 1 : 0);
+}
+
+void write_legend(std::ostream& out, const std::vector<LegendEntry>& entries, double y,
                   bool findings) {
     out << "<g class=\"legend\">\n<text x=\"" << LEFT << "\" y=\"" << px(y)
         << "\" class=\"label\" font-weight=\"bold\">Legend</text>\n";
@@ -366,52 +590,124 @@ void write_legend(std::ostream& out, const std::vector<std::string>& names, doub
             << "\" class=\"note\">error finding</text>\n";
     }
     y += 24;
-    const std::size_t listed = std::min(names.size(), LEGEND_NAMES);
-    constexpr int COLUMNS = 4;
-    constexpr int COLUMN_WIDTH = 256;
+    const std::size_t listed = std::min(entries.size(), LEGEND_NAMES);
+    // Characters that fit a column beside the swatch.
+    const auto room = static_cast<std::size_t>((LEGEND_COLUMN_WIDTH - 26) / CHAR_WIDTH);
     for (std::size_t i = 0; i < listed; ++i) {
-        const double x = LEFT + static_cast<double>(i % COLUMNS) * COLUMN_WIDTH;
-        const std::size_t line = i / COLUMNS;
-        const double row_y = y + static_cast<double>(line) * 18;
-        out << "<rect x=\"" << px(x) << "\" y=\"" << px(row_y)
-            << "\" width=\"14\" height=\"14\" fill=\"" << PALETTE[i % PALETTE.size()]
-            << "\"/><text x=\"" << px(x + 20) << "\" y=\"" << px(row_y + 11)
-            << "\" class=\"label\">" << xml(names[i]) << "</text>\n";
+        const LegendEntry& entry = entries[i];
+        const double x = LEFT + to_px(i % LEGEND_COLUMNS) * LEGEND_COLUMN_WIDTH;
+        const double row_y = y + to_px(i / LEGEND_COLUMNS) * 18;
+        const std::size_t colour = entry.colour % PALETTE.size();
+        std::string text = entry.bindings + " " + entry.name + ", " + decimal(entry.bytes) + " B";
+        // Cut at a character boundary of UTF-8, an ellipsis for what is left out.
+        if (text.size() > room) {
+            std::size_t cut = room - 1;
+            while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) {
+                --cut;
+            }
+            text = text.substr(0, cut) + "…";
+        }
+        out << "<rect class=\"key\" x=\"" << px(x) << "\" y=\"" << px(row_y)
+            << "\" width=\"14\" height=\"14\" fill=\"" << PALETTE[colour] << "\" stroke=\""
+            << EDGE[colour] << "\"/><text x=\"" << px(x + 20) << "\" y=\"" << px(row_y + 11)
+            << "\" class=\"label\">" << xml(text) << "<title>" << xml(entry.bindings) << " \""
+            << xml(entry.name) << "\": " << entry.bytes << " bytes</title></text>\n";
     }
-    if (listed < names.size()) {
-        const std::size_t lines = (listed + COLUMNS - 1) / COLUMNS;
-        const double row_y = y + static_cast<double>(lines) * 18;
-        out << "<text x=\"" << LEFT << "\" y=\"" << px(row_y + 11) << "\" class=\"note\">and "
-            << names.size() - listed
-            << " more bindings: the colours repeat in binding order; each span's tooltip names "
-               "its binding</text>\n";
+    if (listed < entries.size()) {
+        std::uint64_t bytes = 0;
+        for (std::size_t i = listed; i < entries.size(); ++i) {
+            bytes += entries[i].bytes;
+        }
+        const double row_y = y + to_px((listed + LEGEND_COLUMNS - 1) / LEGEND_COLUMNS) * 18;
+        out << "<text x=\"" << LEFT << "\" y=\"" << px(row_y + 11) << "\" class=\"note\">"
+            << entries.size() - listed << " other bindings, " << bytes
+            << " bytes; the colours repeat, so each span is labelled with its binding's index "
+               "where it fits, and its tooltip names it</text>\n";
     }
     out << "</g>\n";
 }
 
 } // namespace
 
+std::optional<PageRange> page_range(std::string_view text) {
+    const auto number = [](std::string_view digits) -> std::optional<std::uint32_t> {
+        std::uint32_t value = 0;
+        const char* end = digits.data() + digits.size();
+        const auto [at, error] = std::from_chars(digits.data(), end, value);
+        if (digits.empty() || error != std::errc{} || at != end) {
+            return std::nullopt;
+        }
+        return value;
+    };
+    const std::size_t dots = text.find("..");
+    const auto first = number(text.substr(0, dots));
+    const auto last = dots == std::string_view::npos ? first : number(text.substr(dots + 2));
+    if (!first || !last || *first > *last) {
+        return std::nullopt;
+    }
+    return PageRange{.first = *first, .last = *last};
+}
+
 void write_page_map(std::ostream& out, const LaidOutGraph& graph, std::string_view title,
-                    const morv_runtime::LayoutCheck& check) {
+                    const morv_runtime::LayoutCheck& check, const std::optional<PageRange>& pages) {
     // One colour per binding name, in order of first appearance: a binding that is both input
     // and output keeps its colour in both lanes.
     std::map<std::string, std::size_t> colours;
-    std::vector<std::string> names;
     for (const Side side : {Side::Input, Side::Output}) {
         for (const auto& binding : graph.bindings(side)) {
-            if (colours.emplace(binding.name, names.size()).second) {
-                names.push_back(binding.name);
-            }
+            colours.emplace(binding.name, colours.size());
         }
     }
-    const std::vector<PageRow> rows = collect_rows(graph, colours, check);
+    std::vector<PageRow> all = collect_pages(graph, colours, check);
+    const std::vector<PageUse> uses = page_uses(all);
     const bool findings =
-        std::ranges::any_of(rows, [](const PageRow& row) { return !row.marks.empty(); });
+        std::ranges::any_of(all, [](const PageRow& row) { return !row.marks.empty(); });
+    // The pages that get rows: those of the range asked for that the layout has.
+    const std::size_t first_page = pages ? std::min<std::size_t>(pages->first, all.size()) : 0;
+    const std::size_t end_page =
+        pages ? std::min<std::size_t>(std::size_t{pages->last} + 1, all.size()) : all.size();
+    std::vector<PageRow> chosen(
+        std::make_move_iterator(all.begin() + static_cast<std::ptrdiff_t>(first_page)),
+        std::make_move_iterator(all.begin()
+                                + static_cast<std::ptrdiff_t>(std::max(first_page, end_page))));
+    std::vector<PageRow> rows = fold_pages(std::move(chosen));
+    const std::vector<LegendEntry> entries = legend_entries(graph, colours);
+
+    const Grid grid = overview_grid(all.size());
+    const double rows_top = OVERVIEW_TOP + grid.height() + 52;
+    const double legend_height = 44 + to_px(legend_lines(entries.size())) * 18 + 10;
+    // Room for a note under the rows, then the legend.
+    const double room = MAX_HEIGHT - rows_top - 26 - 20 - legend_height;
+    const std::size_t fit =
+        std::min(MAX_ROWS, room > 0 ? static_cast<std::size_t>(room / ROW_HEIGHT) : std::size_t{0});
+    const std::size_t drawn = std::min(rows.size(), fit);
+    // What has no row: pages before the range, rows past what fits, pages after the range.
+    std::vector<std::string> notes;
+    if (first_page > 0) {
+        notes.push_back(pages_text(0, first_page - 1));
+    }
+    const std::size_t rows_end = drawn < rows.size() ? rows[drawn].first : end_page;
+    if (rows_end < all.size()) {
+        notes.push_back(pages_text(rows_end, all.size() - 1));
+    }
+    std::string note;
+    if (!notes.empty()) {
+        const std::size_t left_out = first_page + (all.size() - rows_end);
+        note = "rows for ";
+        for (std::size_t i = 0; i < notes.size(); ++i) {
+            note += (i > 0 ? " and " : "") + notes[i];
+        }
+        note += " left out: " + decimal(left_out) + (left_out == 1 ? " page" : " pages")
+                + ", in the overview only";
+        if (drawn < rows.size()) {
+            note += "; at most " + decimal(fit) + " rows are drawn";
+        }
+        note += "; run map with --pages A..B for their rows";
+    }
+    const double notes_height = note.empty() ? 0 : 26;
+    const double legend_y = rows_top + to_px(drawn) * ROW_HEIGHT + notes_height + 20;
+    const double height = legend_y + legend_height;
     const auto& protocol = graph.layout().protocol;
-    const std::size_t legend_lines =
-        (std::min(names.size(), LEGEND_NAMES) + 3) / 4 + (names.size() > LEGEND_NAMES ? 1 : 0);
-    const double legend_y = TOP + static_cast<double>(rows.size()) * ROW_HEIGHT + 20;
-    const double height = legend_y + 44 + static_cast<double>(legend_lines) * 18 + 10;
 
     out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << WIDTH << "\" height=\""
@@ -436,21 +732,26 @@ void write_page_map(std::ostream& out, const LaidOutGraph& graph, std::string_vi
         << xml(title) << "</text>\n<text x=\"" << LEFT << "\" y=\"40\" class=\"note\">"
         << protocol.pages.size() << " host pages of " << HOST_PAGE_BYTES << " bytes, command page "
         << protocol.command_page << "; " << graph.host_slices(Side::Input).size() << " input and "
-        << graph.host_slices(Side::Output).size() << " output host slices; " << rows.size()
+        << graph.host_slices(Side::Output).size() << " output host slices; " << drawn
         << " rows</text>\n";
+    write_overview(out, uses, graph, grid, findings);
     // The page offset scale, every 1024 bytes.
     for (std::uint32_t offset = 0; offset <= HOST_PAGE_BYTES; offset += 1024) {
         const double x = LEFT + offset * BYTE_WIDTH;
-        out << "<path d=\"M" << px(x) << ' ' << TOP - 14 << "v6\" stroke=\"#444444\"/><text x=\""
-            << px(x) << "\" y=\"" << TOP - 18 << "\" text-anchor=\"middle\" class=\"note\">"
-            << hex(offset) << "</text>\n";
+        out << "<path d=\"M" << px(x) << ' ' << px(rows_top - 14)
+            << "v6\" stroke=\"#444444\"/><text x=\"" << px(x) << "\" y=\"" << px(rows_top - 18)
+            << "\" text-anchor=\"middle\" class=\"note\">" << hex(offset) << "</text>\n";
     }
-    double y = TOP;
-    for (const PageRow& row : rows) {
-        write_row(out, row, y, protocol.command_offset);
+    double y = rows_top;
+    for (std::size_t i = 0; i < drawn; ++i) {
+        write_row(out, rows[i], y, protocol.command_offset);
         y += ROW_HEIGHT;
     }
-    write_legend(out, names, legend_y, findings);
+    if (!note.empty()) {
+        out << "<text class=\"left-out\" x=\"" << LEFT << "\" y=\"" << px(y + 16)
+            << "\" font-weight=\"bold\">" << xml(note) << "</text>\n";
+    }
+    write_legend(out, entries, legend_y, findings);
     out << "</svg>\n";
 }
 

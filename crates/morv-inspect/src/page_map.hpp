@@ -7,18 +7,35 @@
 
 #include <morv/runtime/layout_check.hpp>
 
+#include <cstdint>
 #include <iosfwd>
+#include <optional>
 #include <string_view>
 
 namespace morv_inspect {
 
-// One row per page, an input lane and an output lane, each host slice a span coloured by its
-// binding and labelled where the label fits, packet starts as ticks, the command page hatched,
-// and a legend. Consecutive pages whose rows would look the same are drawn once, as one row that
-// names the run, so that a thousand pages of one large binding stay a short picture. The host bytes
-// of every error finding's slice, and of the slice it clashes with, are outlined and hatched in
-// vermillion. No script: names and details are text and <title> tooltips.
+// Pages first to last, both included.
+struct PageRange {
+    std::uint32_t first;
+    std::uint32_t last;
+};
+
+// "A..B" with A <= B, or a single page "A"; none for anything else.
+[[nodiscard]] std::optional<PageRange> page_range(std::string_view text);
+
+// At the top, an overview of every page: one cell per page, its upper half the input lane and its
+// lower half the output lane, coloured where a slice holds bytes of that lane, the command page
+// black, error findings outlined. Below it one row per page (those of `pages` only, when given),
+// an input lane and an output lane, each host slice a span coloured by its binding, edged in a
+// darker shade, at least 2 pixels wide, labelled with its binding's index (and name) where that
+// fits, packet starts as ticks, the command page hatched. Consecutive pages whose rows would look
+// the same are drawn once, as one row that names the run, so that a thousand pages of one large
+// binding stay a short picture. The host bytes of every error finding's slice, and of the slice it
+// clashes with, are outlined and hatched in vermillion. Rows that would make the picture taller
+// than a renderer takes are left out, and a note names their pages. A legend names the largest
+// bindings with their colours. No script: names and details are text and <title> tooltips.
 void write_page_map(std::ostream& out, const LaidOutGraph& graph, std::string_view title,
-                    const morv_runtime::LayoutCheck& check);
+                    const morv_runtime::LayoutCheck& check,
+                    const std::optional<PageRange>& pages = std::nullopt);
 
 } // namespace morv_inspect

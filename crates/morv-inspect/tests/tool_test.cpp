@@ -2,21 +2,27 @@
 // morv-inspect through its command line: every kind of bad input ends with status 2 and one line
 // naming what was wrong; a refusal ends with status 1; the placement options reach every command
 // that assembles, runs or checks programs; the page map is well-formed SVG with the pages and
-// spans of its graph, marks the bytes of error findings, and renders.
+// spans of its graph, folds only pages that look alike, marks the bytes of error findings, and
+// renders at any size.
 
 #include <morv/version.hpp>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <regex>
 #include <string>
 #include <string_view>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -85,6 +91,52 @@ std::string one_slice(std::string_view tile, std::string_view tile_address,
         "slices": [{"tile": )"
            + std::string(tile) + R"(, "tile_address": )" + std::string(tile_address)
            + R"(, "file_offset": 0, "size": )" + std::string(size) + R"(}]}], "host_outputs": []})";
+}
+
+// One binding of a graph description: its slices as {tile, tile_address, file_offset, size}.
+struct SliceText {
+    std::uint32_t tile;
+    std::uint32_t tile_address;
+    std::uint64_t file_offset;
+    std::uint64_t size;
+};
+
+std::string binding(std::string_view name, const std::vector<SliceText>& slices) {
+    std::string text = R"({"name": ")" + std::string(name) + R"(", "dtype": "u8", "shape": [1], )"
+                       + R"("slices": [)";
+    for (const SliceText& slice : slices) {
+        char address[16];
+        std::snprintf(address, sizeof address, "0x%X", slice.tile_address);
+        text += (&slice == slices.data() ? "" : ", ") + std::string(R"({"tile": )")
+                + std::to_string(slice.tile) + R"(, "tile_address": ")" + address
+                + R"(", "file_offset": )" + std::to_string(slice.file_offset) + R"(, "size": )"
+                + std::to_string(slice.size) + "}";
+    }
+    return text + "]}";
+}
+
+std::string graph(const std::vector<std::string>& inputs, const std::vector<std::string>& outputs) {
+    std::string text = R"({"host_inputs": [)";
+    for (const std::string& input : inputs) {
+        text += (&input == inputs.data() ? "" : ",\n") + input;
+    }
+    text += R"(], "host_outputs": [)";
+    for (const std::string& output : outputs) {
+        text += (&output == outputs.data() ? "" : ",\n") + output;
+    }
+    return text + "]}";
+}
+
+// The packet-start ticks of a page map: each "M" of a ticks path.
+std::size_t ticks(const std::string& svg) {
+    std::size_t count = 0;
+    static const std::regex path(R"re(class="ticks" d="([^"]*)")re");
+    for (auto match = std::sregex_iterator(svg.begin(), svg.end(), path);
+         match != std::sregex_iterator(); ++match) {
+        const std::string d = (*match)[1].str();
+        count += static_cast<std::size_t>(std::ranges::count(d, 'M'));
+    }
+    return count;
 }
 
 TEST_F(ToolTest, BadInputEndsWithStatus2AndOneLineNamingIt) {
@@ -266,6 +318,11 @@ TEST_F(ToolTest, PageMapIsWellFormedWithItsPagesAndSpansAndRenders) {
         // One 8-byte input: one data page and the command page.
         {"one data page", one_slice("0", R"("0x50000")", "8"), 2, 2, 1},
         {"a thousand pages", large, 1002, 4, 3},
+        // A single pixel of bytes, drawn 2 pixels wide with its edge.
+        {"a 4-byte slice", graph({}, {binding("tiny", {{0, 0x6'0000, 0, 4}})}), 2, 2, 1},
+        // Two slices of one binding side by side, each edged.
+        {"two slices of one binding",
+         graph({binding("w", {{0, 0x5'1000, 0, 64}, {1, 0x5'1000, 64, 64}})}, {}), 2, 2, 2},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -281,6 +338,15 @@ TEST_F(ToolTest, PageMapIsWellFormedWithItsPagesAndSpansAndRenders) {
         EXPECT_EQ(xpath(svg, "count(//*[local-name()='rect'][@class='span'])"),
                   std::to_string(row.spans));
         EXPECT_EQ(xpath(svg, "count(//*[local-name()='script'])"), "0");
+        // The overview has a cell for every page.
+        EXPECT_EQ(xpath(svg, "sum(//*[local-name()='g'][@class='cell']/@data-count)"),
+                  std::to_string(row.pages));
+        // Every span has a tooltip, an edge that is not white, and a width of 2 pixels or more
+        // with its edge.
+        EXPECT_EQ(xpath(svg, "count(//*[@class='span'][not(*[local-name()='title'])])"), "0");
+        EXPECT_EQ(xpath(svg, "count(//*[@class='span'][@stroke='#FFFFFF' or @width + "
+                             "@stroke-width < 2])"),
+                  "0");
         const fs::path png = path("map.png");
         const Outcome render = run("rsvg-convert -o '" + png.string() + "' '" + svg.string() + "'");
         EXPECT_EQ(render.status, 0) << render.err;
@@ -313,6 +379,186 @@ TEST_F(ToolTest, PageMapMarksTheHostBytesOfEveryErrorFinding) {
                   std::to_string(row.marks));
         EXPECT_EQ(read_file(svg).find("error finding") != std::string::npos, row.marks > 0);
     }
+}
+
+TEST_F(ToolTest, PageMapFoldsOnlyPagesThatLookAlike) {
+    // Slices that fill host pages 1 and 2 exactly: an input binding's area begins at host offset
+    // 64, so its image byte 4032 lies at the start of page 1; the next binding's area begins at
+    // page 2.
+    const std::string both_pages = binding("w", {{0, 0x5'1000, 4032, 8192}});
+    const std::string page_1_as = binding("a", {{0, 0x5'1000, 4032, 4096}});
+
+    struct Row {
+        const char* name;
+        std::string graph;
+        std::size_t rows;
+        std::size_t spans;
+        // Packet starts drawn: four to a full input page, at 0x0, 0x400, 0x800 and 0xC00.
+        std::size_t ticks;
+        std::vector<std::string> labels;
+    };
+
+    const Row rows[] = {
+        // Pages 1 and 2 alike: page 0, pages 1–2, the command page.
+        {"one binding over two pages", graph({both_pages}, {}), 3, 1, 4, {"0 w"}},
+        // Pages 1 and 2 alike but for which binding holds them.
+        {"two bindings",
+         graph({page_1_as, binding("b", {{1, 0x5'1000, 0, 4096}})}, {}),
+         4,
+         2,
+         8,
+         {"0 a", "1 b"}},
+        // The same, the two bindings of one name: the index tells them apart.
+        {"two bindings of one name",
+         graph({binding("w", {{0, 0x5'1000, 4032, 4096}}), binding("w", {{1, 0x5'1000, 0, 4096}})},
+               {}),
+         4,
+         2,
+         8,
+         {"0 w", "1 w"}},
+        // Pages 1 and 2 alike but for the side that holds them; an output page has a packet start
+        // every 256 bytes.
+        {"input, then output",
+         graph({page_1_as}, {binding("b", {{1, 0x6'0000, 8128, 4096}})}),
+         4,
+         2,
+         4 + 16,
+         {"0 a", "0 b"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const fs::path svg = path("map.svg");
+        const Outcome result = inspect("map --svg '" + svg.string() + "'", row.graph);
+        ASSERT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(xpath(svg, "count(//*[local-name()='g'][@class='page'])"),
+                  std::to_string(row.rows));
+        EXPECT_EQ(xpath(svg, "count(//*[local-name()='rect'][@class='span'])"),
+                  std::to_string(row.spans));
+        const std::string text = read_file(svg);
+        EXPECT_EQ(ticks(text), row.ticks);
+        for (const std::string& label : row.labels) {
+            EXPECT_NE(text.find(">" + label + "</text>"), std::string::npos) << label;
+        }
+    }
+}
+
+TEST_F(ToolTest, PageMapDrawsTheRowsOfThePagesAskedFor) {
+    struct Row {
+        const char* name;
+        std::string pages;
+        std::string rows; // first pages of the rows drawn
+        std::string left_out;
+    };
+
+    // The self-test's pages 0 and 1 and its command page 2.
+    const Row rows[] = {
+        {"one page", "1", "1",
+         "rows for page 0 and page 2 left out: 2 pages, in the overview "
+         "only; run map with --pages A..B for their rows"},
+        {"from the first", "0..1", "0 1", "rows for page 2 left out: 1 page,"},
+        {"past the last", "1..7", "1 2", "rows for page 0 left out: 1 page,"},
+        {"every page", "0..2", "0 1 2", ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const fs::path svg = path("map.svg");
+        const Outcome result = inspect("map --svg '" + svg.string() + "' --pages " + row.pages
+                                       + " examples/graphs/self-test.json");
+        ASSERT_EQ(result.status, 0) << result.err;
+        std::string firsts;
+        for (int i = 1;; ++i) {
+            const std::string first = xpath(svg, "string((//*[local-name()='g'][@class='page'])["
+                                                     + std::to_string(i) + "]/@data-first)");
+            if (first.empty()) {
+                break;
+            }
+            firsts += (firsts.empty() ? "" : " ") + first;
+        }
+        EXPECT_EQ(firsts, row.rows);
+        const std::string note = xpath(svg, "string(//*[@class='left-out'])");
+        EXPECT_TRUE(note.starts_with(row.left_out) && note.empty() == row.left_out.empty()) << note;
+        EXPECT_EQ(xpath(svg, "sum(//*[local-name()='g'][@class='cell']/@data-count)"), "3");
+    }
+    for (const std::string bad : {"2..1", "a..b", "1..", "4294967296"}) {
+        SCOPED_TRACE(bad);
+        const Outcome result =
+            inspect("map --svg - --pages " + bad + " examples/graphs/self-test.json");
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.err, "morv-inspect: --pages: expected A..B, page numbers, A <= B\n");
+        EXPECT_EQ(result.out, "");
+    }
+}
+
+// The width and height of a PNG image, from its header.
+std::pair<std::uint32_t, std::uint32_t> png_size(const std::string& png) {
+    const auto word = [&](std::size_t at) {
+        std::uint32_t value = 0;
+        for (std::size_t i = 0; i < 4; ++i) {
+            value = value << 8 | static_cast<unsigned char>(png[at + i]);
+        }
+        return value;
+    };
+    return png.size() < 24 ? std::pair(0U, 0U) : std::pair(word(16), word(20));
+}
+
+TEST_F(ToolTest, PageMapOfTenThousandPagesRendersAtItsNaturalSize) {
+    // 2000 inputs of 64 to 3072 bytes, then outputs of 64 to 3840 bytes until the outputs' area
+    // reaches page 9999, each on the next tile of 1472, every page unlike its neighbours; the last
+    // input lands on the first one's tile bytes, an error finding.
+    constexpr std::uint32_t tiles = 1472;
+    std::vector<std::string> inputs;
+    std::vector<std::string> outputs;
+    std::map<std::uint32_t, std::uint32_t> input_at;
+    std::map<std::uint32_t, std::uint32_t> output_at;
+    for (std::uint32_t i = 0; i < 2000; ++i) {
+        const std::uint32_t size = 64 * (1 + (i * 5) % 48);
+        const std::uint32_t tile = i % tiles;
+        const auto at = input_at.try_emplace(tile, 0x5'0800).first;
+        inputs.push_back(binding("in" + std::to_string(i), {{tile, at->second, 0, size}}));
+        at->second += size;
+    }
+    inputs.push_back(binding("clash", {{0, 0x5'0800, 0, 64}}));
+    std::uint64_t host = 64;
+    for (std::uint32_t i = 0; host < 9999 * 4096 + 64; ++i) {
+        const std::uint32_t size = 64 * (1 + (i * 7) % 60);
+        const std::uint32_t tile = i % tiles;
+        const auto at = output_at.try_emplace(tile, 0x6'0000).first;
+        outputs.push_back(binding("out" + std::to_string(i), {{tile, at->second, 0, size}}));
+        at->second += size;
+        host = (host + 63) / 64 * 64 + size;
+    }
+    write("large.json", graph(inputs, outputs));
+    const fs::path svg = path("map.svg");
+    const Outcome result =
+        inspect("map --svg '" + svg.string() + "' '" + path("large.json").string() + "'");
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(run("xmllint --noout '" + svg.string() + "'").status, 0);
+    EXPECT_EQ(xpath(svg, "sum(//*[local-name()='g'][@class='cell']/@data-count)"), "10001");
+    // Both the first input's page and the clash's are marked.
+    EXPECT_EQ(xpath(svg, "count(//*[@class='finding-cell'])"), "2");
+    // As many rows as fit, then the pages left out.
+    const std::string rows = xpath(svg, "count(//*[local-name()='g'][@class='page'])");
+    const std::string last =
+        xpath(svg, "string((//*[local-name()='g'][@class='page'])[last()]/@data-last)");
+    EXPECT_EQ(rows, "500");
+    EXPECT_EQ(xpath(svg, "string(//*[@class='left-out'])"),
+              "rows for pages " + std::to_string(std::stoul(last) + 1)
+                  + "–10000 left out: " + std::to_string(10000 - std::stoul(last))
+                  + " pages, in the overview only; at most 500 rows are drawn; run map with "
+                    "--pages A..B for their rows");
+    // The legend names the 24 largest bindings and counts the rest.
+    EXPECT_EQ(xpath(svg, "count(//*[@class='key'])"), "24");
+    const std::string others =
+        std::to_string(inputs.size() + outputs.size() - 24) + " other bindings, ";
+    EXPECT_NE(read_file(svg).find(others), std::string::npos) << others;
+
+    const fs::path png = path("map.png");
+    const Outcome render = run("rsvg-convert -o '" + png.string() + "' '" + svg.string() + "'");
+    ASSERT_EQ(render.status, 0) << render.err;
+    const auto [width, height] = png_size(read_file(png));
+    EXPECT_EQ(width, 1164U);
+    EXPECT_GT(height, 20000U);
+    EXPECT_LT(height, 32767U);
 }
 
 } // namespace
