@@ -369,7 +369,7 @@ void write_cells(std::ostream& out, const std::vector<PageUse>& uses, const Laid
 // The overview: every page a cell, line after line, runs of cells that look the same in one
 // group with one tooltip.
 void write_overview(std::ostream& out, const std::vector<PageUse>& uses, const LaidOutGraph& graph,
-                    const Grid& grid, bool findings) {
+                    const Grid& grid, bool findings, const std::optional<PageRange>& rows) {
     out << "<g id=\"overview\" class=\"overview\">\n<rect x=\"" << LEFT - 110 << "\" y=\""
         << px(OVERVIEW_TOP - 30) << "\" width=\"" << WIDTH - (LEFT - 110) << "\" height=\""
         << px(grid.height() + 40) << "\" fill=\"#FFFFFF\"/>\n<text x=\"" << LEFT << "\" y=\""
@@ -396,10 +396,20 @@ void write_overview(std::ostream& out, const std::vector<PageUse>& uses, const L
     // Lines labelled by their first page, no closer than a line of text.
     const std::size_t label_every = static_cast<std::size_t>((14 + grid.cell - 1) / grid.cell);
     for (std::size_t line = 0; line < grid.lines; line += label_every) {
-        out << "<text x=\"" << LEFT - 6 << "\" y=\""
+        out << "<text x=\"" << LEFT - 8 << "\" y=\""
             << px(OVERVIEW_TOP + to_px(line) * grid.cell + std::min(grid.cell, 14) - 3)
             << "\" text-anchor=\"end\" class=\"note\">" << (line == 0 ? "page " : "")
             << line * grid.columns << "</text>\n";
+    }
+    // A bar in the margin beside the lines whose pages have rows below.
+    if (rows) {
+        const std::size_t from = rows->first / grid.columns;
+        const std::size_t to = rows->last / grid.columns;
+        out << "<rect class=\"rows-below\" x=\"" << LEFT - 5 << "\" y=\""
+            << px(OVERVIEW_TOP + to_px(from) * grid.cell) << "\" width=\"3\" height=\""
+            << px(to_px(to - from + 1) * grid.cell)
+            << "\" fill=\"#444444\"><title>rows below: " << pages_text(rows->first, rows->last)
+            << "</title></rect>\n";
     }
     for (std::size_t line = 0; line < grid.lines; ++line) {
         const std::size_t begin = line * grid.columns;
@@ -734,7 +744,11 @@ void write_page_map(std::ostream& out, const LaidOutGraph& graph, std::string_vi
         << protocol.command_page << "; " << graph.host_slices(Side::Input).size() << " input and "
         << graph.host_slices(Side::Output).size() << " output host slices; " << drawn
         << " rows</text>\n";
-    write_overview(out, uses, graph, grid, findings);
+    const std::optional<PageRange> drawn_pages =
+        drawn == 0
+            ? std::nullopt
+            : std::optional(PageRange{.first = rows.front().first, .last = rows[drawn - 1].last});
+    write_overview(out, uses, graph, grid, findings, drawn_pages);
     // The page offset scale, every 1024 bytes.
     for (std::uint32_t offset = 0; offset <= HOST_PAGE_BYTES; offset += 1024) {
         const double x = LEFT + offset * BYTE_WIDTH;
