@@ -13,12 +13,14 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <ostream>
 #include <sstream>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace morv_inspect {
@@ -637,6 +639,40 @@ void write_legend(std::ostream& out, const std::vector<LegendEntry>& entries, do
     out << "</g>\n";
 }
 
+// The note under the rows that names the pages without a row: those before `first_page` and
+// from `rows_end` on, of `pages`; `capped`, the most rows drawn, when that left rows out. Empty
+// when every page has its row.
+std::string left_out_note(std::size_t pages, std::size_t first_page, std::size_t rows_end,
+                          std::size_t capped) {
+    std::string left_out;
+    if (first_page > 0) {
+        left_out = pages_text(0, first_page - 1);
+    }
+    if (rows_end < pages) {
+        left_out += (left_out.empty() ? "" : " and ") + pages_text(rows_end, pages - 1);
+    }
+    if (left_out.empty()) {
+        return {};
+    }
+    const std::size_t count = first_page + (pages - rows_end);
+    std::string note = "rows for " + left_out + " left out: " + decimal(count)
+                       + (count == 1 ? " page" : " pages") + ", in the overview only";
+    if (capped > 0) {
+        note += "; at most " + decimal(capped) + " rows are drawn";
+    }
+    // One run of pages left out is named as the option takes it.
+    const auto option = [](std::size_t first, std::size_t last) {
+        return first == last ? decimal(first) : decimal(first) + ".." + decimal(last);
+    };
+    std::string range = "A..B";
+    if (first_page == 0) {
+        range = option(rows_end, pages - 1);
+    } else if (rows_end == pages) {
+        range = option(0, first_page - 1);
+    }
+    return note + "; run map with --pages " + range + " for their rows";
+}
+
 } // namespace
 
 std::optional<PageRange> page_range(std::string_view text) {
@@ -676,11 +712,11 @@ void write_page_map(std::ostream& out, const LaidOutGraph& graph, std::string_vi
     const std::size_t first_page = pages ? std::min<std::size_t>(pages->first, all.size()) : 0;
     const std::size_t end_page =
         pages ? std::min<std::size_t>(std::size_t{pages->last} + 1, all.size()) : all.size();
-    std::vector<PageRow> chosen(
-        std::make_move_iterator(all.begin() + static_cast<std::ptrdiff_t>(first_page)),
-        std::make_move_iterator(all.begin()
-                                + static_cast<std::ptrdiff_t>(std::max(first_page, end_page))));
-    std::vector<PageRow> rows = fold_pages(std::move(chosen));
+    std::vector<PageRow> chosen;
+    for (std::size_t page = first_page; page < end_page; ++page) {
+        chosen.push_back(std::move(all[page]));
+    }
+    const std::vector<PageRow> rows = fold_pages(std::move(chosen));
     const std::vector<LegendEntry> entries = legend_entries(graph, colours);
 
     const Grid grid = overview_grid(all.size());
@@ -691,29 +727,9 @@ void write_page_map(std::ostream& out, const LaidOutGraph& graph, std::string_vi
     const std::size_t fit =
         std::min(MAX_ROWS, room > 0 ? static_cast<std::size_t>(room / ROW_HEIGHT) : std::size_t{0});
     const std::size_t drawn = std::min(rows.size(), fit);
-    // What has no row: pages before the range, rows past what fits, pages after the range.
-    std::vector<std::string> notes;
-    if (first_page > 0) {
-        notes.push_back(pages_text(0, first_page - 1));
-    }
     const std::size_t rows_end = drawn < rows.size() ? rows[drawn].first : end_page;
-    if (rows_end < all.size()) {
-        notes.push_back(pages_text(rows_end, all.size() - 1));
-    }
-    std::string note;
-    if (!notes.empty()) {
-        const std::size_t left_out = first_page + (all.size() - rows_end);
-        note = "rows for ";
-        for (std::size_t i = 0; i < notes.size(); ++i) {
-            note += (i > 0 ? " and " : "") + notes[i];
-        }
-        note += " left out: " + decimal(left_out) + (left_out == 1 ? " page" : " pages")
-                + ", in the overview only";
-        if (drawn < rows.size()) {
-            note += "; at most " + decimal(fit) + " rows are drawn";
-        }
-        note += "; run map with --pages A..B for their rows";
-    }
+    const std::string note =
+        left_out_note(all.size(), first_page, rows_end, drawn < rows.size() ? fit : 0);
     const double notes_height = note.empty() ? 0 : 26;
     const double legend_y = rows_top + to_px(drawn) * ROW_HEIGHT + notes_height + 20;
     const double height = legend_y + legend_height;

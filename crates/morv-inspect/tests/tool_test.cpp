@@ -447,17 +447,22 @@ TEST_F(ToolTest, PageMapDrawsTheRowsOfThePagesAskedFor) {
         const char* name;
         std::string pages;
         std::string rows; // first pages of the rows drawn
+        std::string below;
         std::string left_out;
     };
 
     // The self-test's pages 0 and 1 and its command page 2.
     const Row rows[] = {
-        {"one page", "1", "1",
-         "rows for page 0 and page 2 left out: 2 pages, in the overview "
-         "only; run map with --pages A..B for their rows"},
-        {"from the first", "0..1", "0 1", "rows for page 2 left out: 1 page,"},
-        {"past the last", "1..7", "1 2", "rows for page 0 left out: 1 page,"},
-        {"every page", "0..2", "0 1 2", ""},
+        {"one page", "1", "1", "page 1",
+         "rows for page 0 and page 2 left out: 2 pages, in the overview only; run map with "
+         "--pages A..B for their rows"},
+        {"from the first", "0..1", "0 1", "pages 0–1",
+         "rows for page 2 left out: 1 page, in the overview only; run map with --pages 2 for "
+         "their rows"},
+        {"past the last", "1..7", "1 2", "pages 1–2",
+         "rows for page 0 left out: 1 page, in the overview only; run map with --pages 0 for "
+         "their rows"},
+        {"every page", "0..2", "0 1 2", "pages 0–2", ""},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -478,6 +483,8 @@ TEST_F(ToolTest, PageMapDrawsTheRowsOfThePagesAskedFor) {
         const std::string note = xpath(svg, "string(//*[@class='left-out'])");
         EXPECT_TRUE(note.starts_with(row.left_out) && note.empty() == row.left_out.empty()) << note;
         EXPECT_EQ(xpath(svg, "sum(//*[local-name()='g'][@class='cell']/@data-count)"), "3");
+        // The overview's bar beside the pages with rows names them.
+        EXPECT_EQ(xpath(svg, "string(//*[@class='rows-below'])"), "rows below: " + row.below);
     }
     for (const std::string bad : {"2..1", "a..b", "1..", "4294967296"}) {
         SCOPED_TRACE(bad);
@@ -545,7 +552,8 @@ TEST_F(ToolTest, PageMapOfTenThousandPagesRendersAtItsNaturalSize) {
               "rows for pages " + std::to_string(std::stoul(last) + 1)
                   + "–10000 left out: " + std::to_string(10000 - std::stoul(last))
                   + " pages, in the overview only; at most 500 rows are drawn; run map with "
-                    "--pages A..B for their rows");
+                    "--pages "
+                  + std::to_string(std::stoul(last) + 1) + "..10000 for their rows");
     // The legend names the 24 largest bindings and counts the rest.
     EXPECT_EQ(xpath(svg, "count(//*[@class='key'])"), "24");
     const std::string others =
