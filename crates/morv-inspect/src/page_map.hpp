@@ -25,15 +25,17 @@ struct PageRange {
 
 // At the top, an overview of every page: one cell per page, its upper half the input lane and its
 // lower half the output lane, coloured where a slice holds bytes of that lane, the command page
-// black, error findings outlined. Below it one row per page (those of `pages` only, when given),
-// an input lane and an output lane, each host slice a span coloured by its binding, edged in a
-// darker shade, at least 2 pixels wide, labelled with its binding's index (and name) where that
-// fits, packet starts as ticks, the command page hatched. Consecutive pages whose rows would look
-// the same are drawn once, as one row that names the run, so that a thousand pages of one large
-// binding stay a short picture. The host bytes of every error finding's slice, and of the slice it
-// clashes with, are outlined and hatched in vermillion. Rows that would make the picture taller
-// than a renderer takes are left out, and a note names their pages. A legend names the largest
-// bindings with their colours. No script: names and details are text and <title> tooltips.
+// black, the pages of error findings hatched and outlined, a bar beside the pages that have rows.
+// Below it one row per page (those of `pages` only, when given), an input lane and an output lane,
+// each host slice a span coloured by its binding, edged in a darker shade, at least 2 pixels wide,
+// labelled with its binding's index (and name) where that fits, packet starts as ticks, the
+// command page hatched. Consecutive pages whose rows would look the same (the same spans of the
+// same bindings, ticks and marks) are drawn once, as one row that names the run, so that a
+// thousand pages of one large binding stay a short picture. The host bytes of every error
+// finding's slice, and of the slice it clashes with, are outlined and hatched in vermillion. At
+// most 500 rows are drawn, fewer where the picture would grow taller than renderers take; a note
+// names the pages left out. A legend names the largest bindings with their colours. No script:
+// names and details are text and <title> tooltips.
 void write_page_map(std::ostream& out, const LaidOutGraph& graph, std::string_view title,
                     const morv_runtime::LayoutCheck& check,
                     const std::optional<PageRange>& pages = std::nullopt);
