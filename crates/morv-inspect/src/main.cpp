@@ -92,9 +92,9 @@ struct TransferOptions {
             {"command-read", HostDirection::CommandRead},
             {"to-tile", HostDirection::ToTile},
             {"to-host", HostDirection::ToHost}};
-        auto* by_fields = command.add_option(
-            "--direction", direction,
-            "a transfer given by its fields, without a graph: this direction");
+        auto* by_fields =
+            command.add_option("--direction", direction,
+                               "a transfer given by its fields, without a graph: this direction");
         add_choices(*by_fields, directions);
         by_input->excludes(by_output)->excludes(by_fields);
         by_output->excludes(by_fields);
