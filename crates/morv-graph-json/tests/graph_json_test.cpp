@@ -259,6 +259,19 @@ struct Document {
     }
 };
 
+// Passes when reading `text` fails with exactly `expected`; otherwise says what happened instead.
+testing::AssertionResult refused_with(const std::string& text, const GraphJsonError& expected) {
+    const auto graph = read_graph_json(text);
+    if (graph) {
+        return testing::AssertionFailure() << "read, where it should be refused with: " << expected;
+    }
+    if (graph.error() != expected) {
+        return testing::AssertionFailure()
+               << "refused with: " << graph.error() << "\nexpected:     " << expected;
+    }
+    return testing::AssertionSuccess();
+}
+
 // The document with one field given as `text`.
 std::string document(std::string Document::*field, std::string text) {
     Document document;
@@ -393,12 +406,12 @@ TEST(GraphJson, EveryNumberFieldAtItsLimitAndOnePast) {
         Document document;
         document.*row.field = row.last;
         const auto last = read_graph_json(document.text());
-        ASSERT_TRUE(last.has_value()) << last.error();
-        EXPECT_EQ(row.read(*last), row.last_value);
+        EXPECT_TRUE(last.has_value()) << last.error();
+        if (last) {
+            EXPECT_EQ(row.read(*last), row.last_value);
+        }
         document.*row.field = row.past;
-        const auto past = read_graph_json(document.text());
-        ASSERT_FALSE(past.has_value());
-        EXPECT_EQ(past.error(), row.error);
+        EXPECT_TRUE(refused_with(document.text(), row.error));
     }
 }
 
@@ -434,10 +447,8 @@ TEST(GraphJson, NumbersInEveryMalformedShape) {
     };
     for (const Row& row : refused) {
         SCOPED_TRACE(row.name);
-        const auto graph = read_graph_json(document(&Document::tile_address, row.text));
-        ASSERT_FALSE(graph.has_value());
-        EXPECT_EQ(graph.error(),
-                  (GraphJsonError{"host_inputs[0].slices[0].tile_address", row.message}));
+        EXPECT_TRUE(refused_with(document(&Document::tile_address, row.text),
+                                 {"host_inputs[0].slices[0].tile_address", row.message}));
     }
 
     struct Accepted {
@@ -454,8 +465,10 @@ TEST(GraphJson, NumbersInEveryMalformedShape) {
     for (const Accepted& row : accepted) {
         SCOPED_TRACE(row.name);
         const auto graph = read_graph_json(document(&Document::tile_address, row.text));
-        ASSERT_TRUE(graph.has_value()) << graph.error();
-        EXPECT_EQ(only_slice(*graph).tile_address, row.value);
+        EXPECT_TRUE(graph.has_value()) << graph.error();
+        if (graph) {
+            EXPECT_EQ(only_slice(*graph).tile_address, row.value);
+        }
     }
 }
 
@@ -514,9 +527,7 @@ TEST(GraphJson, RefusesUnknownAndDuplicateFieldsAtEveryLevel) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const auto graph = read_graph_json(row.text);
-        ASSERT_FALSE(graph.has_value());
-        EXPECT_EQ(graph.error(), row.error);
+        EXPECT_TRUE(refused_with(row.text, row.error));
     }
 }
 
