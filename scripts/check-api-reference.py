@@ -73,14 +73,15 @@ def strip_code(text: str) -> str:
             end = n if end < 0 else end + 2
             out.append("\n" * text.count("\n", i, end))
             i = end
-        elif text[i] in "\"'":
+        elif text[i] == '"' or (text[i] == "'" and not (i > 0 and text[i - 1].isalnum())):
+            # A literal; a quote after a digit or letter is a digit separator (0x5'0160).
             quote = text[i]
             j = i + 1
             while j < n and text[j] != quote:
                 j += 2 if text[j] == "\\" else 1
             out.append(quote + quote)
             i = j + 1
-        elif text[i] == "#" and (i == 0 or text[i - 1] == "\n" or text[:i].rstrip(" \t").endswith("\n")):
+        elif text[i] == "#" and text[text.rfind("\n", 0, i) + 1 : i].strip() == "":
             # A preprocessor line, with its continuations.
             j = i
             while True:
@@ -133,6 +134,25 @@ def matching(text: str, open_at: int) -> int:
     return len(text) - 1
 
 
+def without_requires_clause(text: str) -> str:
+    """The text after a requires-clause's expression: parenthesised expressions and concept-ids
+    (`std::integral<T>`) joined by && or ||."""
+    while True:
+        text = text.lstrip()
+        if text.startswith("("):
+            text = text[matching(text, 0) + 1 :]
+        else:
+            match = re.match(r"[\w:]+\s*", text)
+            text = text[match.end() :] if match else text
+            if text.startswith("<"):
+                text = text[matching(text, 0) + 1 :]
+        text = text.lstrip()
+        if text.startswith(("&&", "||")):
+            text = text[2:]
+        else:
+            return text
+
+
 def without_prefixes(statement: str) -> str:
     """The statement without its attributes (`[[nodiscard]]`) and template heads (`template <...>`,
     with a requires-clause up to the declaration's start)."""
@@ -143,21 +163,19 @@ def without_prefixes(statement: str) -> str:
         elif text.startswith("template"):
             open_at = text.find("<")
             text = text[matching(text, open_at) + 1 :].strip()
-            if text.startswith("requires"):
-                # The clause ends where the declaration's own words begin; our headers constrain
-                # with concepts in the template head instead, so this is a rough cut.
-                match = re.match(r"requires\s+[\w:<>,\s]+?(?=\s+(?:\[\[|constexpr|inline|static|"
-                                 r"[\w:]+\s*<|[\w:]+\s+[\w:]+\s*\())", text)
-                text = text[match.end() :].strip() if match else text
+            if re.match(r"requires\b", text):
+                text = without_requires_clause(text[len("requires") :])
         else:
             return text
 
 
 def function_of(statement: str) -> tuple[str, tuple[str, ...], str] | None:
-    """The name, parameters (without spaces) and parameters as written of the function that a namespace-scope statement declares, or None
-    when it declares something else (a variable, an alias, a static_assert, ...)."""
+    """The name, the parameters (without spaces) and the parameters as written of the function
+    that a namespace-scope statement declares, or None when it declares something else (a
+    variable, an alias, a static_assert, ...)."""
     text = without_prefixes(statement)
-    if not text or re.match(r"(using|typedef|static_assert|friend|namespace|extern\s+template)\b", text):
+    skipped = r"(using|typedef|static_assert|friend|namespace|extern\s+template)\b"
+    if not text or re.match(skipped, text):
         return None
     # An operator's symbol (`operator<<`, `operator()`) holds brackets: set it aside first.
     operators: list[str] = []
@@ -317,7 +335,8 @@ def documented(xml_dir: pathlib.Path) -> set[tuple[str, str, tuple[str, ...]]]:
                 elif member.get("kind") == "function" and kind in ("namespace", "file"):
                     params = []
                     for param in member.findall("param"):
-                        written = element_text(param.find("type")) + element_text(param.find("declname"))
+                        written = element_text(param.find("type"))
+                        written += element_text(param.find("declname"))
                         written += element_text(param.find("array"))
                         params.append(squeeze(written))
                     if params == ["void"]:
