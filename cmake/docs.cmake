@@ -4,7 +4,8 @@
 # type, function, field, enumerator and constant must carry its /// comment: a warning fails the
 # target. The index is written to <build>/docs/html/index.html. Doxygen's XML output beside it is
 # read by scripts/check-api-reference.py, which fails the target too when a record or free function
-# of the headers is missing from the reference (Doxygen drops some without a warning).
+# of the headers is missing from the reference (Doxygen drops some without a warning), or a header
+# lacks its @file comment.
 find_package(Doxygen 1.9 REQUIRED)
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 

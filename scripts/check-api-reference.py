@@ -15,6 +15,8 @@ removed, by brace depth:
   - every free function at namespace scope, declared or defined there (templates, operators and
     overloads included), by qualified name and its parameters as written, so each overload is
     looked up on its own.
+Every header must also carry its `/// @file` comment, so that its page and its global members are
+in the reference: a header without one is named too.
 Not covered: members of records (Doxygen warns for an undocumented member of a documented
 record), hidden friends, variables, type aliases and using-declarations.
 
@@ -354,20 +356,26 @@ def main() -> int:
     try:
         reference = documented(args.xml)
         found: list[Declaration] = []
+        without_file_comment: list[str] = []
         for folder in args.include:
             for header in sorted(folder.rglob("*.hpp")):
-                found += declarations(header, str(header.relative_to(folder)))
+                shown_as = str(header.relative_to(folder))
+                if not re.search(r"^\s*///\s*@file\b", header.read_text(encoding="utf-8"), re.M):
+                    without_file_comment.append(shown_as)
+                found += declarations(header, shown_as)
     except (OSError, ElementTree.ParseError) as error:
         print(f"check-api-reference: {error}", file=sys.stderr)
         return 2
 
+    for shown_as in without_file_comment:
+        print(f"no /// @file comment: {shown_as}", file=sys.stderr)
     missing = [declaration for declaration in found if declaration.key() not in reference]
     for declaration in missing:
         print(f"not in the API reference: {declaration.describe()}", file=sys.stderr)
     records = sum(declaration.kind == "record" for declaration in found)
     print(f"check-api-reference: {records} records and {len(found) - records} free functions in "
           f"the headers, {len(missing)} missing from the reference")
-    return 1 if missing else 0
+    return 1 if missing or without_file_comment else 0
 
 
 if __name__ == "__main__":
