@@ -5,6 +5,9 @@
 // both streams are the same size and cut into the same host slices. Two references say where the
 // time beyond the bound goes: the same bytes copied with one memcpy per host slice and no checks,
 // and with one memcpy per binding slice, before the layout cuts the slices at page boundaries.
+//
+// Last, the whole path a runtime takes on loading such a graph: lay it out, assemble every
+// transfer's program, write the inputs and read the outputs, with each step's share of the time.
 
 #include "allocation_report.hpp"
 
@@ -13,11 +16,13 @@
 #include <morv/package/host_exchange.hpp>
 #include <morv/runtime/host_layout.hpp>
 #include <morv/runtime/host_memory.hpp>
+#include <morv/runtime/host_program.hpp>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -303,6 +308,81 @@ void copy_outputs(benchmark::State& state) {
                   exchange->protocol.calls[0].outputs);
 }
 
+// The steps of loading a graph, in the order a runtime takes them.
+enum LoadStep : std::uint8_t { LayOut, Assemble, WriteInputs, ReadOutputs, LOAD_STEPS };
+
+constexpr std::array<const char*, LOAD_STEPS> LOAD_STEP_NAMES{"lay_out", "assemble", "write_inputs",
+                                                              "read_outputs"};
+
+// Every program of one side's transfers, complete, at the default placement; whether all of them
+// assemble. Their words are dropped as they come: a loader would send them on.
+bool assemble_side(const std::vector<morv_runtime::HostTransfer>& transfers) {
+    const morv_runtime::ProgramPlacement placement{};
+    bool assembled = true;
+    for (const morv_runtime::HostTransfer& transfer : transfers) {
+        auto program = morv_runtime::assemble_host_program(
+            transfer, morv_runtime::HostProgramRole::Complete, placement);
+        assembled = assembled && program.has_value();
+        benchmark::DoNotOptimize(program);
+    }
+    return assembled;
+}
+
+// The whole load of a graph of state.range(0) slices on each side. The streams and host memory
+// are the runtime's caller's, allocated and touched once before the timing. Each step is timed on
+// its own clock, and its share of the iteration's time is reported as a counter.
+void load_graph(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    Exchange* exchange = benchmark_exchange(state);
+    if (exchange == nullptr) {
+        return;
+    }
+    morv_runtime::ExecutableGraph graph{};
+    graph.host_inputs = bindings(static_cast<std::size_t>(state.range(0)));
+    graph.host_outputs = graph.host_inputs;
+    std::array<Clock::duration, LOAD_STEPS> spent{};
+    for (auto _ : state) {
+        auto mark = Clock::now();
+        const auto step_done = [&](LoadStep step) {
+            const auto now = Clock::now();
+            spent[step] += now - mark;
+            mark = now;
+        };
+        const auto layout = morv_runtime::build_host_layout(graph);
+        step_done(LayOut);
+        if (!layout) {
+            state.SkipWithError(layout.error().message().c_str());
+            return;
+        }
+        if (!assemble_side(layout->inputs) || !assemble_side(layout->outputs)) {
+            state.SkipWithError("a program does not assemble");
+            return;
+        }
+        step_done(Assemble);
+        auto written =
+            morv_runtime::write_host_inputs(layout->protocol, exchange->input_stream.bytes(),
+                                            0x0102'0304, exchange->host_memory.bytes());
+        benchmark::DoNotOptimize(written);
+        step_done(WriteInputs);
+        auto read = morv_runtime::read_host_outputs(layout->protocol, exchange->host_memory.bytes(),
+                                                    exchange->output_stream.bytes());
+        benchmark::DoNotOptimize(read);
+        benchmark::ClobberMemory();
+        step_done(ReadOutputs);
+    }
+    Clock::duration total{};
+    for (const Clock::duration step : spent) {
+        total += step;
+    }
+    for (std::size_t step = 0; step < LOAD_STEPS; ++step) {
+        state.counters[std::string(LOAD_STEP_NAMES[step]) + "_share"] =
+            total.count() == 0
+                ? 0.0
+                : static_cast<double>(spent[step].count()) / static_cast<double>(total.count());
+    }
+    report_stream(state, exchange->input_stream.bytes().size(), exchange->protocol.calls[0].inputs);
+}
+
 // Each direction and then its bound, one after the other, so that the two run under the same
 // conditions on a busy machine and share the cached exchange; then the references.
 [[maybe_unused]] const bool registered = [] {
@@ -332,6 +412,10 @@ void copy_outputs(benchmark::State& state) {
                 ->Unit(benchmark::kMicrosecond);
         }
     }
+    benchmark::RegisterBenchmark("load_graph", load_graph)
+        ->ArgName("slices")
+        ->Arg(100'000)
+        ->Unit(benchmark::kMillisecond);
     return true;
 }();
 

@@ -1,17 +1,23 @@
 # SPDX-License-Identifier: Apache-2.0
 # The API reference: Doxygen over the installed public headers (every crate's include/ folder and
-# the generated morv/version.hpp), nothing else. Every public type, function, field, enumerator and
-# constant must carry its /// comment: a warning fails the target. The index is written to
-# <build>/docs/html/index.html.
+# the generated morv/version.hpp) and the main page, docs/mainpage.md, nothing else. Every public
+# type, function, field, enumerator and constant must carry its /// comment: a warning fails the
+# target. The index is written to <build>/docs/html/index.html. Doxygen's XML output beside it is
+# read by scripts/check-api-reference.py, which fails the target too when a record or free function
+# of the headers is missing from the reference (Doxygen drops some without a warning), or a header
+# lacks its @file comment.
 find_package(Doxygen 1.9 REQUIRED)
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
 set(DOXYGEN_PROJECT_NAME "morv")
 set(DOXYGEN_PROJECT_NUMBER "${PROJECT_VERSION}")
 set(DOXYGEN_PROJECT_BRIEF "${PROJECT_DESCRIPTION}")
 set(DOXYGEN_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/docs")
-set(DOXYGEN_USE_MDFILE_AS_MAINPAGE "")
+set(morv_main_page "${PROJECT_SOURCE_DIR}/docs/mainpage.md")
+set(DOXYGEN_USE_MDFILE_AS_MAINPAGE "${morv_main_page}")
 set(DOXYGEN_GENERATE_HTML YES)
 set(DOXYGEN_GENERATE_LATEX NO)
+set(DOXYGEN_GENERATE_XML YES)
 set(DOXYGEN_FILE_PATTERNS "*.hpp")
 set(DOXYGEN_RECURSIVE YES)
 set(DOXYGEN_EXTRACT_ALL NO)
@@ -41,4 +47,12 @@ endforeach()
 set(DOXYGEN_STRIP_FROM_PATH ${morv_doc_inputs})
 set(DOXYGEN_STRIP_FROM_INC_PATH ${morv_doc_inputs})
 
-doxygen_add_docs(docs ${morv_doc_inputs} COMMENT "API reference into ${DOXYGEN_OUTPUT_DIRECTORY}/html")
+doxygen_add_docs(docs ${morv_doc_inputs} "${morv_main_page}"
+                 COMMENT "API reference into ${DOXYGEN_OUTPUT_DIRECTORY}/html")
+add_custom_command(
+    TARGET docs
+    POST_BUILD
+    COMMAND "${Python3_EXECUTABLE}" "${PROJECT_SOURCE_DIR}/scripts/check-api-reference.py" --xml
+            "${DOXYGEN_OUTPUT_DIRECTORY}/xml" ${morv_doc_inputs}
+    COMMENT "Every record and free function of the public headers is in the API reference"
+    VERBATIM)

@@ -137,7 +137,11 @@ void bind_records(py::module_& m) {
         .field("inputs", &mr::HostLayout::inputs, "The transfers into the tiles.")
         .field("outputs", &mr::HostLayout::outputs, "The transfers out of the tiles.")
         .field("protocol", &mr::HostLayout::protocol, "Pages, attach order and the host call.")
-        .finish(Repr::Printer);
+        .finish(Repr::Printer)
+        .def(
+            "to_text", [](const mr::HostLayout& layout) { return mr::to_text(layout); },
+            "The layout for people: one field per line, each transfer, page, call and slice on a "
+            "line of its own, nested lists indented by two spaces; str() is the one-line form.");
 
     Record<mr::StreamRange>(m, "StreamRange", "Where one binding's byte image lies in its stream.")
         .field("offset", &mr::StreamRange::offset, "Its first byte in the stream.")

@@ -46,6 +46,18 @@ def test_repr_is_the_cpp_printers_text(self_test_graph):
     assert str(morv.decode_instruction(0x1980_0600)) == "setzi_m m8, 0x600"
 
 
+def test_to_text_is_the_cpp_text_for_people(self_test_graph):
+    layout = morv.build_host_layout(self_test_graph)
+    lines = layout.to_text().splitlines()
+    # The C++ to_text's form: one transfer a line inside the lists, one field a line, and the
+    # host call's slices three levels in.
+    assert lines[:3] == ["HostLayout{", "  inputs [", "    " + repr(layout.inputs[0])]
+    assert "  protocol HostExchange{" in lines
+    assert "          " + repr(layout.protocol.calls[0].inputs[1]) in lines
+    assert lines[-1] == "}"
+    assert str(layout) == repr(layout)  # the one-line form is unchanged
+
+
 def test_records_are_values():
     first = morv.RegionSlice(tile=1, tile_address=0x5_0000, file_offset=0, size=64)
     assert first == morv.RegionSlice(1, 0x5_0000, 0, 64)

@@ -5,8 +5,9 @@
 // operation is written once and checks its arguments through rule functions that name the rule
 // they test; the body hands the rule it meets, with where it met it, to its recorder and refuses.
 // The plain entry points pass NoFaults, which keeps nothing and compiles away; the diagnose_*
-// entry points pass FirstFault, which keeps the diagnosis. An operation and its diagnosis so make
-// the same checks in the same order by construction.
+// entry points pass Verdict, then FirstFault, which keeps the diagnosis, only when the operation
+// refuses. An operation and its diagnosis so make the same checks in the same order by
+// construction.
 
 #include "send_operand_error.hpp"
 
@@ -64,12 +65,20 @@ struct BrokenRule {
 }
 
 // The recorder of the plain entry points: keeps nothing, so a body given it is its checks alone.
+// `builds`: whether the body goes on to build its result once every check has passed.
 struct NoFaults {
     static constexpr bool records = false;
+    static constexpr bool builds = true;
 
     constexpr void record(const BrokenRule& /*broken*/,
                           const std::optional<DiagnosedPacket>& /*packet*/ = std::nullopt,
                           const std::optional<DiagnosedSend>& /*send*/ = std::nullopt) noexcept {}
+};
+
+// The plain checks of a body and nothing else: keeps nothing and builds nothing, so a run gives
+// only whether the operation passes, as fast as the operation checks.
+struct Verdict : NoFaults {
+    static constexpr bool builds = false;
 };
 
 // The recorder of the diagnose_* entry points: keeps the rule a body refuses on, with its value,
@@ -78,6 +87,7 @@ struct NoFaults {
 // is cleared word by word, which costs a clean run of a small body more than its checks.
 struct FirstFault {
     static constexpr bool records = true;
+    static constexpr bool builds = false;
 
     bool found = false;
     bool has_packet = false;
@@ -116,9 +126,14 @@ struct FirstFault {
 };
 
 // What a diagnose_* entry point returns: the rule that `run(faults)`, an operation's body given a
-// FirstFault, refuses on, or none.
+// recorder, refuses on, or none. Most runs pass, so the body first runs with the plain checks and
+// only a refusal runs it again to find where: the same body, so the same verdict.
 template <typename Run>
 [[nodiscard]] std::optional<Diagnosis> diagnose_run(Run&& run) {
+    Verdict verdict;
+    if (run(verdict)) {
+        return std::nullopt;
+    }
     FirstFault faults;
     [[maybe_unused]] const auto result = run(faults);
     if (!faults.found) {

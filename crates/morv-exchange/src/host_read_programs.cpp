@@ -102,7 +102,7 @@ host_to_tile_program(std::uint16_t physical_tile, std::uint32_t tile_address,
     if (!sends) {
         return std::unexpected(sends.error());
     }
-    if constexpr (std::remove_cvref_t<Faults>::records) {
+    if constexpr (!std::remove_cvref_t<Faults>::builds) {
         // A diagnosis needs the verdict only.
         return TileToHostProgram{};
     }
@@ -147,7 +147,7 @@ command_read_program(std::uint32_t packet_address, std::uint32_t destination_add
     if (!command_send) {
         return std::unexpected(command_send.error());
     }
-    if constexpr (std::remove_cvref_t<Faults>::records) {
+    if constexpr (!std::remove_cvref_t<Faults>::builds) {
         // A diagnosis needs the verdict only.
         return TileToHostProgram{};
     }
@@ -177,21 +177,22 @@ assemble_host_command_read_program(std::uint32_t packet_address, std::uint32_t d
     return command_read_program(packet_address, destination_address, host_offset, NoFaults{});
 }
 
-std::optional<Diagnosis> diagnose_host_to_tile_program(std::uint16_t physical_tile,
-                                                       std::uint32_t tile_address,
-                                                       std::uint32_t host_offset,
-                                                       std::uint32_t bytes,
-                                                       std::uint32_t packet_address) {
-    return diagnose_run([&](FirstFault& faults) {
+// Flattened, as the plain entry point's body is inlined into it: the layout checker diagnoses every
+// transfer, and most pass.
+[[gnu::flatten]] std::optional<Diagnosis>
+diagnose_host_to_tile_program(std::uint16_t physical_tile, std::uint32_t tile_address,
+                              std::uint32_t host_offset, std::uint32_t bytes,
+                              std::uint32_t packet_address) {
+    return diagnose_run([&](auto& faults) {
         return host_to_tile_program(physical_tile, tile_address, host_offset, bytes, packet_address,
                                     faults);
     });
 }
 
-std::optional<Diagnosis> diagnose_host_command_read_program(std::uint32_t packet_address,
-                                                            std::uint32_t destination_address,
-                                                            std::uint32_t host_offset) {
-    return diagnose_run([&](FirstFault& faults) {
+[[gnu::flatten]] std::optional<Diagnosis>
+diagnose_host_command_read_program(std::uint32_t packet_address, std::uint32_t destination_address,
+                                   std::uint32_t host_offset) {
+    return diagnose_run([&](auto& faults) {
         return command_read_program(packet_address, destination_address, host_offset, faults);
     });
 }

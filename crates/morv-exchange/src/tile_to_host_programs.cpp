@@ -194,8 +194,9 @@ tile_to_host_program(SourceForm form, std::uint16_t physical_tile, std::uint32_t
     if (!admits_transfer<TileToHost>(tile_address, host_offset, bytes, faults)) {
         return std::unexpected(ExchangeError::host_packet());
     }
-    // A diagnosis needs the verdict only: its run writes no word.
-    constexpr bool builds = !std::remove_cvref_t<Faults>::records;
+    // A diagnosis needs the verdict only: its runs write no word.
+    constexpr bool builds = std::remove_cvref_t<Faults>::builds;
+    constexpr bool records = std::remove_cvref_t<Faults>::records;
     const std::size_t first_position = form == SourceForm::Complete ? COORDINATOR_WORDS : 0;
     const TileToHost packet{physical_tile};
     const std::optional<std::size_t> room =
@@ -238,7 +239,7 @@ tile_to_host_program(SourceForm form, std::uint16_t physical_tile, std::uint32_t
         // The closing send follows every chunk's sends. When it is out of reach, that refuses the
         // program; only a recorder that names the first send out of reach needs the walk below.
         const auto closing_send = host_send_or_rule(closing_address, 2);
-        if (builds && !closing_send) {
+        if (!records && !closing_send) {
             return std::unexpected(error_of(closing_send.error().rule));
         }
         // The plan runs again, its sends checked and nothing written, up to the first send out of
@@ -287,7 +288,7 @@ coordinator_program(std::uint32_t packet_address, std::size_t header_count, Faul
     if (!send) {
         return std::unexpected(send.error());
     }
-    if constexpr (std::remove_cvref_t<Faults>::records) {
+    if constexpr (!std::remove_cvref_t<Faults>::builds) {
         // A diagnosis needs the verdict only.
         return TileToHostProgram{};
     }
@@ -386,7 +387,7 @@ std::optional<Diagnosis>
 diagnose_tile_to_host_program(std::uint16_t physical_tile, std::uint32_t tile_address,
                               std::uint32_t host_offset, std::uint32_t bytes,
                               std::uint32_t packet_address, std::uint32_t dummy_tile_address) {
-    return diagnose_run([&](FirstFault& faults) {
+    return diagnose_run([&](auto& faults) {
         return tile_to_host_program(SourceForm::Complete, physical_tile, tile_address, host_offset,
                                     bytes, packet_address, dummy_tile_address, faults);
     });
@@ -395,7 +396,7 @@ diagnose_tile_to_host_program(std::uint16_t physical_tile, std::uint32_t tile_ad
 std::optional<Diagnosis> diagnose_tile_to_host_source_program(
     std::uint16_t physical_tile, std::uint32_t tile_address, std::uint32_t host_offset,
     std::uint32_t bytes, std::uint32_t packet_address, std::uint32_t dummy_tile_address) {
-    return diagnose_run([&](FirstFault& faults) {
+    return diagnose_run([&](auto& faults) {
         return tile_to_host_program(SourceForm::Source, physical_tile, tile_address, host_offset,
                                     bytes, packet_address, dummy_tile_address, faults);
     });
@@ -403,7 +404,7 @@ std::optional<Diagnosis> diagnose_tile_to_host_source_program(
 
 std::optional<Diagnosis> diagnose_tile_to_host_coordinator_program(std::uint32_t packet_address,
                                                                    std::size_t header_count) {
-    return diagnose_run([&](FirstFault& faults) {
+    return diagnose_run([&](auto& faults) {
         return coordinator_program(packet_address, header_count, faults);
     });
 }

@@ -84,7 +84,7 @@ std::expected<std::size_t, ExchangeError> count_chunks(Direction packet, std::ui
 template <typename Direction>
 std::optional<Diagnosis> diagnose_plan(Direction packet, std::uint32_t tile_address,
                                        std::uint32_t host_offset, std::uint32_t bytes) {
-    return diagnose_run([&](FirstFault& faults) {
+    return diagnose_run([&](auto& faults) {
         return count_chunks(packet, tile_address, host_offset, bytes, faults);
     });
 }

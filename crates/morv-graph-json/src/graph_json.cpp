@@ -12,10 +12,13 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <ostream>
+#include <set>
 #include <span>
 #include <sstream>
 #include <string>
@@ -371,14 +374,82 @@ ordered_json bindings_json(const std::vector<Binding>& bindings) {
     return out;
 }
 
+// Follows the parser through the document, keeping the path of the value it is in, and notes the
+// first key that an object gives twice: the parser itself keeps the last value silently.
+class DuplicateKeys {
+public:
+    // The parser's callback: called as each object or array starts and ends, for each key and
+    // each other value. Keeps every value.
+    bool operator()(int /*depth*/, json::parse_event_t event, const json& parsed) {
+        switch (event) {
+        case json::parse_event_t::object_start:
+        case json::parse_event_t::array_start:
+            enter_value();
+            open_.emplace_back().object = event == json::parse_event_t::object_start;
+            break;
+        case json::parse_event_t::object_end:
+        case json::parse_event_t::array_end:
+            open_.pop_back();
+            break;
+        case json::parse_event_t::key: {
+            Open& object = open_.back();
+            object.key = parsed.get<std::string>();
+            if (!object.keys.insert(object.key).second && !first_) {
+                first_ = path();
+            }
+            break;
+        }
+        case json::parse_event_t::value:
+            enter_value();
+            break;
+        }
+        return true;
+    }
+
+    // The path of the first key given twice, if any.
+    [[nodiscard]] const std::optional<std::string>& first() const { return first_; }
+
+private:
+    // An object or array the parser is inside.
+    struct Open {
+        bool object = false;
+        // An object: its keys so far and the last of them, whose value the parser is in.
+        std::set<std::string> keys;
+        std::string key;
+        // An array: the elements begun so far; the parser is in the last of them.
+        std::size_t elements = 0;
+    };
+
+    void enter_value() {
+        if (!open_.empty() && !open_.back().object) {
+            ++open_.back().elements;
+        }
+    }
+
+    [[nodiscard]] std::string path() const {
+        std::string path;
+        for (const Open& open : open_) {
+            path = open.object ? member_path(path, open.key) : index_path(path, open.elements - 1);
+        }
+        return path;
+    }
+
+    std::vector<Open> open_;
+    std::optional<std::string> first_;
+};
+
 } // namespace
 
 std::expected<ExecutableGraph, GraphJsonError> read_graph_json(std::string_view text) {
     json document;
+    DuplicateKeys duplicates;
     try {
-        document = json::parse(text);
+        document = json::parse(text, std::ref(duplicates));
     } catch (const json::exception& error) {
         return fail("", parse_message(error.what()));
+    }
+    if (const auto& duplicate = duplicates.first()) {
+        return fail(*duplicate, "duplicate field");
     }
     return read_graph(document);
 }

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -233,6 +234,300 @@ TEST(GraphJson, RefusesBadInputNamingThePath) {
         const auto graph = read_graph_json(row.text);
         ASSERT_FALSE(graph.has_value());
         EXPECT_EQ(graph.error(), row.error);
+    }
+}
+
+// A document of one input binding with one slice, each field given as JSON text, and text added
+// at the end of the document, of the binding and of the slice (a further field, say).
+struct Document {
+    std::string tile_count = "0";
+    std::string shape = "[1]";
+    std::string tile = "0";
+    std::string tile_address = R"("0x53000")";
+    std::string file_offset = "0";
+    std::string size = "4";
+    std::string top_extra;
+    std::string binding_extra;
+    std::string slice_extra;
+
+    [[nodiscard]] std::string text() const {
+        return R"({"tile_count": )" + tile_count
+               + R"(, "host_inputs": [{"name": "w", "dtype": "u8", "shape": )" + shape
+               + R"(, "slices": [{"tile": )" + tile + R"(, "tile_address": )" + tile_address
+               + R"(, "file_offset": )" + file_offset + R"(, "size": )" + size + slice_extra + "}]"
+               + binding_extra + R"(}], "host_outputs": [])" + top_extra + "}";
+    }
+};
+
+// Passes when reading `text` fails with exactly `expected`; otherwise says what happened instead.
+testing::AssertionResult refused_with(const std::string& text, const GraphJsonError& expected) {
+    const auto graph = read_graph_json(text);
+    if (graph) {
+        return testing::AssertionFailure() << "read, where it should be refused with: " << expected;
+    }
+    if (graph.error() != expected) {
+        return testing::AssertionFailure()
+               << "refused with: " << graph.error() << "\nexpected:     " << expected;
+    }
+    return testing::AssertionSuccess();
+}
+
+// The document with one field given as `text`.
+std::string document(std::string Document::*field, std::string text) {
+    Document document;
+    document.*field = std::move(text);
+    return document.text();
+}
+
+const morv_package::RegionSlice& only_slice(const morv_runtime::ExecutableGraph& graph) {
+    return graph.host_inputs.at(0).slices.at(0);
+}
+
+TEST(GraphJson, EveryNumberFieldAtItsLimitAndOnePast) {
+    struct Row {
+        const char* name;
+        std::string Document::*field;
+        std::string last;
+        std::uint64_t (*read)(const morv_runtime::ExecutableGraph&);
+        std::uint64_t last_value;
+        std::string past;
+        GraphJsonError error;
+    };
+
+    constexpr auto tile_count = [](const morv_runtime::ExecutableGraph& graph) -> std::uint64_t {
+        return graph.schedule.tile_count;
+    };
+    constexpr auto shape = [](const morv_runtime::ExecutableGraph& graph) -> std::uint64_t {
+        return graph.host_inputs.at(0).shape.at(0);
+    };
+    constexpr auto tile = [](const morv_runtime::ExecutableGraph& graph) -> std::uint64_t {
+        return only_slice(graph).tile;
+    };
+    constexpr auto tile_address = [](const morv_runtime::ExecutableGraph& graph) -> std::uint64_t {
+        return only_slice(graph).tile_address;
+    };
+    constexpr auto file_offset = [](const morv_runtime::ExecutableGraph& graph) -> std::uint64_t {
+        return only_slice(graph).file_offset;
+    };
+    constexpr auto size = [](const morv_runtime::ExecutableGraph& graph) -> std::uint64_t {
+        return only_slice(graph).size;
+    };
+    const std::string slice = "host_inputs[0].slices[0].";
+    const std::string past_64 = "1.8446744073709552e+19 is out of range for 64 bits";
+    const std::string hex_past_64 = R"("0x10000000000000000" is out of range for 64 bits)";
+    const Row rows[] = {
+        {.name = "tile_count",
+         .field = &Document::tile_count,
+         .last = "65535",
+         .read = tile_count,
+         .last_value = 0xFFFF,
+         .past = "65536",
+         .error = {"tile_count", "65536 is out of range for 16 bits"}},
+        {.name = "tile_count in hex",
+         .field = &Document::tile_count,
+         .last = R"("0xFFFF")",
+         .read = tile_count,
+         .last_value = 0xFFFF,
+         .past = R"("0x10000")",
+         .error = {"tile_count", R"("0x10000" is out of range for 16 bits)"}},
+        {.name = "shape",
+         .field = &Document::shape,
+         .last = "[4294967295]",
+         .read = shape,
+         .last_value = 0xFFFF'FFFF,
+         .past = "[4294967296]",
+         .error = {"host_inputs[0].shape[0]", "4294967296 is out of range for 32 bits"}},
+        {.name = "shape in hex",
+         .field = &Document::shape,
+         .last = R"(["0xFFFFFFFF"])",
+         .read = shape,
+         .last_value = 0xFFFF'FFFF,
+         .past = R"(["0x100000000"])",
+         .error = {"host_inputs[0].shape[0]", R"("0x100000000" is out of range for 32 bits)"}},
+        {.name = "tile",
+         .field = &Document::tile,
+         .last = "4294967295",
+         .read = tile,
+         .last_value = 0xFFFF'FFFF,
+         .past = "4294967296",
+         .error = {slice + "tile", "4294967296 is out of range for 32 bits"}},
+        {.name = "tile in hex",
+         .field = &Document::tile,
+         .last = R"("0xFFFFFFFF")",
+         .read = tile,
+         .last_value = 0xFFFF'FFFF,
+         .past = R"("0x100000000")",
+         .error = {slice + "tile", R"("0x100000000" is out of range for 32 bits)"}},
+        {.name = "tile_address",
+         .field = &Document::tile_address,
+         .last = "4294967295",
+         .read = tile_address,
+         .last_value = 0xFFFF'FFFF,
+         .past = "4294967296",
+         .error = {slice + "tile_address", "4294967296 is out of range for 32 bits"}},
+        {.name = "tile_address in hex",
+         .field = &Document::tile_address,
+         .last = R"("0xFFFFFFFF")",
+         .read = tile_address,
+         .last_value = 0xFFFF'FFFF,
+         .past = R"("0x100000000")",
+         .error = {slice + "tile_address", R"("0x100000000" is out of range for 32 bits)"}},
+        {.name = "file_offset",
+         .field = &Document::file_offset,
+         .last = "18446744073709551615",
+         .read = file_offset,
+         .last_value = 0xFFFF'FFFF'FFFF'FFFF,
+         .past = "18446744073709551616",
+         .error = {slice + "file_offset", past_64}},
+        {.name = "file_offset in hex",
+         .field = &Document::file_offset,
+         .last = R"("0xFFFFFFFFFFFFFFFF")",
+         .read = file_offset,
+         .last_value = 0xFFFF'FFFF'FFFF'FFFF,
+         .past = R"("0x10000000000000000")",
+         .error = {slice + "file_offset", hex_past_64}},
+        {.name = "size",
+         .field = &Document::size,
+         .last = "18446744073709551615",
+         .read = size,
+         .last_value = 0xFFFF'FFFF'FFFF'FFFF,
+         .past = "18446744073709551616",
+         .error = {slice + "size", past_64}},
+        {.name = "size in hex",
+         .field = &Document::size,
+         .last = R"("0xFFFFFFFFFFFFFFFF")",
+         .read = size,
+         .last_value = 0xFFFF'FFFF'FFFF'FFFF,
+         .past = R"("0x10000000000000000")",
+         .error = {slice + "size", hex_past_64}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Document document;
+        document.*row.field = row.last;
+        const auto last = read_graph_json(document.text());
+        EXPECT_TRUE(last.has_value()) << last.error();
+        if (last) {
+            EXPECT_EQ(row.read(*last), row.last_value);
+        }
+        document.*row.field = row.past;
+        EXPECT_TRUE(refused_with(document.text(), row.error));
+    }
+}
+
+TEST(GraphJson, NumbersInEveryMalformedShape) {
+    // The slice's tile address (32 bits) as each row gives it.
+    struct Row {
+        const char* name;
+        std::string text;
+        std::string message;
+    };
+
+    const std::string not_hex = R"( is not a "0x" hex number)";
+    const Row refused[] = {
+        {"negative", "-1", "-1 is out of range for 32 bits"},
+        {"negative past 64 bits", "-18446744073709551616",
+         "-1.8446744073709552e+19 is out of range for 32 bits"},
+        {"far past 64 bits", "100000000000000000000", "1e+20 is out of range for 32 bits"},
+        {"exponent", "1e3", R"(expected an unsigned integer or a "0x" hex string, got 1000.0)"},
+        {"empty string", R"("")", R"("")" + not_hex},
+        {"prefix alone", R"("0x")", R"("0x")" + not_hex},
+        {"no digits", R"("0xg")", R"("0xg")" + not_hex},
+        {"junk after the digits", R"("0x12zz")", R"("0x12zz")" + not_hex},
+        {"junk before", R"("zz0x12")", R"("zz0x12")" + not_hex},
+        {"no zero", R"("x12")", R"("x12")" + not_hex},
+        {"space before", R"(" 0x12")", R"(" 0x12")" + not_hex},
+        {"space after", R"("0x12 ")", R"("0x12 ")" + not_hex},
+        {"space inside", R"("0x 12")", R"("0x 12")" + not_hex},
+        {"minus after the prefix", R"("0x-1")", R"("0x-1")" + not_hex},
+        {"minus before", R"("-0x1")", R"("-0x1")" + not_hex},
+        {"plus", R"("0x+1")", R"("0x+1")" + not_hex},
+        {"prefix twice", R"("0x0x12")", R"("0x0x12")" + not_hex},
+        {"NUL after the digits", R"("0x12\u0000")", R"("0x12\u0000")" + not_hex},
+    };
+    for (const Row& row : refused) {
+        SCOPED_TRACE(row.name);
+        EXPECT_TRUE(refused_with(document(&Document::tile_address, row.text),
+                                 {"host_inputs[0].slices[0].tile_address", row.message}));
+    }
+
+    struct Accepted {
+        const char* name;
+        std::string text;
+        std::uint32_t value;
+    };
+
+    const Accepted accepted[] = {
+        {"upper-case prefix", R"("0X12")", 0x12},
+        {"digits in either case", R"("0xaBcDeF")", 0xAB'CDEF},
+        {"leading zeros past 16 digits", R"("0x0000000000000000000000012")", 0x12},
+    };
+    for (const Accepted& row : accepted) {
+        SCOPED_TRACE(row.name);
+        const auto graph = read_graph_json(document(&Document::tile_address, row.text));
+        EXPECT_TRUE(graph.has_value()) << graph.error();
+        if (graph) {
+            EXPECT_EQ(only_slice(*graph).tile_address, row.value);
+        }
+    }
+}
+
+TEST(GraphJson, RefusesUnknownAndDuplicateFieldsAtEveryLevel) {
+    struct Row {
+        const char* name;
+        std::string text;
+        GraphJsonError error;
+    };
+
+    // Two input bindings, the second with two slices; arrays and objects before the last slice
+    // move its index.
+    const std::string later_slice =
+        R"({"host_inputs": [{"name": "w", "dtype": "u8", "shape": [1, [2]], "slices": []},
+            {"name": "v", "dtype": "u8", "shape": [1, 2], "slices": [
+              {"tile": 0, "tile_address": 0, "file_offset": 0, "size": 4},
+              {"tile": 0, "tile_address": 0, "file_offset": 0, "size": 4, "size": 4}]}],
+            "host_outputs": []})";
+    const std::string slice = "host_inputs[0].slices[0].";
+    const Row rows[] = {
+        {.name = "unknown at the top",
+         .text = document(&Document::top_extra, R"(, "x": 1)"),
+         .error = {"x", "unknown field"}},
+        {.name = "unknown in a binding",
+         .text = document(&Document::binding_extra, R"(, "size": 1)"),
+         .error = {"host_inputs[0].size", "unknown field"}},
+        {.name = "unknown in a slice",
+         .text = document(&Document::slice_extra, R"(, "tiles": 1)"),
+         .error = {slice + "tiles", "unknown field"}},
+        {.name = "unknown in an output binding's slice",
+         .text = R"({"host_inputs": [], "host_outputs": [{"name": "w", "dtype": "u8", "shape": [],
+                     "slices": [{"tile": 0, "tile_address": 0, "file_offset": 0, "size": 4,
+                     "name": "w"}]}]})",
+         .error = {"host_outputs[0].slices[0].name", "unknown field"}},
+        {.name = "twice at the top",
+         .text = document(&Document::top_extra, R"(, "host_outputs": [])"),
+         .error = {"host_outputs", "duplicate field"}},
+        {.name = "twice in a binding",
+         .text = document(&Document::binding_extra, R"(, "name": "w")"),
+         .error = {"host_inputs[0].name", "duplicate field"}},
+        {.name = "twice in a slice, another value",
+         .text = document(&Document::slice_extra, R"(, "tile_address": "0x53040")"),
+         .error = {slice + "tile_address", "duplicate field"}},
+        {.name = "twice in a slice, spelt with an escape",
+         .text = document(&Document::slice_extra, R"(, "t\u0069le": 0)"),
+         .error = {slice + "tile", "duplicate field"}},
+        {.name = "twice in a later slice of a later binding",
+         .text = later_slice,
+         .error = {"host_inputs[1].slices[1].size", "duplicate field"}},
+        {.name = "twice in an object where a number belongs",
+         .text = document(&Document::tile, R"({"a": [1, {"b": 1, "b": 2}]})"),
+         .error = {slice + "tile.a[1].b", "duplicate field"}},
+        {.name = "twice, reported before an unknown field that comes first",
+         .text = document(&Document::top_extra, R"(, "x": 1, "host_outputs": [])"),
+         .error = {"host_outputs", "duplicate field"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_TRUE(refused_with(row.text, row.error));
     }
 }
 

@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace morv_inspect {
@@ -140,6 +141,39 @@ nlohmann::json optional_number(const std::optional<std::size_t>& value) {
     return value ? nlohmann::json(*value) : nlohmann::json(nullptr);
 }
 
+// Whether a rule's value and its limit are an address or an offset in memory (written in hex), or
+// a count, size, tile or multiple (written in decimal), as the diagnosis's own text writes them.
+std::pair<bool, bool> address_values(morv_exchange::DiagnosisRule rule) {
+    using enum morv_exchange::DiagnosisRule;
+    switch (rule) {
+    case ZeroBytes:
+    case BytesAlignment:
+    case TileRange:
+    case SizeClass:
+    case PacketCount:
+        return {false, false};
+    case TileAddressAlignment:
+    case HostOffsetAlignment:
+    case WindowGrid:
+    case PacketAddressAlignment:
+        return {true, false};
+    case XreqAddressWraps:
+        return {false, true};
+    case WindowStart:
+    case WindowEnd:
+    case ShortHostOffset:
+    case TileAddressWraps:
+    case HostOffsetWraps:
+    case SendReach:
+        return {true, true};
+    }
+    return {false, false};
+}
+
+nlohmann::json number_json(std::uint64_t value, bool address) {
+    return address ? nlohmann::json(hex(value)) : nlohmann::json(value);
+}
+
 nlohmann::json program_json(const morv_runtime::ProgramDiagnosis& program) {
     using nlohmann::json;
     json entry = {{"text", text_of(program)},
@@ -149,9 +183,11 @@ nlohmann::json program_json(const morv_runtime::ProgramDiagnosis& program) {
                   {"error", program.error ? json(text_of(*program.error)) : json(nullptr)},
                   {"exchange", nullptr}};
     if (program.exchange) {
-        entry["exchange"] = {{"rule", text_of(program.exchange->rule)},
-                             {"value", program.exchange->value},
-                             {"limit", program.exchange->limit},
+        const morv_exchange::Diagnosis& exchange = *program.exchange;
+        const auto [value_is_address, limit_is_address] = address_values(exchange.rule);
+        entry["exchange"] = {{"rule", text_of(exchange.rule)},
+                             {"value", number_json(exchange.value, value_is_address)},
+                             {"limit", number_json(exchange.limit, limit_is_address)},
                              {"text", text_of(*program.exchange)}};
     }
     return entry;
@@ -216,8 +252,8 @@ nlohmann::json findings_json(const LayoutCheck& check) {
             {"binding_name", finding.binding ? json(finding.binding_name) : json(nullptr)},
             {"slice", optional_number(finding.slice)},
             {"tile", finding.tile},
-            {"begin", finding.begin},
-            {"end", finding.end},
+            {"begin", hex(finding.begin)},
+            {"end", hex(finding.end)},
             {"other",
              {{"kind", text_of(other.kind)},
               {"side", side_name(other.side)},
@@ -225,8 +261,8 @@ nlohmann::json findings_json(const LayoutCheck& check) {
               {"binding_name", other.binding ? json(other.binding_name) : json(nullptr)},
               {"slice", optional_number(other.slice)},
               {"transfer", optional_number(other.transfer)},
-              {"begin", other.begin},
-              {"end", other.end}}}};
+              {"begin", hex(other.begin)},
+              {"end", hex(other.end)}}}};
         if (finding.program) {
             entry["program"] = program_json(*finding.program);
         }

@@ -27,7 +27,8 @@ void print_check_text(std::ostream& out, const LaidOutGraph& graph,
                       const morv_runtime::LayoutCheck& check,
                       const morv_runtime::ProgramPlacement& placement);
 
-// The findings as a JSON array, one object per finding, numbers as JSON numbers.
+// The findings as a JSON array, one object per finding; addresses and offsets in memory as "0x"
+// strings, every other number as a JSON number (docs/graph-format.md).
 [[nodiscard]] nlohmann::json findings_json(const morv_runtime::LayoutCheck& check);
 
 // {"findings": [...]}.

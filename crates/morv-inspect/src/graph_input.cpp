@@ -3,10 +3,13 @@
 
 #include <morv/graph_json.hpp>
 
+#include <filesystem>
 #include <fstream>
+#include <ios>
 #include <iostream>
 #include <iterator>
 #include <sstream>
+#include <system_error>
 
 namespace morv_inspect {
 
@@ -19,11 +22,21 @@ std::expected<morv_runtime::ExecutableGraph, std::string> load_graph(const std::
     if (path == "-") {
         text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
     } else {
+        // A directory opens as a file does; only reading it fails.
+        if (std::error_code error; std::filesystem::is_directory(path, error)) {
+            return std::unexpected(path + ": cannot read a directory");
+        }
         std::ifstream file(path, std::ios::binary);
         if (!file) {
             return std::unexpected(path + ": cannot open the file");
         }
-        text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        // The file's buffer reports a failed read by throwing, whatever the stream's exception
+        // mask.
+        try {
+            text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        } catch (const std::ios_base::failure&) {
+            return std::unexpected(path + ": cannot read the file");
+        }
         if (file.bad()) {
             return std::unexpected(path + ": cannot read the file");
         }

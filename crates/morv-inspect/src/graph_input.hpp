@@ -11,7 +11,8 @@
 namespace morv_inspect {
 
 // The graph in `path` ("-" for standard input), or the one line that says why it cannot be read:
-// "<file>: <JSON path>: <what was wrong>".
+// "<file>: <JSON path>: <what was wrong>", or "<file>: cannot ..." when the file itself cannot be
+// read.
 [[nodiscard]] std::expected<morv_runtime::ExecutableGraph, std::string>
 load_graph(const std::string& path);
 

@@ -76,7 +76,9 @@ void print_layout_text(std::ostream& out, const LaidOutGraph& graph) {
     const auto& protocol = graph.layout().protocol;
     out << "Graph: " << plural(graph.graph().host_inputs.size(), "host input") << ", "
         << plural(graph.graph().host_outputs.size(), "host output") << ", "
-        << (graph.graph().schedule.phases.empty() ? "no phases" : "phases") << '\n';
+        << (graph.graph().schedule.phases.empty() ? "schedule without phases"
+                                                  : "schedule with phases")
+        << '\n';
     if (protocol.pages.empty()) {
         out << "No host exchange: the graph moves nothing between host and device\n";
         return;
@@ -102,7 +104,7 @@ void print_layout_text(std::ostream& out, const LaidOutGraph& graph) {
     out << '\n';
     for (const auto& call : protocol.calls) {
         out << "Host call \"" << call.name << "\": command " << call.command << ", "
-            << plural(call.phases, "phase") << '\n';
+            << plural(call.phases, "host-exchange phase") << '\n';
     }
 
     std::vector<std::size_t> attached_at(protocol.pages.size(), protocol.pages.size());
@@ -139,7 +141,7 @@ void print_layout_json(std::ostream& out, const LaidOutGraph& graph,
     const auto& protocol = graph.layout().protocol;
     json document = {{"startup_mark", protocol.startup_mark},
                      {"command_page", protocol.command_page},
-                     {"command_offset", protocol.command_offset},
+                     {"command_offset", hex(protocol.command_offset)},
                      {"attach_order", protocol.attach_order},
                      {"pages", json::array()},
                      {"calls", json::array()},
@@ -157,8 +159,8 @@ void print_layout_json(std::ostream& out, const LaidOutGraph& graph,
                 slices.push_back(
                     {{"binding", graph.bindings(side)[graph.slice_binding(side, i)].name},
                      {"page", slice.page},
-                     {"page_offset", slice.page_offset},
-                     {"host_offset", LaidOutGraph::host_offset(slice)},
+                     {"page_offset", hex(slice.page_offset)},
+                     {"host_offset", hex(LaidOutGraph::host_offset(slice))},
                      {"file_offset", slice.file_offset},
                      {"size", slice.size}});
             }
@@ -173,8 +175,8 @@ void print_layout_json(std::ostream& out, const LaidOutGraph& graph,
             const auto& transfer = list[i];
             transfers.push_back({{"direction", direction_name(transfer.direction)},
                                  {"tile", transfer.physical_tile},
-                                 {"tile_address", transfer.tile_address},
-                                 {"host_offset", transfer.host_offset},
+                                 {"tile_address", hex(transfer.tile_address)},
+                                 {"host_offset", hex(transfer.host_offset)},
                                  {"bytes", transfer.bytes},
                                  {"binding", graph.transfer_owner(side, i)}});
         }

@@ -5,7 +5,8 @@
 //
 // Exit status: 0 on success, 1 when the library refuses the graph or transfer (or `check` and
 // `explain` find that the layout would lose bytes), 2 on bad input (a graph description that
-// cannot be read, an unknown command or option, a bad option value).
+// cannot be read, an unknown command or option, a bad option value; with no arguments at all, the
+// usage).
 
 #include "check_report.hpp"
 #include "graph_input.hpp"
@@ -28,6 +29,7 @@
 #include <iostream>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <unistd.h>
@@ -48,6 +50,25 @@ constexpr int BAD_INPUT = 2;
 int bad_input(const std::string& line) {
     std::cerr << "morv-inspect: " << line << '\n';
     return BAD_INPUT;
+}
+
+// A choice among `choices`. --help lists each choice by its name here and by the value as the
+// library prints it ("to-host" and "ToHost"); both are accepted, in any case.
+template <typename Choice>
+void add_choices(CLI::Option& option, const std::map<std::string, Choice>& choices) {
+    std::map<std::string, std::string> printed_names; // in lower case, to the name here
+    for (const auto& [name, value] : choices) {
+        std::ostringstream printed;
+        printed << value;
+        printed_names.emplace(CLI::ignore_case(printed.str()), name);
+    }
+    // A transform added later runs first: a printed name becomes the name here, which the
+    // checked transformer then takes in any case. The first adds nothing to --help.
+    option.transform(CLI::CheckedTransformer(choices, CLI::ignore_case))
+        ->transform([printed_names](std::string input) {
+            const auto found = printed_names.find(CLI::ignore_case(input));
+            return found == printed_names.end() ? input : found->second;
+        });
 }
 
 // How a command names one transfer: by side and index in the graph's layout, or by its fields.
@@ -72,10 +93,9 @@ struct TransferOptions {
             {"to-tile", HostDirection::ToTile},
             {"to-host", HostDirection::ToHost}};
         auto* by_fields =
-            command
-                .add_option("--direction", direction,
-                            "a transfer given by its fields, without a graph: this direction")
-                ->transform(CLI::CheckedTransformer(directions));
+            command.add_option("--direction", direction,
+                               "a transfer given by its fields, without a graph: this direction");
+        add_choices(*by_fields, directions);
         by_input->excludes(by_output)->excludes(by_fields);
         by_output->excludes(by_fields);
         for (auto* field :
@@ -329,8 +349,9 @@ void add_program_options(CLI::App& command, TransferCommandOptions& options) {
         {"complete", HostProgramRole::Complete},
         {"coordinator", HostProgramRole::Coordinator},
         {"source", HostProgramRole::Source}};
-    command.add_option("--role", options.role, "program role: complete, coordinator or source")
-        ->transform(CLI::CheckedTransformer(roles));
+    add_choices(*command.add_option("--role", options.role,
+                                    "program role: complete, coordinator or source"),
+                roles);
     add_placement_options(command, options.placement);
     command.add_option("--command-address", options.command_address,
                        "where a command read lands the command word (0x... or decimal)");
@@ -409,6 +430,11 @@ int run(int argc, char** argv) {
     ProgramPlacement verify_placement;
     add_placement_options(*verify, verify_placement);
 
+    // Nothing at all asks how the tool is used.
+    if (argc <= 1) {
+        std::cerr << app.help();
+        return BAD_INPUT;
+    }
     // A mistyped command would otherwise be reported as a missing one.
     const auto commands = app.get_subcommands([](const CLI::App*) { return true; });
     if (argc > 1 && !std::string_view(argv[1]).starts_with('-')

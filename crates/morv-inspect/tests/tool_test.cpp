@@ -148,6 +148,10 @@ TEST_F(ToolTest, BadInputEndsWithStatus2AndOneLineNamingIt) {
         std::string message;
     };
 
+    // With no arguments at all, the usage as --help prints it.
+    const std::string usage = inspect("--help").out;
+    ASSERT_NE(usage.find("\nUsage: morv-inspect [OPTIONS] SUBCOMMAND\n"), std::string::npos)
+        << usage;
     const Row rows[] = {
         {"malformed JSON", "layout", "{\"host_inputs\": [}", 2,
          "morv-inspect: <stdin>: parse error at line 1, column 18: syntax error while parsing "
@@ -162,14 +166,34 @@ TEST_F(ToolTest, BadInputEndsWithStatus2AndOneLineNamingIt) {
          "of range for 32 bits\n"},
         {"unknown field", "map --svg -", R"({"host_inputs": [], "host_outputs": [], "x": 1})", 2,
          "morv-inspect: <stdin>: x: unknown field\n"},
+        {"unknown slice field", "layout", one_slice("0", R"("0x53000")", R"(4096, "tiles": 1)"), 2,
+         "morv-inspect: <stdin>: host_inputs[0].slices[0].tiles: unknown field\n"},
+        {"hex with junk after the digits", "check", one_slice("0", R"("0x53000zz")"), 2,
+         "morv-inspect: <stdin>: host_inputs[0].slices[0].tile_address: \"0x53000zz\" is not a "
+         "\"0x\" hex number\n"},
+        {"field given twice", "verify",
+         R"({"host_inputs": [], "host_outputs": [], "host_inputs": []})", 2,
+         "morv-inspect: <stdin>: host_inputs: duplicate field\n"},
         {"missing file", "layout no/such/graph.json", "", 2,
          "morv-inspect: no/such/graph.json: cannot open the file\n"},
+        {"directory", "layout examples/graphs", "", 2,
+         "morv-inspect: examples/graphs: cannot read a directory\n"},
+        // Opens, but reading its first bytes fails: nothing is mapped at address 0.
+        {"unreadable file", "check /proc/self/mem", "", 2,
+         "morv-inspect: /proc/self/mem: cannot read the file\n"},
         {"unknown command", "lay", "", 2,
          "morv-inspect: unknown command \"lay\": choose check, layout, plan, program, explain, map "
          "or verify\n"},
         {"unknown option", "layout --yaml", "", 2,
          "morv-inspect: The following argument was not expected: --yaml\n"},
-        {"no command", "", "", 2, "morv-inspect: A subcommand is required\n"},
+        {"no arguments", "", "", 2, usage},
+        {"options but no command", "--json", "", 2, "morv-inspect: A subcommand is required\n"},
+        {"direction not offered", "plan --direction sideways", "", 2,
+         "morv-inspect: --direction: Check sideways value in {command-read->CommandRead,"
+         "to-host->ToHost,to-tile->ToTile} OR {CommandRead,ToHost,ToTile} FAILED\n"},
+        {"role not offered", "program --output 1 --role boss examples/graphs/self-test.json", "", 2,
+         "morv-inspect: --role: Check boss value in {complete->Complete,coordinator->Coordinator,"
+         "source->Source} OR {Complete,Coordinator,Source} FAILED\n"},
         {"option value out of range", "plan --direction to-tile --tile 65536", "", 2,
          "morv-inspect: Could not convert: --tile = 65536\n"},
         {"no transfer named", "plan", "", 2,
@@ -188,6 +212,38 @@ TEST_F(ToolTest, BadInputEndsWithStatus2AndOneLineNamingIt) {
         EXPECT_EQ(result.status, row.status);
         EXPECT_EQ(result.err, row.message);
         EXPECT_EQ(result.out, "");
+    }
+}
+
+TEST_F(ToolTest, ChoicesAreTakenAsHelpListsThemInAnyCase) {
+    struct Row {
+        const char* name;
+        std::string arguments;
+        // The same choice as the options name it.
+        std::string named;
+    };
+
+    const std::string transfer = " --tile 5 --tile-address 0x53000 --host-offset 0x40 --bytes 64";
+    const Row rows[] = {
+        {"direction as printed", "program --direction ToHost" + transfer,
+         "program --direction to-host" + transfer},
+        {"direction in upper case", "plan --direction TO-TILE" + transfer,
+         "plan --direction to-tile" + transfer},
+        {"direction as printed, in lower case", "explain --direction commandread" + transfer,
+         "explain --direction command-read" + transfer},
+        {"role as printed", "program --role Coordinator --direction to-host" + transfer,
+         "program --role coordinator --direction to-host" + transfer},
+        {"role in upper case", "program --role SOURCE --output 1 examples/graphs/self-test.json",
+         "program --role source --output 1 examples/graphs/self-test.json"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Outcome result = inspect(row.arguments);
+        const Outcome named = inspect(row.named);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(named.status, 0) << named.err;
+        EXPECT_NE(result.out, "");
+        EXPECT_EQ(result.out, named.out);
     }
 }
 

@@ -5,11 +5,13 @@
 #include <morv/package/host_exchange.hpp>
 
 #include <ostream>
+#include <string>
 
 namespace morv_package {
 
 using morv_printing::as_decimal;
 using morv_printing::as_hex;
+using morv_printing::TextWriter;
 using morv_printing::write_list;
 
 std::ostream& operator<<(std::ostream& out, const RegionSlice& slice) {
@@ -56,6 +58,47 @@ std::ostream& operator<<(std::ostream& out, const HostExchange& exchange) {
     out << ", calls ";
     write_list(out, exchange.calls);
     return out << '}';
+}
+
+std::string to_text(const Binding& binding) {
+    return morv_printing::text_of([&](TextWriter& text) {
+        text.record({}, "Binding", [&](TextWriter& fields) {
+            fields.field_with("name",
+                              [&](std::ostream& out) { out << '"' << binding.name << '"'; });
+            fields.field_with("dtype",
+                              [&](std::ostream& out) { out << '"' << binding.dtype << '"'; });
+            fields.field_with("shape", [&](std::ostream& out) { write_list(out, binding.shape); });
+            fields.list("slices", binding.slices);
+        });
+    });
+}
+
+std::string to_text(const HostCall& call) {
+    return morv_printing::text_of([&](TextWriter& text) {
+        text.record({}, "HostCall", [&](TextWriter& fields) {
+            fields.field_with("name", [&](std::ostream& out) { out << '"' << call.name << '"'; });
+            fields.field("command", as_decimal(call.command));
+            fields.field("phases", as_decimal(call.phases));
+            fields.list("inputs", call.inputs);
+            fields.list("outputs", call.outputs);
+        });
+    });
+}
+
+std::string to_text(const HostExchange& exchange) {
+    return morv_printing::text_of([&](TextWriter& text) {
+        text.record({}, "HostExchange", [&](TextWriter& fields) {
+            fields.field("startup_mark", as_decimal(exchange.startup_mark));
+            fields.field("command_page", as_decimal(exchange.command_page));
+            fields.field("command_offset", as_hex(exchange.command_offset));
+            fields.list("pages", exchange.pages);
+            fields.field_with("attach_order",
+                              [&](std::ostream& out) { write_list(out, exchange.attach_order); });
+            fields.list("calls", exchange.calls, [](TextWriter& item, const HostCall& call) {
+                item.lines({}, to_text(call));
+            });
+        });
+    });
 }
 
 } // namespace morv_package

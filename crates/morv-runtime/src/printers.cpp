@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <optional>
 #include <ostream>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -20,6 +21,7 @@ namespace morv_runtime {
 
 using morv_printing::as_decimal;
 using morv_printing::as_hex;
+using morv_printing::TextWriter;
 using morv_printing::write_list;
 using morv_printing::write_word_list;
 
@@ -124,6 +126,48 @@ std::ostream& operator<<(std::ostream& out, const HostLayoutWithBindings& laid_o
                << laid_out.bindings << '}';
 }
 
+std::string to_text(const HostLayout& layout) {
+    return morv_printing::text_of([&](TextWriter& text) {
+        text.record({}, "HostLayout", [&](TextWriter& fields) {
+            fields.list("inputs", layout.inputs);
+            fields.list("outputs", layout.outputs);
+            fields.lines("protocol", morv_package::to_text(layout.protocol));
+        });
+    });
+}
+
+std::string to_text(const LayoutBindings& bindings) {
+    return morv_printing::text_of([&](TextWriter& text) {
+        text.record({}, "LayoutBindings", [&](TextWriter& fields) {
+            fields.field_with("input_slices",
+                              [&](std::ostream& out) { write_list(out, bindings.input_slices); });
+            fields.field_with("output_slices",
+                              [&](std::ostream& out) { write_list(out, bindings.output_slices); });
+            fields.field_with("input_transfers", [&](std::ostream& out) {
+                write_transfer_owners(out, bindings.input_transfers);
+            });
+            fields.field_with("output_transfers", [&](std::ostream& out) {
+                write_transfer_owners(out, bindings.output_transfers);
+            });
+            fields.field_with("input_stream_starts", [&](std::ostream& out) {
+                write_hex_list(out, bindings.input_stream_starts);
+            });
+            fields.field_with("output_stream_starts", [&](std::ostream& out) {
+                write_hex_list(out, bindings.output_stream_starts);
+            });
+        });
+    });
+}
+
+std::string to_text(const HostLayoutWithBindings& laid_out) {
+    return morv_printing::text_of([&](TextWriter& text) {
+        text.record({}, "HostLayoutWithBindings", [&](TextWriter& fields) {
+            fields.lines("layout", to_text(laid_out.layout));
+            fields.lines("bindings", to_text(laid_out.bindings));
+        });
+    });
+}
+
 std::ostream& operator<<(std::ostream& out, const StreamRange& range) {
     return out << "StreamRange{offset " << as_hex(range.offset) << ", size "
                << as_decimal(range.size) << '}';
@@ -146,6 +190,35 @@ std::ostream& operator<<(std::ostream& out, const ExecutableGraph& graph) {
     out << ", host_outputs ";
     write_list(out, graph.host_outputs);
     return out << '}';
+}
+
+std::string to_text(const InitialBuffer& buffer) {
+    return morv_printing::text_of([&](TextWriter& text) {
+        text.record({}, "InitialBuffer", [&](TextWriter& fields) {
+            fields.field("tile", as_decimal(buffer.tile));
+            fields.field("address", as_hex(buffer.address));
+            fields.field_with("words",
+                              [&](std::ostream& out) { write_word_list(out, buffer.words); });
+        });
+    });
+}
+
+std::string to_text(const ExecutableGraph& graph) {
+    const auto binding_text = [](TextWriter& item, const morv_package::Binding& binding) {
+        item.lines({}, morv_package::to_text(binding));
+    };
+    return morv_printing::text_of([&](TextWriter& text) {
+        text.record({}, "ExecutableGraph", [&](TextWriter& fields) {
+            fields.field("schedule", graph.schedule);
+            fields.list("initial_buffers", graph.initial_buffers,
+                        [](TextWriter& item, const InitialBuffer& buffer) {
+                            item.lines({}, to_text(buffer));
+                        });
+            fields.list("outputs", graph.outputs, binding_text);
+            fields.list("host_inputs", graph.host_inputs, binding_text);
+            fields.list("host_outputs", graph.host_outputs, binding_text);
+        });
+    });
 }
 
 std::ostream& operator<<(std::ostream& out, LayoutSide side) {

@@ -10,8 +10,13 @@
 #include <array>
 #include <charconv>
 #include <concepts>
+#include <cstddef>
 #include <cstdint>
 #include <ostream>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace morv_printing {
@@ -102,6 +107,102 @@ inline void write_word_list(std::ostream& out, const std::vector<std::uint32_t>&
         separator = ", ";
     }
     out << ']';
+}
+
+// The multi-line form that the records' to_text functions write: a record that holds lists opens
+// with `Type{` and closes with `}` on a line of its own, one field per line between them
+// (`name value`, the value as the one-line printers write it); a list of records opens with
+// `name [` and closes with `]`, one item per line between; an empty list is `name []`. Each level
+// is indented by two spaces more than the one that holds it, and every line ends with '\n'.
+class TextWriter {
+public:
+    explicit TextWriter(std::ostream& out) noexcept : out_(&out) {}
+
+    // `label Type{`, the fields that `fields(*this)` writes one level deeper, then `}`. An empty
+    // label for the whole text or an item of a list.
+    template <typename Fields>
+    void record(std::string_view label, std::string_view type, Fields&& fields) {
+        start(label);
+        *out_ << type << "{\n";
+        ++depth_;
+        std::forward<Fields>(fields)(*this);
+        --depth_;
+        start({});
+        *out_ << "}\n";
+    }
+
+    // `name value`, the value by its one-line printer.
+    template <typename Value>
+    void field(std::string_view name, const Value& value) {
+        start(name);
+        *out_ << value << '\n';
+    }
+
+    // `name ` and what `write(out)` writes, e.g. a list of numbers on one line.
+    template <typename Write>
+    void field_with(std::string_view name, Write&& write) {
+        start(name);
+        std::forward<Write>(write)(*out_);
+        *out_ << '\n';
+    }
+
+    // `name [`, each item as `item(*this, element)` writes it one level deeper, then `]`.
+    template <typename T, typename Item>
+    void list(std::string_view name, const std::vector<T>& items, Item&& item) {
+        start(name);
+        if (items.empty()) {
+            *out_ << "[]\n";
+            return;
+        }
+        *out_ << "[\n";
+        ++depth_;
+        for (const T& element : items) {
+            item(*this, element);
+        }
+        --depth_;
+        start({});
+        *out_ << "]\n";
+    }
+
+    // `name [`, each item by its one-line printer on a line of its own, then `]`.
+    template <typename T>
+    void list(std::string_view name, const std::vector<T>& items) {
+        list(name, items, [](TextWriter& text, const T& element) { text.field({}, element); });
+    }
+
+    // The lines of another record's to_text at this level, the label before the first.
+    void lines(std::string_view label, std::string_view text) {
+        while (!text.empty()) {
+            const std::size_t end = text.find('\n');
+            const std::string_view line = text.substr(0, end);
+            text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+            start(label);
+            *out_ << line << '\n';
+            label = {};
+        }
+    }
+
+private:
+    void start(std::string_view label) {
+        for (int level = 0; level < depth_; ++level) {
+            *out_ << "  ";
+        }
+        if (!label.empty()) {
+            *out_ << label << ' ';
+        }
+    }
+
+    std::ostream* out_;
+    int depth_ = 0;
+};
+
+// The text that `write(TextWriter&)` writes.
+template <typename Write>
+[[nodiscard]] std::string text_of(Write&& write) {
+    std::ostringstream out;
+    TextWriter text(out);
+    std::forward<Write>(write)(text);
+    return std::move(out).str();
 }
 
 } // namespace morv_printing

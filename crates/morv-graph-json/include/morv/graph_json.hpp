@@ -34,7 +34,8 @@ struct GraphJsonError {
 std::ostream& operator<<(std::ostream& out, const GraphJsonError& error);
 
 /// Reads a graph description (the format of docs/graph-format.md). Never throws: malformed JSON,
-/// a missing, unknown or mistyped field and a number out of range for its field are all errors.
+/// a missing, unknown or mistyped field, a field given twice in one object and a number out of
+/// range for its field are all errors.
 [[nodiscard]] std::expected<morv_runtime::ExecutableGraph, GraphJsonError>
 read_graph_json(std::string_view text);
 

@@ -50,4 +50,9 @@ std::ostream& operator<<(std::ostream& out, const RegionSlice& slice);
 /// Debug form, e.g. `Binding{name "", dtype "f32", shape [], slices []}`.
 std::ostream& operator<<(std::ostream& out, const Binding& binding);
 
+/// The binding for people: `Binding{` and `}` around one field per line, each value as the
+/// one-line printer writes it, and every slice on a line of its own, indented by two spaces per
+/// level; every line ends with a newline.
+[[nodiscard]] std::string to_text(const Binding& binding);
+
 } // namespace morv_package

@@ -87,4 +87,13 @@ std::ostream& operator<<(std::ostream& out, const HostCall& call);
 /// Debug form: `HostExchange{startup_mark 0, command_page 0, command_offset 0x0, pages [], ...}`.
 std::ostream& operator<<(std::ostream& out, const HostExchange& exchange);
 
+/// The call for people: one field per line, each slice on a line of its own (see
+/// to_text(const HostExchange&)).
+[[nodiscard]] std::string to_text(const HostCall& call);
+
+/// The protocol for people: `HostExchange{` and `}` around one field per line, each value as the
+/// one-line printer writes it; every page on a line of its own and every call in the form of
+/// to_text(const HostCall&), indented by two spaces per level. Every line ends with a newline.
+[[nodiscard]] std::string to_text(const HostExchange& exchange);
+
 } // namespace morv_package

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <string>
 #include <vector>
 
 namespace morv_runtime {
@@ -28,6 +29,10 @@ struct InitialBuffer {
 
 /// Debug form, e.g. `InitialBuffer{tile 7, address 0x50040, words [0x4180000F, 0x0000000C]}`.
 std::ostream& operator<<(std::ostream& out, const InitialBuffer& buffer);
+
+/// The buffer for people: `InitialBuffer{` and `}` around one field per line, the words on one
+/// line as the one-line printer writes them. Every line ends with a newline.
+[[nodiscard]] std::string to_text(const InitialBuffer& buffer);
 
 /// A compiled graph ready to run. Laying out its host exchange reads only the host bindings'
 /// slices and whether the schedule has phases; the other fields are carried for other users.
@@ -49,5 +54,11 @@ struct ExecutableGraph {
 
 /// Debug form: `ExecutableGraph{schedule Schedule{...}, ...}` with each field by name.
 std::ostream& operator<<(std::ostream& out, const ExecutableGraph& graph);
+
+/// The graph for people: `ExecutableGraph{` and `}` around one field per line, the schedule as
+/// its one-line printer writes it, the initial buffers and the bindings in their to_text forms
+/// (morv_package::to_text(const morv_package::Binding&)), each level indented by two spaces.
+/// Every line ends with a newline.
+[[nodiscard]] std::string to_text(const ExecutableGraph& graph);
 
 } // namespace morv_runtime

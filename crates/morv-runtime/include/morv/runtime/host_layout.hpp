@@ -16,6 +16,7 @@
 #include <expected>
 #include <iosfwd>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace morv_runtime {
@@ -45,6 +46,24 @@ struct HostLayout {
 /// Debug form: `HostLayout{inputs [...], outputs [...], protocol HostExchange{...}}`.
 std::ostream& operator<<(std::ostream& out, const HostLayout& layout);
 
+/// The layout for people: `HostLayout{` and `}` around one field per line, every transfer on a
+/// line of its own as the one-line printer writes it, and the protocol in the form of
+/// morv_package::to_text(const morv_package::HostExchange&), each level indented by two spaces.
+/// Every line ends with a newline:
+///
+///     HostLayout{
+///       inputs [
+///         HostTransfer{CommandRead, tile 0, tile_address 0x50000, host_offset 0x2000, bytes 4}
+///         ...
+///       ]
+///       outputs []
+///       protocol HostExchange{
+///         startup_mark 23
+///         ...
+///       }
+///     }
+[[nodiscard]] std::string to_text(const HostLayout& layout);
+
 /// Where a layout put each host binding: the binding that each host slice and each transfer
 /// serves, as an index into the graph's host_inputs or host_outputs, and where each binding's byte
 /// image starts in its side's stream.
@@ -72,6 +91,10 @@ struct LayoutBindings {
 /// with `-` for a command read.
 std::ostream& operator<<(std::ostream& out, const LayoutBindings& bindings);
 
+/// The bindings for people: `LayoutBindings{` and `}` around one field per line, each list on its
+/// line as the one-line printer writes it. Every line ends with a newline.
+[[nodiscard]] std::string to_text(const LayoutBindings& bindings);
+
 /// A layout together with where it put each host binding.
 struct HostLayoutWithBindings {
     /// The layout, exactly as build_host_layout gives it.
@@ -85,6 +108,9 @@ struct HostLayoutWithBindings {
 
 /// Debug form: `HostLayoutWithBindings{layout HostLayout{...}, bindings LayoutBindings{...}}`.
 std::ostream& operator<<(std::ostream& out, const HostLayoutWithBindings& laid_out);
+
+/// For people: the layout and the bindings in their to_text forms, one level in.
+[[nodiscard]] std::string to_text(const HostLayoutWithBindings& laid_out);
 
 /// Lays the graph's host inputs and host outputs out in host pages behind a command page, cuts
 /// them into page-sized host slices and plans the transfers that carry them. Reads only the host
