@@ -99,6 +99,7 @@ testing::AssertionResult first_missing_at(const BindingCheck& check, std::option
     if (found.address != place->address) {
         return testing::AssertionFailure() << "address differs: " << check;
     }
+    // The complement's low byte: ~ widens to int first.
     if (found.found != static_cast<std::uint8_t>(~found.expected)) {
         return testing::AssertionFailure() << "found is not the complement: " << check;
     }
