@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 #include <variant>
+#include <vector>
 
 namespace morv_exchange {
 namespace {
@@ -190,6 +191,48 @@ packet words at 0x50160:
     ASSERT_EQ(disassembly.packet_area.size(), 3U);
     EXPECT_EQ(disassembly.packet_area[2].words, 1U);
     EXPECT_EQ(disassembly.packet_area[2].item, ProgramItem::PacketWords);
+}
+
+// A chunk's data is the sends after its header that fit in the bytes it announced; the first send
+// that does not fit ends the data, so no later send is labelled as that chunk's. The header of
+// chunk 0 announces 16 bytes (tile 5, host offset 0x1040).
+TEST(Disassembly, ChunkDataEndsAtTheFirstSendThatRunsPastIt) {
+    const TileToHostProgram program{.instructions = {0x782A'02C3, 0x782A'6003, 0x786A'6013,
+                                                     0x780A'6033, 0x782A'02C3, 0x782A'6003,
+                                                     0x782A'6013, 0x780A'6023},
+                                    .packet_words = {0x8002'8000, 0x8000'4104}};
+    const Disassembly disassembly = disassemble(program, 0x5'0160);
+    const auto header = [](std::uint64_t address) {
+        return SendTarget{
+            .address = address, .bytes = 8, .item = ProgramItem::ChunkHeader, .entry = 0};
+    };
+    const auto data = [](std::uint64_t address, std::uint32_t bytes) {
+        return SendTarget{
+            .address = address, .bytes = bytes, .item = ProgramItem::ChunkData, .entry = 0};
+    };
+    // Outside the packet area, and no chunk's data: unknown words.
+    const auto unknown = [](std::uint64_t address, std::uint32_t bytes) {
+        return SendTarget{.address = address,
+                          .bytes = bytes,
+                          .item = ProgramItem::Unknown,
+                          .entry = std::nullopt};
+    };
+    const std::vector<SendTarget> expected = {
+        header(0x5'0160),      // 16 bytes announced
+        data(0x5'3000, 8),     // 8 of them
+        unknown(0x5'3008, 16), // 16 bytes where 8 are left: runs past the chunk's data
+        unknown(0x5'3018, 4),  // would fit in the 8 left, but the data has ended
+        header(0x5'0160),      // 16 bytes announced again
+        data(0x5'3000, 8),     // 8 of them
+        data(0x5'3008, 8),     // the last 8: ends exactly at the data's end
+        unknown(0x5'3010, 4),  // nothing left
+    };
+    std::vector<SendTarget> found;
+    for (const DisassembledInstruction& instruction : disassembly.instructions) {
+        ASSERT_TRUE(instruction.target.has_value());
+        found.push_back(*instruction.target);
+    }
+    EXPECT_EQ(found, expected);
 }
 
 // A chunk's data is known by the header sent before it even where it lies in the packet area,

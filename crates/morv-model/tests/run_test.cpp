@@ -136,9 +136,11 @@ TEST(RunProgram, CommandReadDeliversTheWordAndSendsItOn) {
 }
 
 // Packet words: a tile-to-host header of 256 bytes for tile 5 to host offset 0x1040 at 0x50160,
-// the closing packet at 0x50168, and a pair that is no header at 0x50170.
-const std::vector<std::uint32_t> FAULT_PACKET_WORDS = {0xA002'8000, 0x8000'0414, 0xCC02'8201,
-                                                       0x8000'0000, 0x1234'5678, 0x0000'0009};
+// the closing packet at 0x50168, a pair that is no header at 0x50170, the request pair at 0x50178
+// and the xreq pair at 0x50180.
+const std::vector<std::uint32_t> FAULT_PACKET_WORDS = {
+    0xA002'8000, 0x8000'0414, 0xCC02'8201, 0x8000'0000, 0x1234'5678,
+    0x0000'0009, 0x0000'0001, 0x0000'0000, 0x0000'0002, 0x0000'0000};
 
 struct FaultRow {
     std::string_view name;
@@ -180,6 +182,22 @@ TEST(RunProgram, RefusesEveryMalformedProgramNamingThePosition) {
          .fault = RunFault::DataMissing,
          .position = 1,
          .word = 0},
+        // One word of the header at 0x50160, then the pair at 0x50178 (word address 0x1405E) or
+        // 0x50180 (0x14060): a pair is carried through only between packets.
+        {.name = "a request pair after half a header",
+         .instructions = {0x780A'02C3, 0x782A'02F3},
+         .tile = 5,
+         .host_pages = 2,
+         .fault = RunFault::DataMissing,
+         .position = 1,
+         .word = 0x0000'0001},
+        {.name = "an xreq pair after half a header",
+         .instructions = {0x780A'02C3, 0x782A'0303},
+         .tile = 5,
+         .host_pages = 2,
+         .fault = RunFault::DataMissing,
+         .position = 1,
+         .word = 0x0000'0002},
         {.name = "a header after the close",
          .instructions = {0x782A'02D3, 0x782A'02C3},
          .tile = 5,
@@ -235,6 +253,77 @@ TEST(RunProgram, RefusesEveryMalformedProgramNamingThePosition) {
             items.error(),
             (RunError{
                 .fault = row.fault, .position = row.position, .word = row.word, .tile = row.tile}));
+    }
+}
+
+// A packet may end exactly at host memory's end, and not one unit further, reading or writing.
+// Host memory is one page; 256 bytes from host offset 0xF00 end at 0x1000, from 0xF40 at 0x1040.
+// A long header's word1 is tile 5's low bit (bit 31), the host offset in 64-byte units from bit 4
+// (0xF00 → 0x3C, 0xF40 → 0x3D) and 4 units of length.
+TEST(RunProgram, PacketMayEndAtHostMemorysLastByte) {
+    struct Row {
+        std::string_view name;
+        // The header's two words, sent from 0x50160; a write also sends its 64 data words.
+        std::uint32_t word0;
+        std::uint32_t word1;
+        bool write;
+        bool fits;
+    };
+
+    const Row rows[] = {
+        {.name = "a read that ends at the last byte",
+         .word0 = 0xEC02'8220,
+         .word1 = 0x8000'03C4,
+         .write = false,
+         .fits = true},
+        {.name = "a read one unit further",
+         .word0 = 0xEC02'8220,
+         .word1 = 0x8000'03D4,
+         .write = false,
+         .fits = false},
+        {.name = "a write that ends at the last byte",
+         .word0 = 0xA002'8000,
+         .word1 = 0x8000'03C4,
+         .write = true,
+         .fits = true},
+        {.name = "a write one unit further",
+         .word0 = 0xA002'8000,
+         .word1 = 0x8000'03D4,
+         .write = true,
+         .fits = false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        HostMemory host = patterned_host(1);
+        TileMemory tile;
+        std::vector<std::byte> data(256);
+        for (std::size_t index = 0; index < data.size(); ++index) {
+            data[index] = pattern(index + 7);
+        }
+        tile.write(0x5'0400, data);
+        std::vector<std::uint32_t> instructions = {0x782A'02C3};
+        if (row.write) {
+            instructions.push_back(0x7FEA'0803); // 64 words from 0x50400
+        }
+        const auto items =
+            run_program({.instructions = instructions, .packet_words = {row.word0, row.word1}},
+                        PACKET_AREA, 5, tile, host);
+        if (!row.fits) {
+            ASSERT_FALSE(items);
+            EXPECT_EQ(items.error(), (RunError{.fault = RunFault::OutsideHostMemory,
+                                               .position = 0,
+                                               .word = row.word0,
+                                               .tile = 5}));
+            continue;
+        }
+        ASSERT_TRUE(items) << items.error();
+        for (std::size_t byte = 0; byte < 256; ++byte) {
+            if (row.write) {
+                ASSERT_EQ(host.bytes()[0xF00 + byte], data[byte]) << byte;
+            } else {
+                ASSERT_EQ(tile.at(0x5'0400 + byte), pattern(0xF00 + byte)) << byte;
+            }
+        }
     }
 }
 

@@ -443,6 +443,80 @@ TEST(HostMemory, StreamsMustNotOverlapHostMemory) {
     EXPECT_TRUE(read_host_outputs(protocol, memory, beside));
 }
 
+// A protocol of one data page and the command page (8192 bytes of host memory) whose streams are
+// `stream_bytes` long: one 64-byte slice at the start of page 0 holds the stream's last 64 bytes.
+HostExchange protocol_with_stream(std::uint64_t stream_bytes) {
+    const HostSlice last{.page = 0, .page_offset = 0, .file_offset = stream_bytes - 64, .size = 64};
+    return {.startup_mark = 0,
+            .command_page = 1,
+            .command_offset = 0,
+            .pages = {{.index = 0, .size = 4096}, {.index = 1, .size = 4096}},
+            .attach_order = {1, 0},
+            .calls = {
+                {.name = "graph", .command = 0, .phases = 1, .inputs = {last}, .outputs = {last}}}};
+}
+
+// Every way a stream can lie against host memory, both lying in one buffer: host memory at buffer
+// offsets 0x3000 to 0x4FFF, the stream from `start` on.
+TEST(HostMemory, StreamOverlapsHostMemoryWhereverTheyShareAByte) {
+    struct Row {
+        std::string_view name;
+        std::size_t stream_bytes;
+        std::size_t start;
+        bool overlaps;
+    };
+
+    const Row rows[] = {
+        {.name = "ends a byte before it", .stream_bytes = 4096, .start = 0x1FFF, .overlaps = false},
+        {.name = "ends at its start", .stream_bytes = 4096, .start = 0x2000, .overlaps = false},
+        {.name = "starts before it and ends at its first byte",
+         .stream_bytes = 4096,
+         .start = 0x2001,
+         .overlaps = true},
+        {.name = "starts before it and ends inside",
+         .stream_bytes = 4096,
+         .start = 0x2800,
+         .overlaps = true},
+        {.name = "starts at its start", .stream_bytes = 4096, .start = 0x3000, .overlaps = true},
+        {.name = "lies inside", .stream_bytes = 4096, .start = 0x3800, .overlaps = true},
+        {.name = "ends exactly at its end",
+         .stream_bytes = 4096,
+         .start = 0x4000,
+         .overlaps = true},
+        {.name = "starts inside and runs past",
+         .stream_bytes = 4096,
+         .start = 0x4800,
+         .overlaps = true},
+        {.name = "starts at its last byte",
+         .stream_bytes = 4096,
+         .start = 0x4FFF,
+         .overlaps = true},
+        {.name = "starts at its end", .stream_bytes = 4096, .start = 0x5000, .overlaps = false},
+        {.name = "is exactly it", .stream_bytes = 8192, .start = 0x3000, .overlaps = true},
+        {.name = "covers it whole", .stream_bytes = 8320, .start = 0x2FC0, .overlaps = true},
+    };
+    const Error overlap = Error::fixed("host stream overlaps host memory");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const HostExchange protocol = protocol_with_stream(row.stream_bytes);
+        Bytes buffer = patterned(6 * PAGE);
+        const Bytes before = buffer;
+        const std::span<std::byte> whole(buffer);
+        const std::span<std::byte> memory = whole.subspan(3 * PAGE, 2 * PAGE);
+        const std::span<std::byte> stream = whole.subspan(row.start, row.stream_bytes);
+        const auto written = write_host_inputs(protocol, stream, 0, memory);
+        const auto read = read_host_outputs(protocol, memory, stream);
+        if (row.overlaps) {
+            EXPECT_EQ(written, std::unexpected(overlap));
+            EXPECT_EQ(read, std::unexpected(overlap));
+            EXPECT_TRUE(same_bytes(buffer, before));
+        } else {
+            EXPECT_TRUE(written) << written.error();
+            EXPECT_TRUE(read) << read.error();
+        }
+    }
+}
+
 // Random graphs: up to three bindings a side, each with up to four slices in any order,
 // overlapping and crossing pages, some bindings without slices; the outputs are the inputs half
 // of the time. Where every byte belongs is worked out here from the bindings alone: each side's

@@ -71,6 +71,42 @@ TEST(DiagnoseHostLayout, NamesWhereAndWhyTheBuilderStopped) {
          .binding = 1,
          .slice = 1,
          .value = U64_MAX},
+        {.name = "no room to align a further binding's start",
+         // "high" ends at 64 + 0xFFFFFF40 + 64 = 0xFFFFFFC0; rounding that up to a multiple of
+         // 64 takes 0xFFFFFFC0 + 64, which passes 32 bits.
+         .graph =
+             graph({named("high", {slice(0, 0x5'0000, 0xFFFF'FF40, 64)}), named("next", {})}, {}),
+         .rule = LayoutRule::BindingStart,
+         .side = LayoutSide::Input,
+         .binding = 1,
+         .slice = std::nullopt,
+         .value = 0xFFFF'FFC0},
+        {.name = "an output binding whose end passes 64 bits",
+         // The area starts at 128, after "good" at 64; 128 + (2^64 - 128) = 2^64. The value is the
+         // binding's size, not its start.
+         .graph = graph({}, {good, named("huge", {slice(0, 0, 0, U64_MAX - 127)})}),
+         .rule = LayoutRule::BindingEnd,
+         .side = LayoutSide::Output,
+         .binding = 1,
+         .slice = std::nullopt,
+         .value = U64_MAX - 127},
+        {.name = "an input binding whose end passes 64 bits",
+         // From 64: 64 + (2^64 - 64) = 2^64.
+         .graph = graph({named("huge", {slice(0, 0x5'0000, 0, U64_MAX - 63)})}, {}),
+         .rule = LayoutRule::BindingEnd,
+         .side = LayoutSide::Input,
+         .binding = 0,
+         .slice = std::nullopt,
+         .value = U64_MAX - 63},
+        {.name = "data pages that cannot be rounded up to a whole page",
+         // The output area ends at 64 + 0xFFFFEF80 + 64 = 0xFFFFF000, and 0xFFFFF000 + 4096 passes
+         // 32 bits; the input area, at 128, is the smaller.
+         .graph = graph({good}, {named("top", {slice(0, 0, 0xFFFF'EF80, 64)})}),
+         .rule = LayoutRule::DataEnd,
+         .side = LayoutSide::Shared,
+         .binding = std::nullopt,
+         .slice = std::nullopt,
+         .value = 0xFFFF'F000},
         {.name = "an output area that ends above 0xFFFFFFFF",
          .graph = graph({}, {good, named("big", {slice(0, 0, 0, 0xFFFF'FFFF)})}),
          .rule = LayoutRule::AreaEnd,

@@ -30,6 +30,11 @@ enum class LayoutSide : std::uint8_t {
 };
 
 /// The rule that the graph broke, in the order in which the builder checks them.
+///
+/// Both sides' areas are measured (SliceEnd to AreaEnd) before any slice is laid out, so every
+/// area then ends at or below 0xFFFFFFFF and every binding is smaller than 2^32 bytes; the rules
+/// marked "cannot fire" below follow from that and are kept only so that the builder names every
+/// check it makes.
 enum class LayoutRule : std::uint8_t {
     /// A slice's file_offset + size passes 64 bits ("binding size overflow").
     SliceEnd,
@@ -45,22 +50,28 @@ enum class LayoutRule : std::uint8_t {
     /// The command read cannot name the command page's host offset.
     CommandPage,
     /// The slice's host offset (its binding's area start + file_offset) passes 0xFFFFFFFF.
+    /// Cannot fire: the slice starts within its binding's area.
     SliceStart,
-    /// The slice's stream position passes 64 bits.
+    /// The slice's stream position passes 64 bits. Cannot fire: the bindings before it hold fewer
+    /// than 2^32 bytes in all, and its file_offset is below 2^32.
     StreamPosition,
-    /// A host slice cut from the slice ends past host offset 0xFFFFFFFF.
+    /// A host slice cut from the slice ends past host offset 0xFFFFFFFF. Cannot fire: the slice
+    /// ends within its binding's area.
     HostSliceEnd,
-    /// A host slice cut from the slice ends past stream position 2^64 - 1.
+    /// A host slice cut from the slice ends past stream position 2^64 - 1. Cannot fire, as
+    /// StreamPosition.
     HostSliceStreamEnd,
     /// The slice's tile does not fit a 16-bit physical tile number.
     Tile,
-    /// The slice's size does not fit the 32-bit byte count of a transfer.
+    /// The slice's size does not fit the 32-bit byte count of a transfer. Cannot fire: so large a
+    /// slice has already made its binding's area end above 0xFFFFFFFF (AreaEnd).
     Size,
     /// The exchange layer refused the slice's transfer.
     Transfer,
-    /// The side's stream passes 64 bits after the binding.
+    /// The side's stream passes 64 bits after the binding. Cannot fire, as StreamPosition.
     StreamEnd,
-    /// One more than the number of transfers passes the size type or 32 bits.
+    /// One more than the number of transfers passes the size type or 32 bits. Takes 2^32 - 1
+    /// transfers, tens of gigabytes of them, which no test builds.
     PhaseCount,
 };
 
