@@ -227,12 +227,12 @@ TEST(Disassembly, ChunkDataEndsAtTheFirstSendThatRunsPastIt) {
         data(0x5'3008, 8),     // the last 8: ends exactly at the data's end
         unknown(0x5'3010, 4),  // nothing left
     };
-    std::vector<SendTarget> found;
+    std::vector<std::optional<SendTarget>> found;
+    found.reserve(disassembly.instructions.size());
     for (const DisassembledInstruction& instruction : disassembly.instructions) {
-        ASSERT_TRUE(instruction.target.has_value());
-        found.push_back(*instruction.target);
+        found.push_back(instruction.target);
     }
-    EXPECT_EQ(found, expected);
+    EXPECT_EQ(found, std::vector<std::optional<SendTarget>>(expected.begin(), expected.end()));
 }
 
 // A chunk's data is known by the header sent before it even where it lies in the packet area,

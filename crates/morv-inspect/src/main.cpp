@@ -65,7 +65,7 @@ void add_choices(CLI::Option& option, const std::map<std::string, Choice>& choic
     // A transform added later runs first: a printed name becomes the name here, which the
     // checked transformer then takes in any case. The first adds nothing to --help.
     option.transform(CLI::CheckedTransformer(choices, CLI::ignore_case))
-        ->transform([printed_names](std::string input) {
+        ->transform([printed_names](const std::string& input) {
             const auto found = printed_names.find(CLI::ignore_case(input));
             return found == printed_names.end() ? input : found->second;
         });

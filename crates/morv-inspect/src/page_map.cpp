@@ -569,8 +569,10 @@ std::vector<LegendEntry> legend_entries(const LaidOutGraph& graph,
             }
         }
     }
-    // The largest first; of equal size, in binding order.
-    std::ranges::stable_sort(entries, std::ranges::greater{}, &LegendEntry::bytes);
+    // The largest first; of equal size, in binding order, which is the order of their colours.
+    std::ranges::sort(entries, [](const LegendEntry& a, const LegendEntry& b) {
+        return a.bytes != b.bytes ? a.bytes > b.bytes : a.colour < b.colour;
+    });
     return entries;
 }
 
@@ -678,8 +680,9 @@ std::string left_out_note(std::size_t pages, std::size_t first_page, std::size_t
 std::optional<PageRange> page_range(std::string_view text) {
     const auto number = [](std::string_view digits) -> std::optional<std::uint32_t> {
         std::uint32_t value = 0;
-        const char* end = digits.data() + digits.size();
-        const auto [at, error] = std::from_chars(digits.data(), end, value);
+        const char* const first = digits.data();
+        const char* const end = first + digits.size();
+        const auto [at, error] = std::from_chars(first, end, value);
         if (digits.empty() || error != std::errc{} || at != end) {
             return std::nullopt;
         }

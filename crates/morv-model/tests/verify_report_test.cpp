@@ -5,6 +5,7 @@
 
 #include "model_graphs.hpp"
 
+#include <morv/exchange/tile_programs.hpp>
 #include <morv/model/verify.hpp>
 #include <morv/runtime/host_layout.hpp>
 
@@ -19,6 +20,7 @@
 namespace morv_model {
 namespace {
 
+using morv_exchange::TileToHostProgram;
 using morv_model_test::binding;
 
 // Two slices per side, on tiles 5 and 6, 256 bytes each. Both areas start at host offset 0x40, so
@@ -139,7 +141,10 @@ TEST_F(VerifyReport, StrayOutputPacketIsReportedForTheFormThatSentIt) {
     EXPECT_TRUE(first_missing_at(by_complete.inputs.at(0), std::nullopt));
 
     ExchangePrograms source = programs_;
-    source.sources[1]->packet_words[1] ^= HOST_OFFSET_PLUS_0X1000;
+    // The fixture checked that transfer 1 has its source program.
+    if (std::optional<TileToHostProgram>& program = source.sources[1]) {
+        program->packet_words[1] ^= HOST_OFFSET_PLUS_0X1000;
+    }
     const Verification by_source = verified(layout_, source);
     EXPECT_FALSE(by_source.all_arrived());
     ASSERT_EQ(by_source.outputs.size(), 1U);
@@ -189,8 +194,13 @@ TEST_F(VerifyReport, TwoLostSlicesReportTheFirst) {
                     programs.inputs[transfer].instructions.clear();
                 } else {
                     programs.outputs[transfer].instructions.clear();
-                    programs.coordinators[transfer]->instructions.clear();
-                    programs.sources[transfer]->instructions.clear();
+                    // Every output transfer here has both halves, as the fixture checked.
+                    for (std::optional<TileToHostProgram>* half :
+                         {&programs.coordinators[transfer], &programs.sources[transfer]}) {
+                        if (*half) {
+                            (*half)->instructions.clear();
+                        }
+                    }
                 }
             }
         }
