@@ -29,6 +29,13 @@ inline std::uint32_t long_address_length(std::uint32_t host_offset, std::uint32_
         address_length_bits(host_offset, bytes, HostPacketSize::Long));
 }
 
+// The address-length field of a short packet at a host offset up to LAST_SHORT_HOST_OFFSET, where
+// the field fits its 31 bits.
+inline std::uint32_t short_address_length(std::uint32_t host_offset, std::uint32_t bytes) noexcept {
+    return static_cast<std::uint32_t>(
+        address_length_bits(host_offset, bytes, HostPacketSize::Short));
+}
+
 struct HostToTile {
     static constexpr std::uint32_t long_max_bytes = 1024;
     static constexpr std::uint32_t tile_alignment = HOST_PACKET_ALIGNMENT;
@@ -64,6 +71,27 @@ struct HostToTile {
         return host_to_tile_header(physical_tile, exchange_unit(tile_address), HostPacketSize::Long,
                                    long_address_length(host_offset, bytes));
     }
+
+    // Whether every short packet of a run of steps whose first and last packets start at these
+    // addresses has a header: the tile is one that headers name, both packets start in the window
+    // (the packets between start on its 32-byte units too), and the last host offset is one that
+    // a short header can name (the ones before are lower).
+    [[nodiscard]] bool builds_step_run(std::uint32_t first_tile_address,
+                                       std::uint32_t last_tile_address,
+                                       std::uint32_t last_host_offset) const noexcept {
+        return is_host_tile(physical_tile) && names_exchange_unit(first_tile_address)
+               && names_exchange_unit(last_tile_address)
+               && last_host_offset <= LAST_SHORT_HOST_OFFSET;
+    }
+
+    // The header of a short packet of a run that builds_step_run admitted: the host offset is a
+    // multiple of 4.
+    [[nodiscard]] HostPacketHeader short_header(std::uint32_t tile_address,
+                                                std::uint32_t host_offset,
+                                                std::uint32_t bytes) const noexcept {
+        return host_to_tile_header(physical_tile, exchange_unit(tile_address),
+                                   HostPacketSize::Short, short_address_length(host_offset, bytes));
+    }
 };
 
 struct TileToHost {
@@ -94,6 +122,21 @@ struct TileToHost {
                                                std::uint32_t bytes) const noexcept {
         return tile_to_host_header(physical_tile, HostPacketSize::Long,
                                    long_address_length(host_offset, bytes));
+    }
+
+    // Whether every short packet of a run of steps has a header: the tile, and the last host
+    // offset, the highest, can fail.
+    [[nodiscard]] bool builds_step_run(std::uint32_t /*first_tile_address*/,
+                                       std::uint32_t /*last_tile_address*/,
+                                       std::uint32_t last_host_offset) const noexcept {
+        return is_host_tile(physical_tile) && last_host_offset <= LAST_SHORT_HOST_OFFSET;
+    }
+
+    [[nodiscard]] HostPacketHeader short_header(std::uint32_t /*tile_address*/,
+                                                std::uint32_t host_offset,
+                                                std::uint32_t bytes) const noexcept {
+        return tile_to_host_header(physical_tile, HostPacketSize::Short,
+                                   short_address_length(host_offset, bytes));
     }
 };
 

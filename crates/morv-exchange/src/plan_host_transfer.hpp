@@ -97,6 +97,48 @@ take_long_run(std::uint32_t& tile_address, std::uint32_t& host_offset, std::uint
     return run_bytes;
 }
 
+// The 32-byte steps of plan_host_transfer's step from a host offset off the 64-byte grid, with
+// their short headers composed straight from the addresses, handed on to `take`; both addresses
+// advance past them. From an offset 32 past the grid one step reaches it; from any other the steps
+// go on until at most SHORT_MAX_BYTES are left, which the next chunk takes whole. Returns the bytes
+// they cover, or 0 when that step must go chunk by chunk: the offset is on the grid or off the
+// 4-byte one, at most SHORT_MAX_BYTES are left, the direction cannot confirm that all their
+// headers build, or an address would overflow by their end. Always inlined, as take_long_run.
+template <typename Faults, typename Direction, typename TakeChunk>
+[[gnu::always_inline]] inline std::uint32_t
+take_step_run(std::uint32_t& tile_address, std::uint32_t& host_offset, std::uint32_t available,
+              const Direction& packet, TakeChunk& take, [[maybe_unused]] std::size_t& planned) {
+    if (host_offset % LONG_UNIT_BYTES == 0 || host_offset % SHORT_UNIT_BYTES != 0
+        || available <= SHORT_MAX_BYTES) {
+        return 0;
+    }
+    // available exceeds SHORT_MAX_BYTES, so at least one step is taken, and at most a page's.
+    const std::uint32_t steps =
+        host_offset % STEP_CHUNK_BYTES == 0
+            ? 1
+            : (available - SHORT_MAX_BYTES + STEP_CHUNK_BYTES - 1) / STEP_CHUNK_BYTES;
+    const std::uint32_t run_bytes = steps * STEP_CHUNK_BYTES;
+    const std::uint32_t last = run_bytes - STEP_CHUNK_BYTES;
+    if (!checked_add(tile_address, run_bytes) || !checked_add(host_offset, run_bytes)
+        || !packet.builds_step_run(tile_address, tile_address + last, host_offset + last)) {
+        return 0;
+    }
+    // Neither address can wrap below: both advance by run_bytes in all, tested above.
+    for (std::uint32_t index = 0; index < steps; ++index) {
+        take(HostTransferChunk{
+            .tile_address = tile_address,
+            .host_offset = host_offset,
+            .bytes = STEP_CHUNK_BYTES,
+            .header = packet.short_header(tile_address, host_offset, STEP_CHUNK_BYTES)});
+        tile_address += STEP_CHUNK_BYTES;
+        host_offset += STEP_CHUNK_BYTES;
+    }
+    if constexpr (Faults::records) {
+        planned += steps;
+    }
+    return run_bytes;
+}
+
 // Cuts `bytes` from `tile_address` / `host_offset` into chunks that never cross a host page and
 // hands each chunk, with the header that `packet(tile address, host offset, count, report)` builds
 // for it, to `take`. Returns false, the transfer being not encodable, at the first chunk that has
@@ -110,8 +152,9 @@ take_long_run(std::uint32_t& tile_address, std::uint32_t& host_offset, std::uint
 // down to 64. When the direction confirms that all their headers build (`packet.builds_long_run`)
 // and neither address overflows by their end, their headers are composed straight from the
 // addresses (`packet.long_header`), with no header call each; otherwise they go one by one below,
-// which meets the failing chunk where it lies. Either way each chunk and header is the one that
-// the chunk-by-chunk rule gives.
+// which meets the failing chunk where it lies. From a host offset off that grid, the 32-byte steps
+// go the same way (take_step_run, `packet.builds_step_run`, `packet.short_header`). Either way
+// each chunk and header is the one that the chunk-by-chunk rule gives.
 template <typename Direction, typename Faults, typename TakeChunk>
 [[nodiscard]] bool plan_host_transfer(std::uint32_t tile_address, std::uint32_t host_offset,
                                       std::uint32_t bytes, const Direction& packet, Faults& faults,
@@ -128,6 +171,12 @@ template <typename Direction, typename Faults, typename TakeChunk>
                 take_long_run<Faults>(tile_address, host_offset, available, packet, take, planned);
             run_bytes != 0) {
             bytes -= run_bytes; // run_bytes never exceeds the bytes left
+            continue;
+        }
+        if (const std::uint32_t run_bytes =
+                take_step_run<Faults>(tile_address, host_offset, available, packet, take, planned);
+            run_bytes != 0) {
+            bytes -= run_bytes; // below the bytes left: more than SHORT_MAX_BYTES stay
             continue;
         }
         const std::uint32_t count = next_chunk_bytes(host_offset, available, long_max_bytes);
