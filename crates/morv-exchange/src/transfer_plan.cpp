@@ -8,6 +8,9 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <limits>
 #include <vector>
 
 namespace morv_exchange {
@@ -122,6 +125,33 @@ std::expected<std::size_t, ExchangeError> count_tile_to_host_chunks(std::uint16_
                                                                     std::uint32_t host_offset,
                                                                     std::uint32_t bytes) noexcept {
     return count_chunks(TileToHost{physical_tile}, tile_address, host_offset, bytes, NoFaults{});
+}
+
+std::expected<void, ExchangeError> check_tile_to_host(std::uint16_t physical_tile,
+                                                      std::uint32_t tile_address,
+                                                      std::uint32_t host_offset,
+                                                      std::uint32_t bytes) noexcept {
+    NoFaults faults;
+    // The planning loop refuses a transfer that fails these, or one whose first packet names a
+    // tile that headers cannot, or one past whose last byte either address cannot advance in 32
+    // bits. Any other plan's packets all have headers: each long packet's always fits, and a short
+    // packet's fits when it starts at or below LAST_SHORT_HOST_OFFSET, as every packet of a
+    // transfer that ends at or below 0x2000'0000 does.
+    if (!admits_transfer<TileToHost>(tile_address, host_offset, bytes, faults)
+        || !is_host_tile(physical_tile)
+        || std::uint64_t{tile_address} + bytes > std::numeric_limits<std::uint32_t>::max()
+        || std::uint64_t{host_offset} + bytes > std::numeric_limits<std::uint32_t>::max()) {
+        return std::unexpected(ExchangeError::host_packet());
+    }
+    if (std::uint64_t{host_offset} + bytes <= std::uint64_t{LAST_SHORT_HOST_OFFSET} + 4) {
+        return {};
+    }
+    if (const auto counted =
+            count_tile_to_host_chunks(physical_tile, tile_address, host_offset, bytes);
+        !counted) {
+        return std::unexpected(counted.error());
+    }
+    return {};
 }
 
 std::optional<Diagnosis> diagnose_host_to_tile(std::uint16_t physical_tile,

@@ -200,6 +200,14 @@ TEST(PlanProperties, HoldForRandomTransfers) {
                 direction.to_tile
                     ? count_host_to_tile_chunks(tile, tile_address, host_offset, bytes)
                     : count_tile_to_host_chunks(tile, tile_address, host_offset, bytes);
+            if (!direction.to_tile) {
+                // The constant-time verdict, against the plan itself.
+                const auto checked = check_tile_to_host(tile, tile_address, host_offset, bytes);
+                EXPECT_EQ(checked.has_value(), plan.has_value());
+                if (!checked && !plan) {
+                    EXPECT_EQ(checked.error(), plan.error());
+                }
+            }
             if (!plan) {
                 EXPECT_EQ(plan.error(), ExchangeError::host_packet());
                 EXPECT_EQ(counted, std::unexpected(plan.error()));

@@ -410,6 +410,53 @@ TEST(PlanHostTransfer, CutsChunksAndCountsThemAlike) {
 
 // Planning a read into a kept list gives what plan_host_to_tile returns, in place of what the list
 // held, and allocates nothing once the list has room for any read.
+// Tile-to-host transfers around 0x2000'0000, the first host offset past the last one a short
+// header names (0x1FFF'FFFC), and around the top of both address ranges, worked by hand: whether
+// they plan, and check_tile_to_host says the same in constant time.
+TEST(PlanHostTransfer, CheckTileToHostAgreesAtTheLimits) {
+    struct Case {
+        std::string_view name;
+        std::uint16_t tile;
+        std::uint32_t tile_address;
+        std::uint32_t host_offset;
+        std::uint32_t bytes;
+        bool plans;
+    };
+
+    static constexpr Case cases[] = {
+        // One long packet from 0x1FFF'FFC0.
+        {"ends at the limit, long", 5, 0x1000, 0x1FFF'FFC0, 64, true},
+        // One short packet from 0x1FFF'FFFC.
+        {"ends at the limit, short", 5, 0x1000, 0x1FFF'FFFC, 4, true},
+        // A short packet of 32 at 0x1FFF'FFE0 fills the page; the next page's 4 bytes are a short
+        // packet at 0x2000'0000.
+        {"one short word past the limit", 5, 0x1000, 0x1FFF'FFE0, 36, false},
+        // 0x1FFF'FFFC to the page end, then a short packet at 0x2000'0000.
+        {"two short words across the limit", 5, 0x1000, 0x1FFF'FFFC, 8, false},
+        // Past the limit, only long packets: their headers always fit.
+        {"long packets past the limit", 5, 0x1000, 0x2000'0000, 4096, true},
+        // 64 bytes long, then 4 short at 0x2000'0040.
+        {"short tail past the limit", 5, 0x1000, 0x2000'0000, 68, false},
+        // The last byte at 0xFFFF'FFFB: both addresses advance past it.
+        {"ends below the top", 5, 0xFFFF'FFF8, 0x1000, 4, true},
+        // Past the last byte the tile address would be 2^32.
+        {"tile address reaches 2^32", 5, 0xFFFF'FFFC, 0x1000, 4, false},
+        // Past the last byte the host offset would be 2^32.
+        {"host offset reaches 2^32", 5, 0x1000, 0xFFFF'FFC0, 64, false},
+        {"tile past the headers' range", 0x1000, 0x1000, 0x1000, 64, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto plan = plan_tile_to_host(c.tile, c.tile_address, c.host_offset, c.bytes);
+        const auto checked = check_tile_to_host(c.tile, c.tile_address, c.host_offset, c.bytes);
+        EXPECT_EQ(plan.has_value(), c.plans);
+        EXPECT_EQ(checked.has_value(), c.plans);
+        if (!c.plans) {
+            EXPECT_EQ(checked, std::unexpected(ExchangeError::host_packet()));
+        }
+    }
+}
+
 TEST(PlanHostTransfer, PlansReadsIntoAKeptList) {
     constexpr HostTransferChunk stale{
         .tile_address = 1, .host_offset = 2, .bytes = 3, .header = {.word0 = 4, .word1 = 5}};

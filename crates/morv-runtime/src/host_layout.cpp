@@ -223,8 +223,8 @@ private:
     std::vector<morv_exchange::HostTransferChunk> chunks_;
 };
 
-// Output data moves as one ToHost transfer per slice; planning only confirms that the slice can
-// be carried, so its packets are counted, not listed.
+// Output data moves as one ToHost transfer per slice; the exchange layer only confirms that the
+// slice plans, in constant time, so its packets are neither listed nor counted.
 struct CarryToHost {
     static constexpr HostDirection DIRECTION = HostDirection::ToHost;
     static constexpr LayoutSide SIDE = LayoutSide::Output;
@@ -232,10 +232,10 @@ struct CarryToHost {
     std::expected<void, Error> operator()(std::uint16_t tile, std::uint32_t tile_address,
                                           std::uint32_t host_offset, std::uint32_t bytes,
                                           std::vector<HostTransfer>& transfers) const {
-        const auto chunk_count =
-            morv_exchange::count_tile_to_host_chunks(tile, tile_address, host_offset, bytes);
-        if (!chunk_count) {
-            return std::unexpected(Error::exchange(chunk_count.error()));
+        if (const auto plans =
+                morv_exchange::check_tile_to_host(tile, tile_address, host_offset, bytes);
+            !plans) {
+            return std::unexpected(Error::exchange(plans.error()));
         }
         transfers.push_back({.direction = HostDirection::ToHost,
                              .physical_tile = tile,

@@ -62,4 +62,12 @@ count_host_to_tile_chunks(std::uint16_t physical_tile, std::uint32_t tile_addres
 count_tile_to_host_chunks(std::uint16_t physical_tile, std::uint32_t tile_address,
                           std::uint32_t host_offset, std::uint32_t bytes) noexcept;
 
+/// Whether plan_tile_to_host plans the transfer: nothing when it does, else its error. In constant
+/// time for every transfer that ends at or below host offset 0x2000'0000, where every packet's
+/// header fits; above it, the planning loop counts.
+[[nodiscard]] std::expected<void, ExchangeError> check_tile_to_host(std::uint16_t physical_tile,
+                                                                    std::uint32_t tile_address,
+                                                                    std::uint32_t host_offset,
+                                                                    std::uint32_t bytes) noexcept;
+
 } // namespace morv_exchange
