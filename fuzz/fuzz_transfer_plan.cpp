@@ -2,8 +2,8 @@
 // Planners and header builders on arbitrary tile, address, offset and length: a plan is contiguous,
 // adds up, never crosses a host page, respects the size classes, and every header decodes back to
 // its chunk, with the masks below and with the library's decoder, whose fields build the header
-// again; a refusal is always HostPacket, the count-only planners agree with the planners, and the
-// diagnosis names a rule exactly when a planner refuses.
+// again; a refusal is always HostPacket, the count-only planners and the constant-time tile-to-host
+// check agree with the planners, and the diagnosis names a rule exactly when a planner refuses.
 
 #include "diagnosis_check.hpp"
 #include "fuzz_check.hpp"
@@ -87,6 +87,12 @@ void check_plan(Direction direction, std::uint16_t tile, std::uint32_t tile_addr
                                    ? diagnose_host_to_tile(tile, tile_address, host_offset, bytes)
                                    : diagnose_tile_to_host(tile, tile_address, host_offset, bytes),
                                plan);
+    if (!to_tile) {
+        // The constant-time verdict agrees with the planning loop.
+        const auto checked = check_tile_to_host(tile, tile_address, host_offset, bytes);
+        MORV_FUZZ_CHECK(checked.has_value() == plan.has_value());
+        MORV_FUZZ_CHECK(checked || checked.error() == ExchangeError::host_packet());
+    }
     if (!plan) {
         MORV_FUZZ_CHECK(plan.error() == ExchangeError::host_packet());
         MORV_FUZZ_CHECK(!count && count.error() == plan.error());
