@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -17,7 +18,6 @@
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <regex>
 #include <string>
 #include <string_view>
 #include <sys/wait.h>
@@ -129,12 +129,18 @@ std::string graph(const std::vector<std::string>& inputs, const std::vector<std:
 
 // The packet-start ticks of a page map: each "M" of a ticks path.
 std::size_t ticks(const std::string& svg) {
+    constexpr std::string_view opening = R"(class="ticks" d=")";
     std::size_t count = 0;
-    static const std::regex path(R"re(class="ticks" d="([^"]*)")re");
-    for (auto match = std::sregex_iterator(svg.begin(), svg.end(), path);
-         match != std::sregex_iterator(); ++match) {
-        const std::string d = (*match)[1].str();
-        count += static_cast<std::size_t>(std::ranges::count(d, 'M'));
+    for (std::size_t at = svg.find(opening); at != std::string::npos; at = svg.find(opening, at)) {
+        at += opening.size();
+        const std::size_t end = svg.find('"', at);
+        if (end == std::string::npos) {
+            break;
+        }
+        count += static_cast<std::size_t>(std::count(svg.begin() + static_cast<std::ptrdiff_t>(at),
+                                                     svg.begin() + static_cast<std::ptrdiff_t>(end),
+                                                     'M'));
+        at = end;
     }
     return count;
 }
