@@ -4,18 +4,20 @@ and those it must not take for one."""
 
 from __future__ import annotations
 
-import importlib.util
+import importlib.machinery
 import pathlib
 import sys
 import tempfile
+import types
 import unittest
 
 SCRIPT = pathlib.Path(__file__).resolve().parents[1] / "check-api-reference.py"
-spec = importlib.util.spec_from_file_location("check_api_reference", SCRIPT)
-assert spec is not None and spec.loader is not None
-check = importlib.util.module_from_spec(spec)
-sys.modules["check_api_reference"] = check
-spec.loader.exec_module(check)
+# The script's file name has a hyphen, so it is loaded from its path rather than imported.
+loader = importlib.machinery.SourceFileLoader("check_api_reference", str(SCRIPT))
+check = types.ModuleType(loader.name)
+check.__file__ = str(SCRIPT)
+sys.modules[loader.name] = check
+loader.exec_module(check)
 
 HEADER = r"""// SPDX-License-Identifier: Apache-2.0
 #pragma once

@@ -404,9 +404,8 @@ std::optional<Diagnosis> diagnose_tile_to_host_source_program(
 
 std::optional<Diagnosis> diagnose_tile_to_host_coordinator_program(std::uint32_t packet_address,
                                                                    std::size_t header_count) {
-    return diagnose_run([&](auto& faults) {
-        return coordinator_program(packet_address, header_count, faults);
-    });
+    return diagnose_run(
+        [&](auto& faults) { return coordinator_program(packet_address, header_count, faults); });
 }
 
 } // namespace morv_exchange
