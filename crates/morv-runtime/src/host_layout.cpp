@@ -8,6 +8,7 @@
 #include <morv/runtime/layout_diagnosis.hpp>
 
 #include <algorithm>
+#include <concepts>
 #include <cstddef>
 #include <limits>
 #include <utility>
@@ -147,17 +148,23 @@ std::unexpected<Error> refuse(Record& record, LayoutRule rule, std::uint64_t val
     return std::unexpected(error);
 }
 
-template <typename Record>
-std::expected<std::uint64_t, Error> binding_size_at(const Binding& binding, Record& record) {
+// The largest end of `binding`'s slices, handing each slice, once its end is known to fit, to
+// `each`.
+template <typename Record, typename EachSlice>
+std::expected<std::uint64_t, Error> binding_size_at(const Binding& binding, Record& record,
+                                                    EachSlice&& each) {
     std::uint64_t size = 0;
     for (std::size_t index = 0; index < binding.slices.size(); ++index) {
         const RegionSlice& slice = binding.slices[index];
-        const auto end = checked_sum(slice.file_offset, slice.size, BINDING_SIZE_OVERFLOW);
+        const std::optional<std::uint64_t> end =
+            morv_exchange::checked_add(slice.file_offset, slice.size);
         if (!end) {
             record.slice(index, slice);
-            return refuse(record, LayoutRule::SliceEnd, slice.file_offset, end.error());
+            return refuse(record, LayoutRule::SliceEnd, slice.file_offset,
+                          Error::fixed(BINDING_SIZE_OVERFLOW));
         }
         size = std::max(size, *end);
+        each(slice);
     }
     return size;
 }
@@ -169,16 +176,36 @@ struct BindingArea {
     std::uint32_t end;
 };
 
-// The area of `binding` when the previous area ended at `cursor`.
+// The number of host slices that append_host_slices cuts `slice` into when its binding's area
+// begins at `base`: one for every page that the slice touches, in sums that stay far below 64
+// bits whatever the slice holds.
+constexpr std::uint64_t host_slice_pieces(const RegionSlice& slice, std::uint32_t base) noexcept {
+    constexpr std::uint64_t page_bytes = morv_exchange::HOST_PAGE_BYTES;
+    const std::uint64_t page_offset =
+        ((base % page_bytes) + (slice.file_offset % page_bytes)) % page_bytes;
+    return (slice.size / page_bytes)
+           + ((page_offset + (slice.size % page_bytes) + page_bytes - 1) / page_bytes);
+}
+
+// a + b, or the largest count when the sum does not fit: for sizing lists, where a count that
+// large is capped before it is used.
+std::size_t saturating_add(std::size_t a, std::size_t b) noexcept {
+    return morv_exchange::checked_add(a, b).value_or(std::numeric_limits<std::size_t>::max());
+}
+
+// The area of `binding` when the previous area ended at `cursor`, and the host slices that its
+// slices are cut into there added to `host_slices`: one walk over the slices for both.
 template <typename Record>
 std::expected<BindingArea, Error> binding_area(std::uint32_t cursor, const Binding& binding,
-                                               Record& record) {
+                                               std::size_t& host_slices, Record& record) {
     const std::optional<std::uint32_t> base = align_up(cursor, HOST_BINDING_ALIGNMENT);
     if (!base) {
         return refuse(record, LayoutRule::BindingStart, cursor,
                       Error::fixed(HOST_BINDING_START_OVERFLOW));
     }
-    const auto size = binding_size_at(binding, record);
+    const auto size = binding_size_at(binding, record, [&](const RegionSlice& slice) {
+        host_slices = saturating_add(host_slices, host_slice_pieces(slice, *base));
+    });
     if (!size) {
         return std::unexpected(size.error());
     }
@@ -246,6 +273,23 @@ struct CarryToHost {
     }
 };
 
+// The bytes of the piece at the start of a run at `host_offset` with `size` bytes left: the rest
+// of the run when it ends in this page (and is then below the page's rest, so it fits in 32 bits),
+// else the rest of the page.
+constexpr std::uint32_t piece_bytes(std::uint32_t host_offset, std::uint64_t size,
+                                    std::uint32_t page_bytes) noexcept {
+    const std::uint32_t page_rest = page_bytes - (host_offset % page_bytes);
+    return size < page_rest ? static_cast<std::uint32_t>(size) : page_rest;
+}
+
+constexpr HostSlice piece(std::uint32_t host_offset, std::uint64_t file_offset, std::uint32_t bytes,
+                          std::uint32_t page_bytes) noexcept {
+    return {.page = host_offset / page_bytes,
+            .page_offset = host_offset % page_bytes,
+            .file_offset = file_offset,
+            .size = bytes};
+}
+
 // append_host_slices, noting the rule that a piece breaks: the end of a piece past 32 bits of host
 // offset or past 64 bits of stream, with the run's size as the value.
 template <typename Record>
@@ -253,27 +297,34 @@ std::expected<void, Error> cut_host_slices(std::vector<HostSlice>& slices,
                                            std::uint32_t host_offset, std::uint64_t file_offset,
                                            std::uint64_t size, std::uint32_t page_bytes,
                                            Record& record) {
+    // A run whose end fits both ways breaks no rule at any piece, and is cut without the checks.
+    if (size <= std::numeric_limits<std::uint32_t>::max() - host_offset
+        && size <= std::numeric_limits<std::uint64_t>::max() - file_offset) {
+        while (size != 0) {
+            const std::uint32_t count = piece_bytes(host_offset, size, page_bytes);
+            slices.push_back(piece(host_offset, file_offset, count, page_bytes));
+            host_offset += count; // neither sum passes the run's end, which fits
+            file_offset += count;
+            size -= count;
+        }
+        return {};
+    }
     const std::uint64_t run_bytes = size;
     while (size != 0) {
-        const std::uint32_t page = host_offset / page_bytes;
-        const std::uint32_t page_offset = host_offset % page_bytes;
-        const std::uint32_t page_rest = page_bytes - page_offset;
-        // The rest of the run when it ends in this page (and is then below page_rest, so it fits
-        // in 32 bits), else the rest of the page.
-        const std::uint32_t count = size < page_rest ? static_cast<std::uint32_t>(size) : page_rest;
-        const HostSlice piece{
-            .page = page, .page_offset = page_offset, .file_offset = file_offset, .size = count};
-        slices.push_back(piece);
+        const std::uint32_t count = piece_bytes(host_offset, size, page_bytes);
+        slices.push_back(piece(host_offset, file_offset, count, page_bytes));
         // Offsets just past every piece, the last one included, must fit.
-        const auto next_host_offset = checked_sum(host_offset, count, HOST_SLICE_OFFSET_OVERFLOW);
+        const std::optional<std::uint32_t> next_host_offset =
+            morv_exchange::checked_add(host_offset, count);
         if (!next_host_offset) {
-            return refuse(record, LayoutRule::HostSliceEnd, run_bytes, next_host_offset.error());
+            return refuse(record, LayoutRule::HostSliceEnd, run_bytes,
+                          Error::fixed(HOST_SLICE_OFFSET_OVERFLOW));
         }
-        const auto next_file_offset =
-            checked_sum(file_offset, std::uint64_t{count}, HOST_FILE_OFFSET_OVERFLOW);
+        const std::optional<std::uint64_t> next_file_offset =
+            morv_exchange::checked_add(file_offset, std::uint64_t{count});
         if (!next_file_offset) {
             return refuse(record, LayoutRule::HostSliceStreamEnd, run_bytes,
-                          next_file_offset.error());
+                          Error::fixed(HOST_FILE_OFFSET_OVERFLOW));
         }
         host_offset = *next_host_offset;
         file_offset = *next_file_offset;
@@ -282,28 +333,56 @@ std::expected<void, Error> cut_host_slices(std::vector<HostSlice>& slices,
     return {};
 }
 
+// Whether the builder checks a slice's host and stream positions as it lays the slice out, or
+// knows that they fit: its binding's area fits in 32 bits of host offset (side_extent made sure of
+// that), so every slice's start, end and size do; and the binding's image ends within 64 bits of
+// stream, so every slice's stream positions do. Only a binding whose image passes the end of the
+// stream, which the builder refuses after its slices, has its slices checked.
+enum class Positions : bool { Checked, Known };
+
+// x + y when `positions` knows that it fits, else x + y or no value when it does not.
+template <Positions positions, std::unsigned_integral T>
+constexpr std::optional<T> position_sum(T x, T y) noexcept {
+    if constexpr (positions == Positions::Known) {
+        return x + y;
+    } else {
+        return morv_exchange::checked_add(x, y);
+    }
+}
+
+// value in 32 bits when `positions` knows that it fits, else value or no value when it does not.
+template <Positions positions>
+constexpr std::optional<std::uint32_t> position_narrow(std::uint64_t value) noexcept {
+    if constexpr (positions == Positions::Known) {
+        return static_cast<std::uint32_t>(value);
+    } else {
+        return morv_exchange::checked_narrow<std::uint32_t>(value);
+    }
+}
+
 // Cuts one slice of a binding whose area begins at `page_base` and whose image begins at stream
-// position `stream_cursor` into host slices, and appends the transfers that `carry` gives it.
-template <typename Carry, typename Record>
-std::expected<void, Error> lay_out_slice(const RegionSlice& slice, std::uint64_t page_base,
+// position `stream_cursor` into host slices, and appends the transfers that `carry` gives it. The
+// checks work on plain optional values, and an error is made only where a rule is broken: the
+// loop over slices keeps its values in registers.
+template <Positions positions, typename Carry, typename Record>
+std::expected<void, Error> lay_out_slice(const RegionSlice& slice, std::uint32_t page_base,
                                          std::uint64_t stream_cursor, Carry& carry,
                                          std::vector<HostSlice>& slices,
                                          std::vector<HostTransfer>& transfers, Record& record) {
     // A start past 64 bits is as far out of the 32-bit host range as one that does not narrow.
     const std::optional<std::uint64_t> start =
-        morv_exchange::checked_add(page_base, slice.file_offset);
-    if (!start) {
+        position_sum<positions>(std::uint64_t{page_base}, slice.file_offset);
+    const std::optional<std::uint32_t> host_offset =
+        start ? position_narrow<positions>(*start) : std::nullopt;
+    if (!host_offset) {
         return refuse(record, LayoutRule::SliceStart, slice.file_offset,
                       Error::integer_conversion());
     }
-    const auto host_offset = narrow<std::uint32_t>(*start);
-    if (!host_offset) {
-        return refuse(record, LayoutRule::SliceStart, slice.file_offset, host_offset.error());
-    }
-    const auto stream_offset =
-        checked_sum(stream_cursor, slice.file_offset, HOST_FILE_OFFSET_OVERFLOW);
+    const std::optional<std::uint64_t> stream_offset =
+        position_sum<positions>(stream_cursor, slice.file_offset);
     if (!stream_offset) {
-        return refuse(record, LayoutRule::StreamPosition, slice.file_offset, stream_offset.error());
+        return refuse(record, LayoutRule::StreamPosition, slice.file_offset,
+                      Error::fixed(HOST_FILE_OFFSET_OVERFLOW));
     }
     if (auto appended = cut_host_slices(slices, *host_offset, *stream_offset, slice.size,
                                         morv_exchange::HOST_PAGE_BYTES, record);
@@ -311,13 +390,14 @@ std::expected<void, Error> lay_out_slice(const RegionSlice& slice, std::uint64_t
         return appended;
     }
     // The tile before the size: a slice with both wrong reports its tile.
-    const auto tile = narrow<std::uint16_t>(slice.tile);
+    const std::optional<std::uint16_t> tile =
+        morv_exchange::checked_narrow<std::uint16_t>(slice.tile);
     if (!tile) {
-        return refuse(record, LayoutRule::Tile, slice.tile, tile.error());
+        return refuse(record, LayoutRule::Tile, slice.tile, Error::integer_conversion());
     }
-    const auto bytes = narrow<std::uint32_t>(slice.size);
+    const std::optional<std::uint32_t> bytes = position_narrow<positions>(slice.size);
     if (!bytes) {
-        return refuse(record, LayoutRule::Size, slice.size, bytes.error());
+        return refuse(record, LayoutRule::Size, slice.size, Error::integer_conversion());
     }
     auto carried = carry(*tile, slice.tile_address, *host_offset, *bytes, transfers);
     if (!carried) {
@@ -339,87 +419,74 @@ std::expected<void, Error> lay_out_slice(const RegionSlice& slice, std::uint64_t
 // input side's loop runs measurably faster as.
 template <typename Carry, typename Record>
 [[gnu::flatten, gnu::noinline]] std::expected<void, Error>
-lay_out_side(std::span<const Binding> bindings, Carry carry, StaticText stream_overflow,
-             std::vector<HostSlice>& slices, std::vector<HostTransfer>& transfers, Record& record) {
-    std::uint32_t page_cursor = HOST_DATA_START;
+lay_out_side(std::span<const Binding> bindings, std::span<const BindingArea> areas, Carry carry,
+             StaticText stream_overflow, std::vector<HostSlice>& slices,
+             std::vector<HostTransfer>& transfers, Record& record) {
     std::uint64_t stream_cursor = 0;
     for (std::size_t index = 0; index < bindings.size(); ++index) {
         const Binding& binding = bindings[index];
-        const auto area = binding_area(page_cursor, binding, record);
-        if (!area) {
-            record.binding(index, binding);
-            return std::unexpected(area.error());
-        }
+        const BindingArea& area = areas[index];
         const std::size_t transfers_begin = transfers.size();
-        for (std::size_t slice = 0; slice < binding.slices.size(); ++slice) {
-            if (auto laid = lay_out_slice(binding.slices[slice], area->base, stream_cursor, carry,
-                                          slices, transfers, record);
-                !laid) {
-                record.slice(slice, binding.slices[slice]);
-                record.binding(index, binding);
-                return laid;
+        auto lay_out_slices = [&]<Positions positions>() -> std::expected<void, Error> {
+            for (std::size_t slice = 0; slice < binding.slices.size(); ++slice) {
+                if (auto laid =
+                        lay_out_slice<positions>(binding.slices[slice], area.base, stream_cursor,
+                                                 carry, slices, transfers, record);
+                    !laid) {
+                    record.slice(slice, binding.slices[slice]);
+                    record.binding(index, binding);
+                    return laid;
+                }
             }
+            return {};
+        };
+        if (auto laid = morv_exchange::checked_add(stream_cursor, area.size)
+                            ? lay_out_slices.template operator()<Positions::Known>()
+                            : lay_out_slices.template operator()<Positions::Checked>();
+            !laid) {
+            return laid;
         }
         record.served(Carry::SIDE, index, stream_cursor, slices.size(), transfers_begin,
                       transfers.size());
-        const auto next_stream_cursor = checked_sum(stream_cursor, area->size, stream_overflow);
+        const auto next_stream_cursor = checked_sum(stream_cursor, area.size, stream_overflow);
         if (!next_stream_cursor) {
             record.binding(index, binding);
             return refuse(record, LayoutRule::StreamEnd, stream_cursor, next_stream_cursor.error());
         }
-        page_cursor = area->end;
         stream_cursor = *next_stream_cursor;
     }
     return {};
 }
 
-// a + b, or the largest count when the sum does not fit: for sizing lists, where a count that
-// large is capped before it is used.
-std::size_t saturating_add(std::size_t a, std::size_t b) noexcept {
-    return morv_exchange::checked_add(a, b).value_or(std::numeric_limits<std::size_t>::max());
-}
-
-// The number of host slices that append_host_slices cuts the slices of a binding into when the
-// binding's area begins at `base`: one for every page that a slice touches.
-std::size_t host_slice_count(const Binding& binding, std::uint32_t base) noexcept {
-    constexpr std::uint64_t page_bytes = morv_exchange::HOST_PAGE_BYTES;
-    std::size_t count = 0;
-    for (const RegionSlice& slice : binding.slices) {
-        // The slice's offset in its first page, and the pages from there to its end, in sums that
-        // stay far below 64 bits whatever the slice holds.
-        const std::uint64_t page_offset =
-            ((base % page_bytes) + (slice.file_offset % page_bytes)) % page_bytes;
-        const std::uint64_t pages =
-            (slice.size / page_bytes)
-            + ((page_offset + (slice.size % page_bytes) + page_bytes - 1) / page_bytes);
-        count = saturating_add(count, pages);
-    }
-    return count;
-}
-
-// What laying out one side needs to know before it starts: where its area ends, and how many
-// host slices its slices are cut into.
+// What laying out one side needs to know before it starts: where its area ends, how many host
+// slices its slices are cut into, and each binding's area.
 struct SideExtent {
     std::uint32_t end;
     std::size_t host_slices;
+    std::vector<BindingArea> areas;
 };
 
 // The extent of `bindings` when their areas are packed from `start`, each at the next multiple of
-// HOST_BINDING_ALIGNMENT.
+// HOST_BINDING_ALIGNMENT. `keep_areas` says whether to list the areas, which laying the side out
+// then takes as they are rather than walking every slice again.
 template <typename Record>
 std::expected<SideExtent, Error> side_extent(std::span<const Binding> bindings, std::uint32_t start,
-                                             Record& record) {
-    SideExtent extent{.end = start, .host_slices = 0};
+                                             bool keep_areas, Record& record) {
+    SideExtent extent{.end = start, .host_slices = 0, .areas = {}};
+    if (keep_areas) {
+        extent.areas.reserve(bindings.size());
+    }
     for (std::size_t index = 0; index < bindings.size(); ++index) {
         const Binding& binding = bindings[index];
-        const auto area = binding_area(extent.end, binding, record);
+        const auto area = binding_area(extent.end, binding, extent.host_slices, record);
         if (!area) {
             record.binding(index, binding);
             return std::unexpected(area.error());
         }
         extent.end = area->end;
-        extent.host_slices =
-            saturating_add(extent.host_slices, host_slice_count(binding, area->base));
+        if (keep_areas) {
+            extent.areas.push_back(*area);
+        }
     }
     return extent;
 }
@@ -476,13 +543,13 @@ morv_package::HostExchange host_exchange(std::uint32_t command_page, std::uint32
 
 std::expected<std::uint64_t, Error> binding_size(const Binding& binding) noexcept {
     RecordNothing nothing;
-    return binding_size_at(binding, nothing);
+    return binding_size_at(binding, nothing, [](const RegionSlice& /*slice*/) {});
 }
 
 std::expected<std::uint32_t, Error> host_bindings_end(std::span<const Binding> bindings,
                                                       std::uint32_t start) noexcept {
     RecordNothing nothing;
-    const auto extent = side_extent(bindings, start, nothing);
+    const auto extent = side_extent(bindings, start, false, nothing);
     if (!extent) {
         return std::unexpected(extent.error());
     }
@@ -517,12 +584,12 @@ std::expected<HostLayout, Error> lay_out(const ExecutableGraph& graph, Record& r
     if (graph.host_inputs.empty() && graph.host_outputs.empty()) {
         return HostLayout{.inputs = {}, .outputs = {}, .protocol = {}};
     }
-    const auto input_extent = side_extent(graph.host_inputs, HOST_DATA_START, record);
+    const auto input_extent = side_extent(graph.host_inputs, HOST_DATA_START, true, record);
     if (!input_extent) {
         record.side(LayoutSide::Input);
         return std::unexpected(input_extent.error());
     }
-    const auto output_extent = side_extent(graph.host_outputs, HOST_DATA_START, record);
+    const auto output_extent = side_extent(graph.host_outputs, HOST_DATA_START, true, record);
     if (!output_extent) {
         record.side(LayoutSide::Output);
         return std::unexpected(output_extent.error());
@@ -563,8 +630,8 @@ std::expected<HostLayout, Error> lay_out(const ExecutableGraph& graph, Record& r
     if (!graph.host_inputs.empty()) {
         inputs.push_back(command_read);
     }
-    if (auto laid = lay_out_side(graph.host_inputs, CarryToTile{}, HOST_INPUT_SIZE_OVERFLOW,
-                                 input_slices, inputs, record);
+    if (auto laid = lay_out_side(graph.host_inputs, input_extent->areas, CarryToTile{},
+                                 HOST_INPUT_SIZE_OVERFLOW, input_slices, inputs, record);
         !laid) {
         record.side(LayoutSide::Input);
         return std::unexpected(laid.error());
@@ -581,8 +648,8 @@ std::expected<HostLayout, Error> lay_out(const ExecutableGraph& graph, Record& r
         outputs.reserve(1 + region_slice_count(graph.host_outputs));
         outputs.push_back(command_read);
     }
-    if (auto laid = lay_out_side(graph.host_outputs, CarryToHost{}, HOST_OUTPUT_SIZE_OVERFLOW,
-                                 output_slices, outputs, record);
+    if (auto laid = lay_out_side(graph.host_outputs, output_extent->areas, CarryToHost{},
+                                 HOST_OUTPUT_SIZE_OVERFLOW, output_slices, outputs, record);
         !laid) {
         record.side(LayoutSide::Output);
         return std::unexpected(laid.error());
