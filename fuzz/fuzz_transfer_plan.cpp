@@ -87,7 +87,23 @@ void check_plan(Direction direction, std::uint16_t tile, std::uint32_t tile_addr
                                    ? diagnose_host_to_tile(tile, tile_address, host_offset, bytes)
                                    : diagnose_tile_to_host(tile, tile_address, host_offset, bytes),
                                plan);
-    if (!to_tile) {
+    if (to_tile) {
+        // The plan without headers is the plan's chunks, where they lie.
+        std::vector<HostChunkRange> ranges;
+        const auto ranged =
+            plan_host_to_tile_ranges_into(ranges, tile, tile_address, host_offset, bytes);
+        MORV_FUZZ_CHECK(ranged.has_value() == plan.has_value());
+        MORV_FUZZ_CHECK(ranged
+                        || (ranged.error() == ExchangeError::host_packet() && ranges.empty()));
+        MORV_FUZZ_CHECK(!plan || ranges.size() == plan->size());
+        for (std::size_t index = 0; plan && index < plan->size(); ++index) {
+            const HostTransferChunk& chunk = (*plan)[index];
+            MORV_FUZZ_CHECK(ranges[index]
+                            == HostChunkRange{.tile_address = chunk.tile_address,
+                                              .host_offset = chunk.host_offset,
+                                              .bytes = chunk.bytes});
+        }
+    } else {
         // The constant-time verdict agrees with the planning loop.
         const auto checked = check_tile_to_host(tile, tile_address, host_offset, bytes);
         MORV_FUZZ_CHECK(checked.has_value() == plan.has_value());

@@ -94,6 +94,62 @@ struct HostToTile {
     }
 };
 
+// Whether every chunk that the planning loop cuts from an admitted host-to-tile transfer has a
+// header, known in constant time for the common case; false says only that it is not known. From
+// a host offset on 32 bytes every chunk but the last holds a multiple of 32 bytes (long packets
+// hold multiples of 64, steps 32, and a short remainder that is not the transfer's end fills a
+// page to its end, 32 bytes after a multiple of 64), so every chunk starts on the window's 32-byte
+// grid when the transfer does. Chunks start before the transfer's end, so when its last byte lies
+// inside the window and below the last host offset that a short packet can name, every chunk
+// starts where a header can name it, and neither address can overflow.
+[[nodiscard]] constexpr bool host_to_tile_builds_every_header(std::uint16_t physical_tile,
+                                                              std::uint32_t tile_address,
+                                                              std::uint32_t host_offset,
+                                                              std::uint32_t bytes) noexcept {
+    return is_host_tile(physical_tile) && host_offset % HOST_PACKET_ALIGNMENT == 0
+           && tile_address % HOST_PACKET_ALIGNMENT == 0 && tile_address >= HOST_EXCHANGE_WINDOW_BASE
+           && std::uint64_t{tile_address} + bytes <= HOST_EXCHANGE_WINDOW_END
+           && std::uint64_t{host_offset} + bytes <= std::uint64_t{LAST_SHORT_HOST_OFFSET} + 4;
+}
+
+// A host-to-tile transfer that host_to_tile_builds_every_header admitted: the planning loop cuts
+// it as HostToTile does, and no header is built (each is left zero).
+struct HostToTileKnownHeaders {
+    static constexpr std::uint32_t long_max_bytes = HostToTile::long_max_bytes;
+    static constexpr std::uint32_t tile_alignment = HostToTile::tile_alignment;
+    static constexpr std::size_t max_chunks = HostToTile::max_chunks;
+
+    template <typename Report>
+    std::optional<HostPacketHeader>
+    operator()(std::uint32_t /*tile_address*/, std::uint32_t /*host_offset*/,
+               std::uint32_t /*bytes*/, Report&& /*report*/) const noexcept {
+        return HostPacketHeader{};
+    }
+
+    [[nodiscard]] bool builds_long_run(std::uint32_t /*first_tile_address*/,
+                                       std::uint32_t /*last_tile_address*/) const noexcept {
+        return true;
+    }
+
+    [[nodiscard]] HostPacketHeader long_header(std::uint32_t /*tile_address*/,
+                                               std::uint32_t /*host_offset*/,
+                                               std::uint32_t /*bytes*/) const noexcept {
+        return {};
+    }
+
+    [[nodiscard]] bool builds_step_run(std::uint32_t /*first_tile_address*/,
+                                       std::uint32_t /*last_tile_address*/,
+                                       std::uint32_t /*last_host_offset*/) const noexcept {
+        return true;
+    }
+
+    [[nodiscard]] HostPacketHeader short_header(std::uint32_t /*tile_address*/,
+                                                std::uint32_t /*host_offset*/,
+                                                std::uint32_t /*bytes*/) const noexcept {
+        return {};
+    }
+};
+
 struct TileToHost {
     static constexpr std::uint32_t long_max_bytes = 256;
     static constexpr std::uint32_t tile_alignment = 4;

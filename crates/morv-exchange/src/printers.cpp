@@ -37,6 +37,11 @@ std::ostream& operator<<(std::ostream& out, const HostTransferChunk& chunk) {
                << as_decimal(chunk.bytes) << ", header " << chunk.header << '}';
 }
 
+std::ostream& operator<<(std::ostream& out, const HostChunkRange& range) {
+    return out << "HostChunkRange{tile_address " << as_hex(range.tile_address) << ", host_offset "
+               << as_hex(range.host_offset) << ", bytes " << as_decimal(range.bytes) << '}';
+}
+
 std::ostream& operator<<(std::ostream& out, const TileToHostProgram& program) {
     out << "TileToHostProgram{instructions ";
     write_word_list(out, program.instructions);

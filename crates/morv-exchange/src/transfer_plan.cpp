@@ -11,22 +11,35 @@
 #include <cstdint>
 #include <expected>
 #include <limits>
+#include <type_traits>
 #include <vector>
 
 namespace morv_exchange {
 namespace {
 
+// What a list of `Entry` keeps of a chunk: all of it, or where it lies.
+template <typename Entry>
+constexpr Entry entry_of(const HostTransferChunk& chunk) noexcept {
+    if constexpr (std::is_same_v<Entry, HostChunkRange>) {
+        return {.tile_address = chunk.tile_address,
+                .host_offset = chunk.host_offset,
+                .bytes = chunk.bytes};
+    } else {
+        return chunk;
+    }
+}
+
 // Plans an admitted transfer into the empty list `chunks`, leaving it empty when the transfer is
 // not encodable.
-template <typename Direction, typename Faults>
-bool fill_plan(std::vector<HostTransferChunk>& chunks, Direction packet, std::uint32_t tile_address,
+template <typename Entry, typename Direction, typename Faults>
+bool fill_plan(std::vector<Entry>& chunks, Direction packet, std::uint32_t tile_address,
                std::uint32_t host_offset, std::uint32_t bytes, Faults&& faults) {
     // Room for every chunk the loop can hand on, so the list never grows again.
     chunks.reserve(std::min(planned_chunk_bound(host_offset, bytes, Direction::long_max_bytes),
                             Direction::max_chunks));
-    const bool planned =
-        plan_host_transfer(tile_address, host_offset, bytes, packet, faults,
-                           [&chunks](const HostTransferChunk& chunk) { chunks.push_back(chunk); });
+    const bool planned = plan_host_transfer(
+        tile_address, host_offset, bytes, packet, faults,
+        [&chunks](const HostTransferChunk& chunk) { chunks.push_back(entry_of<Entry>(chunk)); });
     if (!planned) {
         chunks.clear();
     }
@@ -111,6 +124,27 @@ plan_host_to_tile_into(std::vector<HostTransferChunk>& chunks, std::uint16_t phy
                        std::uint32_t tile_address, std::uint32_t host_offset, std::uint32_t bytes) {
     return plan_transfer_into(chunks, HostToTile{physical_tile}, tile_address, host_offset, bytes,
                               NoFaults{});
+}
+
+// Flattened as the planners are.
+[[gnu::flatten]] std::expected<void, ExchangeError>
+plan_host_to_tile_ranges_into(std::vector<HostChunkRange>& ranges, std::uint16_t physical_tile,
+                              std::uint32_t tile_address, std::uint32_t host_offset,
+                              std::uint32_t bytes) {
+    NoFaults faults;
+    ranges.clear();
+    if (!admits_transfer<HostToTile>(tile_address, host_offset, bytes, faults)) {
+        return std::unexpected(ExchangeError::host_packet());
+    }
+    const bool planned =
+        host_to_tile_builds_every_header(physical_tile, tile_address, host_offset, bytes)
+            ? fill_plan(ranges, HostToTileKnownHeaders{}, tile_address, host_offset, bytes, faults)
+            : fill_plan(ranges, HostToTile{physical_tile}, tile_address, host_offset, bytes,
+                        faults);
+    if (!planned) {
+        return std::unexpected(ExchangeError::host_packet());
+    }
+    return {};
 }
 
 std::expected<std::size_t, ExchangeError> count_host_to_tile_chunks(std::uint16_t physical_tile,

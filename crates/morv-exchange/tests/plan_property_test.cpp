@@ -200,7 +200,23 @@ TEST(PlanProperties, HoldForRandomTransfers) {
                 direction.to_tile
                     ? count_host_to_tile_chunks(tile, tile_address, host_offset, bytes)
                     : count_tile_to_host_chunks(tile, tile_address, host_offset, bytes);
-            if (!direction.to_tile) {
+            if (direction.to_tile) {
+                // The plan without headers, against the plan itself.
+                std::vector<HostChunkRange> ranges;
+                const auto ranged =
+                    plan_host_to_tile_ranges_into(ranges, tile, tile_address, host_offset, bytes);
+                EXPECT_EQ(ranged.has_value(), plan.has_value());
+                std::vector<HostChunkRange> plan_ranges;
+                if (plan) {
+                    plan_ranges.reserve(plan->size());
+                    for (const HostTransferChunk& chunk : *plan) {
+                        plan_ranges.push_back({.tile_address = chunk.tile_address,
+                                               .host_offset = chunk.host_offset,
+                                               .bytes = chunk.bytes});
+                    }
+                }
+                EXPECT_EQ(ranges, plan_ranges);
+            } else {
                 // The constant-time verdict, against the plan itself.
                 const auto checked = check_tile_to_host(tile, tile_address, host_offset, bytes);
                 EXPECT_EQ(checked.has_value(), plan.has_value());

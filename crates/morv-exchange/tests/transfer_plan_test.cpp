@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -454,6 +455,59 @@ TEST(PlanHostTransfer, CheckTileToHostAgreesAtTheLimits) {
         if (!c.plans) {
             EXPECT_EQ(checked, std::unexpected(ExchangeError::host_packet()));
         }
+    }
+}
+
+// Reads worked by hand, on either side of the limits that let a read be cut without its headers
+// (a host offset on 32 bytes, a last byte inside the window and at or below the last short host
+// offset): the ranges are the plan's, and a read that does not plan leaves the list empty.
+TEST(PlanHostTransfer, RangesOfReadsAreThePlansWithoutHeaders) {
+    struct Case {
+        std::string_view name;
+        std::uint16_t tile;
+        std::uint32_t tile_address;
+        std::uint32_t host_offset;
+        std::uint32_t bytes;
+        std::optional<std::vector<HostChunkRange>> want;
+    };
+
+    const std::vector<Case> cases{
+        {"one long packet that ends at the window's end", 5, 0x53C00, 0x1000, 1024,
+         std::vector<HostChunkRange>{{0x53C00, 0x1000, 1024}}},
+        // 32 bytes to reach the 64-byte grid, the rest rounded down to 64, then the 32 left.
+        {"32 past the grid", 5, 0x50000, 0x1020, 1024,
+         std::vector<HostChunkRange>{
+             {0x50000, 0x1020, 32}, {0x50020, 0x1040, 960}, {0x503E0, 0x1400, 32}}},
+        // Only a packet's first address must lie in the window.
+        {"a packet that runs past the window's end", 5, 0x53FE0, 0x1000, 64,
+         std::vector<HostChunkRange>{{0x53FE0, 0x1000, 64}}},
+        // Past the last short host offset only long packets: their headers always fit.
+        {"long packets past the short limit", 5, 0x50000, 0x2000'0000, 2048,
+         std::vector<HostChunkRange>{{0x50000, 0x2000'0000, 1024}, {0x50400, 0x2000'0400, 1024}}},
+        // 8 bytes fill the page; the next page's packet would start off the window's grid.
+        {"off 32 across a page", 5, 0x50000, 0x1FF8, 16, std::nullopt},
+        // 32 bytes fill the page; the next page's 4 bytes are a short packet at 0x2000'0000.
+        {"a short packet past the short limit", 5, 0x50000, 0x1FFF'FFE0, 36, std::nullopt},
+        {"the second packet past the window's end", 5, 0x53FE0, 0x1020, 64, std::nullopt},
+        {"tile past the headers' range", 0x1000, 0x50000, 0x1000, 64, std::nullopt},
+        {"below the window", 5, 0x4FFE0, 0x1000, 64, std::nullopt},
+    };
+    constexpr HostChunkRange stale{.tile_address = 1, .host_offset = 2, .bytes = 3};
+    std::vector<HostChunkRange> ranges;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ranges.assign(3, stale);
+        const auto planned =
+            plan_host_to_tile_ranges_into(ranges, c.tile, c.tile_address, c.host_offset, c.bytes);
+        const auto plan = plan_host_to_tile(c.tile, c.tile_address, c.host_offset, c.bytes);
+        EXPECT_EQ(planned.has_value(), c.want.has_value());
+        EXPECT_EQ(plan.has_value(), c.want.has_value());
+        if (!c.want) {
+            EXPECT_EQ(planned, std::unexpected(ExchangeError::host_packet()));
+            EXPECT_TRUE(ranges.empty());
+            continue;
+        }
+        EXPECT_EQ(ranges, *c.want);
     }
 }
 

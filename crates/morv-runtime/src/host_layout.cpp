@@ -220,9 +220,10 @@ std::expected<BindingArea, Error> binding_area(std::uint32_t cursor, const Bindi
     return BindingArea{.base = *base, .size = *size, .end = *narrowed_end};
 }
 
-// Input data moves in the planned packets themselves: one ToTile transfer per chunk. Every slice
-// is planned into the one list that the side keeps, so planning allocates only when a slice needs
-// more room than any before it.
+// Input data moves in the planned packets themselves: one ToTile transfer per chunk. The layout
+// keeps where each chunk lies, not its header, so the chunks are planned without headers wherever
+// the exchange layer can. Every slice is planned into the one list that the side keeps, so
+// planning allocates only when a slice needs more room than any before it.
 class CarryToTile {
 public:
     static constexpr HostDirection DIRECTION = HostDirection::ToTile;
@@ -231,12 +232,12 @@ public:
     std::expected<void, Error> operator()(std::uint16_t tile, std::uint32_t tile_address,
                                           std::uint32_t host_offset, std::uint32_t bytes,
                                           std::vector<HostTransfer>& transfers) {
-        if (const auto planned = morv_exchange::plan_host_to_tile_into(chunks_, tile, tile_address,
-                                                                       host_offset, bytes);
+        if (const auto planned = morv_exchange::plan_host_to_tile_ranges_into(
+                chunks_, tile, tile_address, host_offset, bytes);
             !planned) {
             return std::unexpected(Error::exchange(planned.error()));
         }
-        for (const morv_exchange::HostTransferChunk& chunk : chunks_) {
+        for (const morv_exchange::HostChunkRange& chunk : chunks_) {
             transfers.push_back({.direction = HostDirection::ToTile,
                                  .physical_tile = tile,
                                  .tile_address = chunk.tile_address,
@@ -247,7 +248,7 @@ public:
     }
 
 private:
-    std::vector<morv_exchange::HostTransferChunk> chunks_;
+    std::vector<morv_exchange::HostChunkRange> chunks_;
 };
 
 // Output data moves as one ToHost transfer per slice; the exchange layer only confirms that the
@@ -468,10 +469,12 @@ struct SideExtent {
 
 // The extent of `bindings` when their areas are packed from `start`, each at the next multiple of
 // HOST_BINDING_ALIGNMENT. `keep_areas` says whether to list the areas, which laying the side out
-// then takes as they are rather than walking every slice again.
+// then takes as they are rather than walking every slice again. Flattened, as lay_out_side is, so
+// that the walk and the list's push_back are one loop.
 template <typename Record>
-std::expected<SideExtent, Error> side_extent(std::span<const Binding> bindings, std::uint32_t start,
-                                             bool keep_areas, Record& record) {
+[[gnu::flatten]] std::expected<SideExtent, Error> side_extent(std::span<const Binding> bindings,
+                                                              std::uint32_t start, bool keep_areas,
+                                                              Record& record) {
     SideExtent extent{.end = start, .host_slices = 0, .areas = {}};
     if (keep_areas) {
         extent.areas.reserve(bindings.size());

@@ -50,6 +50,32 @@ plan_tile_to_host(std::uint16_t physical_tile, std::uint32_t tile_address,
 plan_host_to_tile_into(std::vector<HostTransferChunk>& chunks, std::uint16_t physical_tile,
                        std::uint32_t tile_address, std::uint32_t host_offset, std::uint32_t bytes);
 
+/// Where one chunk of a plan lies, without its header: what a host layout keeps of a chunk.
+struct HostChunkRange {
+    /// Destination for host-to-tile chunks, source for tile-to-host chunks.
+    std::uint32_t tile_address;
+    /// Source for host-to-tile chunks, destination for tile-to-host chunks.
+    std::uint32_t host_offset;
+    /// Never zero.
+    std::uint32_t bytes;
+
+    /// Equal when every field is equal.
+    friend constexpr bool operator==(const HostChunkRange&, const HostChunkRange&) = default;
+};
+
+/// Debug form: `HostChunkRange{tile_address 0x..., host_offset 0x..., bytes N}`.
+std::ostream& operator<<(std::ostream& out, const HostChunkRange& range);
+
+/// The chunks of plan_host_to_tile without their headers, written into `ranges` in place of what
+/// it held, or its error; on an error `ranges` is left empty. The same planning loop cuts them.
+/// A transfer whose every chunk is known to have a header (a tile that headers name, a host offset
+/// on 32 bytes, tile addresses inside the exchange window and host offsets that short packets can
+/// name) is cut without building any header; any other is planned with its headers.
+[[nodiscard]] std::expected<void, ExchangeError>
+plan_host_to_tile_ranges_into(std::vector<HostChunkRange>& ranges, std::uint16_t physical_tile,
+                              std::uint32_t tile_address, std::uint32_t host_offset,
+                              std::uint32_t bytes);
+
 /// The number of chunks plan_host_to_tile would return for the same arguments, or its error,
 /// without building the list. Both run the same planning loop, so they cannot disagree.
 [[nodiscard]] std::expected<std::size_t, ExchangeError>
