@@ -98,10 +98,10 @@ void check_plan(Direction direction, std::uint16_t tile, std::uint32_t tile_addr
         MORV_FUZZ_CHECK(!plan || ranges.size() == plan->size());
         for (std::size_t index = 0; plan && index < plan->size(); ++index) {
             const HostTransferChunk& chunk = (*plan)[index];
-            MORV_FUZZ_CHECK(ranges[index]
-                            == HostChunkRange{.tile_address = chunk.tile_address,
-                                              .host_offset = chunk.host_offset,
-                                              .bytes = chunk.bytes});
+            const HostChunkRange want{.tile_address = chunk.tile_address,
+                                      .host_offset = chunk.host_offset,
+                                      .bytes = chunk.bytes};
+            MORV_FUZZ_CHECK(ranges[index] == want);
         }
     } else {
         // The constant-time verdict agrees with the planning loop.

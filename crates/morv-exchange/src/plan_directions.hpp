@@ -113,17 +113,23 @@ struct HostToTile {
 }
 
 // A host-to-tile transfer that host_to_tile_builds_every_header admitted: the planning loop cuts
-// it as HostToTile does, and no header is built (each is left zero).
-struct HostToTileKnownHeaders {
+// it as HostToTile does, and tests no header rule again. With `Headers`, each chunk's header is
+// composed as HostToTile composes it, a short one for a chunk of at most SHORT_MAX_BYTES (the
+// loop's short packets and 32-byte steps) and a long one otherwise; without, each is left zero.
+template <bool Headers>
+struct HostToTileAdmitted {
     static constexpr std::uint32_t long_max_bytes = HostToTile::long_max_bytes;
     static constexpr std::uint32_t tile_alignment = HostToTile::tile_alignment;
     static constexpr std::size_t max_chunks = HostToTile::max_chunks;
 
+    std::uint16_t physical_tile;
+
     template <typename Report>
-    std::optional<HostPacketHeader>
-    operator()(std::uint32_t /*tile_address*/, std::uint32_t /*host_offset*/,
-               std::uint32_t /*bytes*/, Report&& /*report*/) const noexcept {
-        return HostPacketHeader{};
+    std::optional<HostPacketHeader> operator()(std::uint32_t tile_address,
+                                               std::uint32_t host_offset, std::uint32_t bytes,
+                                               Report&& /*report*/) const noexcept {
+        return bytes <= SHORT_MAX_BYTES ? short_header(tile_address, host_offset, bytes)
+                                        : long_header(tile_address, host_offset, bytes);
     }
 
     [[nodiscard]] bool builds_long_run(std::uint32_t /*first_tile_address*/,
@@ -131,10 +137,14 @@ struct HostToTileKnownHeaders {
         return true;
     }
 
-    [[nodiscard]] HostPacketHeader long_header(std::uint32_t /*tile_address*/,
-                                               std::uint32_t /*host_offset*/,
-                                               std::uint32_t /*bytes*/) const noexcept {
-        return {};
+    [[nodiscard]] HostPacketHeader long_header(std::uint32_t tile_address,
+                                               std::uint32_t host_offset,
+                                               std::uint32_t bytes) const noexcept {
+        if constexpr (Headers) {
+            return HostToTile{physical_tile}.long_header(tile_address, host_offset, bytes);
+        } else {
+            return {};
+        }
     }
 
     [[nodiscard]] bool builds_step_run(std::uint32_t /*first_tile_address*/,
@@ -143,10 +153,14 @@ struct HostToTileKnownHeaders {
         return true;
     }
 
-    [[nodiscard]] HostPacketHeader short_header(std::uint32_t /*tile_address*/,
-                                                std::uint32_t /*host_offset*/,
-                                                std::uint32_t /*bytes*/) const noexcept {
-        return {};
+    [[nodiscard]] HostPacketHeader short_header(std::uint32_t tile_address,
+                                                std::uint32_t host_offset,
+                                                std::uint32_t bytes) const noexcept {
+        if constexpr (Headers) {
+            return HostToTile{physical_tile}.short_header(tile_address, host_offset, bytes);
+        } else {
+            return {};
+        }
     }
 };
 

@@ -110,6 +110,10 @@ std::optional<Diagnosis> diagnose_plan(Direction packet, std::uint32_t tile_addr
 std::expected<std::vector<HostTransferChunk>, ExchangeError>
 plan_host_to_tile(std::uint16_t physical_tile, std::uint32_t tile_address,
                   std::uint32_t host_offset, std::uint32_t bytes) {
+    if (host_to_tile_builds_every_header(physical_tile, tile_address, host_offset, bytes)) {
+        return plan_transfer(HostToTileAdmitted<true>{physical_tile}, tile_address, host_offset,
+                             bytes, NoFaults{});
+    }
     return plan_transfer(HostToTile{physical_tile}, tile_address, host_offset, bytes, NoFaults{});
 }
 
@@ -122,6 +126,10 @@ plan_tile_to_host(std::uint16_t physical_tile, std::uint32_t tile_address,
 std::expected<void, ExchangeError>
 plan_host_to_tile_into(std::vector<HostTransferChunk>& chunks, std::uint16_t physical_tile,
                        std::uint32_t tile_address, std::uint32_t host_offset, std::uint32_t bytes) {
+    if (host_to_tile_builds_every_header(physical_tile, tile_address, host_offset, bytes)) {
+        return plan_transfer_into(chunks, HostToTileAdmitted<true>{physical_tile}, tile_address,
+                                  host_offset, bytes, NoFaults{});
+    }
     return plan_transfer_into(chunks, HostToTile{physical_tile}, tile_address, host_offset, bytes,
                               NoFaults{});
 }
@@ -138,7 +146,8 @@ plan_host_to_tile_ranges_into(std::vector<HostChunkRange>& ranges, std::uint16_t
     }
     const bool planned =
         host_to_tile_builds_every_header(physical_tile, tile_address, host_offset, bytes)
-            ? fill_plan(ranges, HostToTileKnownHeaders{}, tile_address, host_offset, bytes, faults)
+            ? fill_plan(ranges, HostToTileAdmitted<false>{physical_tile}, tile_address, host_offset,
+                        bytes, faults)
             : fill_plan(ranges, HostToTile{physical_tile}, tile_address, host_offset, bytes,
                         faults);
     if (!planned) {
