@@ -148,11 +148,8 @@ std::unexpected<Error> refuse(Record& record, LayoutRule rule, std::uint64_t val
     return std::unexpected(error);
 }
 
-// The largest end of `binding`'s slices, handing each slice, once its end is known to fit, to
-// `each`.
-template <typename Record, typename EachSlice>
-std::expected<std::uint64_t, Error> binding_size_at(const Binding& binding, Record& record,
-                                                    EachSlice&& each) {
+template <typename Record>
+std::expected<std::uint64_t, Error> binding_size_at(const Binding& binding, Record& record) {
     std::uint64_t size = 0;
     for (std::size_t index = 0; index < binding.slices.size(); ++index) {
         const RegionSlice& slice = binding.slices[index];
@@ -164,7 +161,6 @@ std::expected<std::uint64_t, Error> binding_size_at(const Binding& binding, Reco
                           Error::fixed(BINDING_SIZE_OVERFLOW));
         }
         size = std::max(size, *end);
-        each(slice);
     }
     return size;
 }
@@ -176,36 +172,22 @@ struct BindingArea {
     std::uint32_t end;
 };
 
-// The number of host slices that append_host_slices cuts `slice` into when its binding's area
-// begins at `base`: one for every page that the slice touches, in sums that stay far below 64
-// bits whatever the slice holds.
-constexpr std::uint64_t host_slice_pieces(const RegionSlice& slice, std::uint32_t base) noexcept {
-    constexpr std::uint64_t page_bytes = morv_exchange::HOST_PAGE_BYTES;
-    const std::uint64_t page_offset =
-        ((base % page_bytes) + (slice.file_offset % page_bytes)) % page_bytes;
-    return (slice.size / page_bytes)
-           + ((page_offset + (slice.size % page_bytes) + page_bytes - 1) / page_bytes);
-}
-
 // a + b, or the largest count when the sum does not fit: for sizing lists, where a count that
 // large is capped before it is used.
 std::size_t saturating_add(std::size_t a, std::size_t b) noexcept {
     return morv_exchange::checked_add(a, b).value_or(std::numeric_limits<std::size_t>::max());
 }
 
-// The area of `binding` when the previous area ended at `cursor`, and the host slices that its
-// slices are cut into there added to `host_slices`: one walk over the slices for both.
+// The area of `binding` when the previous area ended at `cursor`.
 template <typename Record>
 std::expected<BindingArea, Error> binding_area(std::uint32_t cursor, const Binding& binding,
-                                               std::size_t& host_slices, Record& record) {
+                                               Record& record) {
     const std::optional<std::uint32_t> base = align_up(cursor, HOST_BINDING_ALIGNMENT);
     if (!base) {
         return refuse(record, LayoutRule::BindingStart, cursor,
                       Error::fixed(HOST_BINDING_START_OVERFLOW));
     }
-    const auto size = binding_size_at(binding, record, [&](const RegionSlice& slice) {
-        host_slices = saturating_add(host_slices, host_slice_pieces(slice, *base));
-    });
+    const auto size = binding_size_at(binding, record);
     if (!size) {
         return std::unexpected(size.error());
     }
@@ -459,11 +441,10 @@ lay_out_side(std::span<const Binding> bindings, std::span<const BindingArea> are
     return {};
 }
 
-// What laying out one side needs to know before it starts: where its area ends, how many host
-// slices its slices are cut into, and each binding's area.
+// What laying out one side needs to know before it starts: where its area ends, and each
+// binding's area.
 struct SideExtent {
     std::uint32_t end;
-    std::size_t host_slices;
     std::vector<BindingArea> areas;
 };
 
@@ -475,13 +456,13 @@ template <typename Record>
 [[gnu::flatten]] std::expected<SideExtent, Error> side_extent(std::span<const Binding> bindings,
                                                               std::uint32_t start, bool keep_areas,
                                                               Record& record) {
-    SideExtent extent{.end = start, .host_slices = 0, .areas = {}};
+    SideExtent extent{.end = start, .areas = {}};
     if (keep_areas) {
         extent.areas.reserve(bindings.size());
     }
     for (std::size_t index = 0; index < bindings.size(); ++index) {
         const Binding& binding = bindings[index];
-        const auto area = binding_area(extent.end, binding, extent.host_slices, record);
+        const auto area = binding_area(extent.end, binding, record);
         if (!area) {
             record.binding(index, binding);
             return std::unexpected(area.error());
@@ -502,13 +483,14 @@ std::size_t region_slice_count(std::span<const Binding> bindings) noexcept {
     return count;
 }
 
-// The room to reserve for a side's `host_slices` host slices. Slices that do not overlap cross
-// at most one page boundary per data page between them, so they are cut into at most one host
-// slice each plus one per data page; overlapping slices may be cut into far more, and a list for
-// them grows as it fills rather than reserving what a graph without overlaps could never need.
-std::size_t host_slice_room(std::size_t host_slices, std::span<const Binding> bindings,
-                            std::uint32_t data_page_count) noexcept {
-    return std::min(host_slices, saturating_add(region_slice_count(bindings), data_page_count));
+// The room to reserve for the host slices of a side whose area ends at `end`. Slices that do not
+// overlap cross at most one page boundary per page of the area between them, so they are cut into
+// at most one host slice each plus one per page; overlapping slices may be cut into more, and a
+// list for them grows as it fills. The room is reserved, not written: what a graph leaves unused
+// costs no memory that it touches.
+std::size_t host_slice_room(std::span<const Binding> bindings, std::uint32_t end) noexcept {
+    return saturating_add(region_slice_count(bindings),
+                          std::size_t{end / morv_exchange::HOST_PAGE_BYTES} + 1);
 }
 
 // The protocol record of a non-empty layout: data pages 0 to command_page - 1, then the command
@@ -546,7 +528,7 @@ morv_package::HostExchange host_exchange(std::uint32_t command_page, std::uint32
 
 std::expected<std::uint64_t, Error> binding_size(const Binding& binding) noexcept {
     RecordNothing nothing;
-    return binding_size_at(binding, nothing, [](const RegionSlice& /*slice*/) {});
+    return binding_size_at(binding, nothing);
 }
 
 std::expected<std::uint32_t, Error> host_bindings_end(std::span<const Binding> bindings,
@@ -624,11 +606,8 @@ std::expected<HostLayout, Error> lay_out(const ExecutableGraph& graph, Record& r
                       Error::exchange(confirmed.error()));
     }
 
-    // The data pages are the pages before the command page.
-    const std::uint32_t data_page_count = command_page;
     std::vector<HostSlice> input_slices;
-    input_slices.reserve(
-        host_slice_room(input_extent->host_slices, graph.host_inputs, data_page_count));
+    input_slices.reserve(host_slice_room(graph.host_inputs, input_extent->end));
     std::vector<HostTransfer> inputs;
     if (!graph.host_inputs.empty()) {
         inputs.push_back(command_read);
@@ -644,8 +623,7 @@ std::expected<HostLayout, Error> lay_out(const ExecutableGraph& graph, Record& r
     }
 
     std::vector<HostSlice> output_slices;
-    output_slices.reserve(
-        host_slice_room(output_extent->host_slices, graph.host_outputs, data_page_count));
+    output_slices.reserve(host_slice_room(graph.host_outputs, output_extent->end));
     std::vector<HostTransfer> outputs;
     if (!graph.host_outputs.empty()) {
         outputs.reserve(1 + region_slice_count(graph.host_outputs));
