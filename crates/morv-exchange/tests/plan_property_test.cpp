@@ -169,6 +169,26 @@ void check_plan(const std::vector<HostTransferChunk>& plan, Direction direction,
     EXPECT_EQ(next_host - host_offset, bytes);
 }
 
+// The plan without headers, against the plan itself.
+void check_ranges(const std::expected<std::vector<HostTransferChunk>, ExchangeError>& plan,
+                  std::uint16_t tile, std::uint32_t tile_address, std::uint32_t host_offset,
+                  std::uint32_t bytes) {
+    std::vector<HostChunkRange> ranges;
+    const auto ranged =
+        plan_host_to_tile_ranges_into(ranges, tile, tile_address, host_offset, bytes);
+    EXPECT_EQ(ranged.has_value(), plan.has_value());
+    std::vector<HostChunkRange> plan_ranges;
+    if (plan) {
+        plan_ranges.reserve(plan->size());
+        for (const HostTransferChunk& chunk : *plan) {
+            plan_ranges.push_back({.tile_address = chunk.tile_address,
+                                   .host_offset = chunk.host_offset,
+                                   .bytes = chunk.bytes});
+        }
+    }
+    EXPECT_EQ(ranges, plan_ranges);
+}
+
 TEST(PlanProperties, HoldForRandomTransfers) {
     constexpr int TRANSFERS = 3000;
     TransferSource source;
@@ -201,21 +221,7 @@ TEST(PlanProperties, HoldForRandomTransfers) {
                     ? count_host_to_tile_chunks(tile, tile_address, host_offset, bytes)
                     : count_tile_to_host_chunks(tile, tile_address, host_offset, bytes);
             if (direction.to_tile) {
-                // The plan without headers, against the plan itself.
-                std::vector<HostChunkRange> ranges;
-                const auto ranged =
-                    plan_host_to_tile_ranges_into(ranges, tile, tile_address, host_offset, bytes);
-                EXPECT_EQ(ranged.has_value(), plan.has_value());
-                std::vector<HostChunkRange> plan_ranges;
-                if (plan) {
-                    plan_ranges.reserve(plan->size());
-                    for (const HostTransferChunk& chunk : *plan) {
-                        plan_ranges.push_back({.tile_address = chunk.tile_address,
-                                               .host_offset = chunk.host_offset,
-                                               .bytes = chunk.bytes});
-                    }
-                }
-                EXPECT_EQ(ranges, plan_ranges);
+                check_ranges(plan, tile, tile_address, host_offset, bytes);
             } else {
                 // The constant-time verdict, against the plan itself.
                 const auto checked = check_tile_to_host(tile, tile_address, host_offset, bytes);
