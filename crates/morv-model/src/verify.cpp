@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: Apache-2.0
+#include "paged_bytes.hpp"
+#include "paged_host_io.hpp"
+#include "paged_run.hpp"
 #include "seeded_bytes.hpp"
 
 #include <morv/exchange/packet_rules.hpp>
 #include <morv/exchange/program_items.hpp>
-#include <morv/model/memory.hpp>
 #include <morv/model/run.hpp>
 #include <morv/model/verify.hpp>
 #include <morv/runtime/host_layout.hpp>
@@ -140,11 +142,13 @@ std::optional<StrayPacket> first_stray(std::span<const StreamItem> items,
     return std::nullopt;
 }
 
-// The machine that verify drives: the tiles' memories and host memory.
+// The machine that verify drives: the tiles' memories, each made on first use, and host memory
+// of host_size bytes, in pages that exist where bytes were written.
 struct Machine {
     std::uint32_t packet_address;
-    TileMemories tiles;
-    HostMemory host;
+    std::unordered_map<std::uint16_t, PagedBytes> tiles;
+    PagedBytes host;
+    std::uint64_t host_size;
     std::optional<StrayPacket> stray;
     std::optional<ProgramOverwrite> overwrite;
     // Per tile, the end of the packet words that the running side's programs laid there.
@@ -153,7 +157,7 @@ struct Machine {
     // Lays the packet words of a side's programs on their tiles before any of them runs, as a
     // loader that loads a whole side at once would: bytes that then land on them are lost.
     void load(const TileToHostProgram& program, std::uint16_t tile) {
-        const std::uint64_t laid = lay_packet_words(program, packet_address, tiles.tile(tile));
+        const std::uint64_t laid = lay_packet_words(program, packet_address, tiles[tile]);
         std::uint64_t& end = loaded[tile];
         end = std::max(end, laid);
     }
@@ -190,7 +194,7 @@ struct Machine {
                                          const HostTransfer& transfer, Side side, std::size_t index,
                                          HostProgramRole role, OutputForm form) {
         const auto items = run_program(program, packet_address, transfer.physical_tile,
-                                       tiles.tile(transfer.physical_tile), host);
+                                       tiles[transfer.physical_tile], host, host_size);
         if (!items) {
             return std::unexpected(VerifyError{
                 ProgramFault{.side = side, .transfer = index, .role = role, .error = items.error()},
@@ -215,16 +219,19 @@ std::expected<std::uint16_t, Error> slice_tile(const morv_package::RegionSlice& 
     return static_cast<std::uint16_t>(slice.tile); // checked above
 }
 
-// A slice's bytes in its stream.
-std::span<const std::byte> slice_bytes(std::span<const std::byte> stream, const StreamRange& range,
-                                       const morv_package::RegionSlice& slice) noexcept {
-    return stream.subspan(range.offset + slice.file_offset, slice.size);
+// Reads a slice's bytes in its stream into `bytes`, sized to fit them.
+void slice_bytes(const PagedBytes& stream, const StreamRange& range,
+                 const morv_package::RegionSlice& slice, std::vector<std::byte>& bytes) {
+    bytes.resize(slice.size);
+    // Within the stream: its bindings' sizes are the ends of their slices.
+    stream.read(range.offset + slice.file_offset, bytes);
 }
 
 // Writes every slice's stream bytes, or their complement, into its tile's memory.
-std::expected<void, Error> place_slices(TileMemories& tiles, std::span<const Binding> bindings,
+std::expected<void, Error> place_slices(std::unordered_map<std::uint16_t, PagedBytes>& tiles,
+                                        std::span<const Binding> bindings,
                                         std::span<const StreamRange> ranges,
-                                        std::span<const std::byte> stream, bool complement) {
+                                        const PagedBytes& stream, bool complement) {
     std::vector<std::byte> bytes;
     for (std::size_t binding = 0; binding < bindings.size(); ++binding) {
         for (const morv_package::RegionSlice& slice : bindings[binding].slices) {
@@ -232,14 +239,13 @@ std::expected<void, Error> place_slices(TileMemories& tiles, std::span<const Bin
             if (!tile) {
                 return std::unexpected(tile.error());
             }
-            const std::span<const std::byte> source = slice_bytes(stream, ranges[binding], slice);
-            bytes.assign(source.begin(), source.end());
+            slice_bytes(stream, ranges[binding], slice, bytes);
             if (complement) {
                 for (std::byte& byte : bytes) {
                     byte = ~byte;
                 }
             }
-            tiles.tile(*tile).write(slice.tile_address, bytes);
+            tiles[*tile].write(slice.tile_address, bytes);
         }
     }
     return {};
@@ -250,16 +256,17 @@ std::expected<void, Error> place_slices(TileMemories& tiles, std::span<const Bin
 template <typename Found>
 std::vector<BindingCheck>
 check_bindings(std::span<const Binding> bindings, std::span<const StreamRange> ranges,
-               std::span<const std::byte> expected, Found found, std::uint64_t& bytes_checked) {
+               const PagedBytes& expected, Found found, std::uint64_t& bytes_checked) {
     std::vector<BindingCheck> checks;
     checks.reserve(bindings.size());
+    std::vector<std::byte> want;
     std::vector<std::byte> arrived;
     for (std::size_t binding = 0; binding < bindings.size(); ++binding) {
         BindingCheck check{.binding = binding, .bytes = 0, .first_mismatch = std::nullopt};
         const std::vector<morv_package::RegionSlice>& slices = bindings[binding].slices;
         for (std::size_t index = 0; index < slices.size(); ++index) {
             const morv_package::RegionSlice& slice = slices[index];
-            const std::span<const std::byte> want = slice_bytes(expected, ranges[binding], slice);
+            slice_bytes(expected, ranges[binding], slice, want);
             arrived.resize(want.size());
             found(ranges[binding], slice, std::span<std::byte>(arrived));
             check.bytes += want.size();
@@ -301,37 +308,42 @@ std::expected<Streams, Error> stream_ranges(const morv_runtime::ExecutableGraph&
 // Writes ~expected into host memory wherever the output slices will read it: a byte that no
 // write packet delivers then never passes for one that arrived. Slices that do not fit are left
 // to read_host_outputs to refuse.
-void poison_output_slices(HostMemory& host, const morv_package::HostExchange& protocol,
-                          std::span<const std::byte> expected) {
-    const std::span<std::byte> memory = host.bytes();
+void poison_output_slices(Machine& machine, const morv_package::HostExchange& protocol,
+                          const PagedBytes& expected, std::uint64_t expected_size) {
+    const std::uint64_t memory_size = machine.host_size;
+    std::vector<std::byte> bytes;
     for (const morv_package::HostSlice& slice : protocol.calls.front().outputs) {
         const std::optional<std::uint64_t> offset = morv_runtime::host_slice_offset(slice);
-        if (slice.page_offset > morv_exchange::HOST_PAGE_BYTES || !offset || *offset > memory.size()
-            || slice.size > memory.size() - *offset || slice.file_offset > expected.size()
-            || slice.size > expected.size() - slice.file_offset) {
+        if (slice.page_offset > morv_exchange::HOST_PAGE_BYTES || !offset || *offset > memory_size
+            || slice.size > memory_size - *offset || slice.file_offset > expected_size
+            || slice.size > expected_size - slice.file_offset) {
             continue;
         }
-        for (std::uint64_t byte = 0; byte < slice.size; ++byte) {
-            memory[*offset + byte] = ~expected[slice.file_offset + byte];
+        bytes.resize(slice.size);
+        expected.read(slice.file_offset, bytes);
+        for (std::byte& byte : bytes) {
+            byte = ~byte;
         }
+        machine.host.write(*offset, bytes);
     }
 }
 
 // The first byte of output transfer `index` that did not reach host memory, checked right after
 // the transfer ran, against `bytes`, what it had to send.
 std::optional<ByteMismatch> first_unsent(const morv_runtime::ExecutableGraph& graph,
-                                         const HostLayout& layout, const HostMemory& host,
-                                         std::size_t index, std::span<const std::byte> bytes) {
+                                         const HostLayout& layout, const Machine& machine,
+                                         std::size_t index, std::span<const std::byte> bytes,
+                                         std::vector<std::byte>& arrived) {
     const HostTransfer& transfer = layout.outputs[index];
     if (transfer.direction != HostDirection::ToHost) {
         return std::nullopt;
     }
-    const std::span<const std::byte> memory = host.bytes();
-    if (transfer.host_offset > memory.size()
-        || bytes.size() > memory.size() - transfer.host_offset) {
+    const std::uint64_t memory_size = machine.host_size;
+    if (transfer.host_offset > memory_size || bytes.size() > memory_size - transfer.host_offset) {
         return std::nullopt; // read_host_outputs refuses such a layout
     }
-    const auto arrived = memory.subspan(transfer.host_offset, bytes.size());
+    arrived.resize(bytes.size());
+    machine.host.read(transfer.host_offset, arrived);
     const auto [at_want, at_arrived] = std::ranges::mismatch(bytes, arrived);
     if (at_want == bytes.end()) {
         return std::nullopt;
@@ -439,8 +451,8 @@ namespace {
 // checked.
 std::expected<void, VerifyError>
 run_inputs(Machine& machine, const morv_runtime::ExecutableGraph& graph, const HostLayout& layout,
-           const ExchangePrograms& programs, const Streams& streams,
-           std::span<const std::byte> input_stream, Verification& result) {
+           const ExchangePrograms& programs, const Streams& streams, const PagedBytes& input_stream,
+           Verification& result) {
     // Complements first, where the bytes must arrive, so that none passes for delivered unless
     // a packet delivered it.
     if (auto placed = place_slices(machine.tiles, graph.host_inputs, streams.input_ranges,
@@ -452,7 +464,7 @@ run_inputs(Machine& machine, const morv_runtime::ExecutableGraph& graph, const H
     for (std::uint32_t byte = 0; byte < COMMAND_WORD_BYTES; ++byte) {
         command[byte] = ~static_cast<std::byte>((result.command_word >> (8 * byte)) & 0xFF);
     }
-    machine.tiles.tile(ProgramPlacement::command_tile).write(COMMAND_ADDRESS, command);
+    machine.tiles[ProgramPlacement::command_tile].write(COMMAND_ADDRESS, command);
 
     for (std::size_t index = 0; index < layout.inputs.size(); ++index) {
         machine.load(programs.inputs[index], layout.inputs[index].physical_tile);
@@ -469,11 +481,10 @@ run_inputs(Machine& machine, const morv_runtime::ExecutableGraph& graph, const H
         [&](const StreamRange&, const morv_package::RegionSlice& slice,
             std::span<std::byte> bytes) {
             // Every slice's tile narrowed when its complement was placed.
-            machine.tiles.tile(static_cast<std::uint16_t>(slice.tile))
-                .read(slice.tile_address, bytes);
+            machine.tiles[static_cast<std::uint16_t>(slice.tile)].read(slice.tile_address, bytes);
         },
         result.bytes_checked);
-    machine.tiles.tile(0).read(COMMAND_ADDRESS, command);
+    machine.tiles[0].read(COMMAND_ADDRESS, command);
     for (std::uint32_t byte = 0; byte < COMMAND_WORD_BYTES; ++byte) {
         result.command_word_found |= std::to_integer<std::uint32_t>(command[byte]) << (8 * byte);
     }
@@ -493,8 +504,8 @@ std::expected<void, VerifyError>
 run_outputs(Machine& machine, const morv_runtime::ExecutableGraph& graph, const HostLayout& layout,
             const ExchangePrograms& programs, const Streams& streams, SeededBytes& random,
             Verification& result) {
-    std::vector<std::byte> expected(stream_bytes(streams.output_ranges));
-    random.fill_nonzero(expected);
+    const std::uint64_t expected_size = stream_bytes(streams.output_ranges);
+    PagedBytes expected(random.take_stream(expected_size));
     if (auto placed =
             place_slices(machine.tiles, graph.host_outputs, streams.output_ranges, expected, false);
         !placed) {
@@ -505,10 +516,9 @@ run_outputs(Machine& machine, const morv_runtime::ExecutableGraph& graph, const 
     for (std::size_t binding = 0; binding < graph.host_outputs.size(); ++binding) {
         for (const morv_package::RegionSlice& slice : graph.host_outputs[binding].slices) {
             // Every slice's tile narrowed when it was placed.
-            machine.tiles.tile(static_cast<std::uint16_t>(slice.tile))
-                .read(slice.tile_address,
-                      std::span<std::byte>(expected).subspan(
-                          streams.output_ranges[binding].offset + slice.file_offset, slice.size));
+            PagedBytes::copy(machine.tiles[static_cast<std::uint16_t>(slice.tile)],
+                             slice.tile_address, expected,
+                             streams.output_ranges[binding].offset + slice.file_offset, slice.size);
         }
     }
     // What each ToHost transfer must send: its tile bytes before any output program was loaded.
@@ -519,13 +529,14 @@ run_outputs(Machine& machine, const morv_runtime::ExecutableGraph& graph, const 
         const HostTransfer& transfer = layout.outputs[index];
         if (transfer.direction == HostDirection::ToHost) {
             to_send[index].resize(transfer.bytes);
-            machine.tiles.tile(transfer.physical_tile).read(transfer.tile_address, to_send[index]);
+            machine.tiles[transfer.physical_tile].read(transfer.tile_address, to_send[index]);
         }
     }
-    const HostMemory inputs_done = machine.host;
+    const PagedBytes inputs_done = machine.host;
     std::optional<StrayPacket> stray = machine.stray;
     std::optional<ProgramOverwrite> overwrite = machine.overwrite;
-    std::vector<std::byte> output_stream(expected.size());
+    PagedBytes output_stream;
+    std::vector<std::byte> arrived;
     for (const OutputForm form : {OutputForm::Complete, OutputForm::CoordinatorAndSource}) {
         machine.host = inputs_done;
         machine.stray = std::nullopt;
@@ -542,7 +553,7 @@ run_outputs(Machine& machine, const morv_runtime::ExecutableGraph& graph, const 
             }
         }
         if (!layout.protocol.calls.empty()) {
-            poison_output_slices(machine.host, layout.protocol, expected);
+            poison_output_slices(machine, layout.protocol, expected, expected_size);
         }
         std::optional<ByteMismatch> unsent;
         for (std::size_t index = 0; index < layout.outputs.size(); ++index) {
@@ -551,11 +562,11 @@ run_outputs(Machine& machine, const morv_runtime::ExecutableGraph& graph, const 
                 return std::unexpected(run.error());
             }
             if (!unsent) {
-                unsent = first_unsent(graph, layout, machine.host, index, to_send[index]);
+                unsent = first_unsent(graph, layout, machine, index, to_send[index], arrived);
             }
         }
-        if (auto read = morv_runtime::read_host_outputs(layout.protocol, machine.host.bytes(),
-                                                        output_stream);
+        if (auto read = read_paged_outputs(layout.protocol, machine.host, machine.host_size,
+                                           output_stream, expected_size);
             !read) {
             return std::unexpected(VerifyError{read.error(), std::nullopt});
         }
@@ -563,9 +574,7 @@ run_outputs(Machine& machine, const morv_runtime::ExecutableGraph& graph, const 
             graph.host_outputs, streams.output_ranges, expected,
             [&](const StreamRange& range, const morv_package::RegionSlice& slice,
                 std::span<std::byte> bytes) {
-                const auto arrived = std::span<const std::byte>(output_stream)
-                                         .subspan(range.offset + slice.file_offset, slice.size);
-                std::ranges::copy(arrived, bytes.begin());
+                output_stream.read(range.offset + slice.file_offset, bytes);
             },
             result.bytes_checked);
         if (unsent) {
@@ -618,19 +627,19 @@ std::expected<Verification, VerifyError> run_layout(const morv_runtime::Executab
         return result;
     }
 
-    std::vector<std::byte> input_stream(stream_bytes(ranges->input_ranges));
-    random.fill_nonzero(input_stream);
+    const std::uint64_t input_size = stream_bytes(ranges->input_ranges);
+    const PagedBytes input_stream(random.take_stream(input_size));
     // The low 32 bits of the sequence's next value.
     result.command_word = static_cast<std::uint32_t>(random.next() & UINT32_MAX);
     Machine machine{.packet_address = placement.packet_address,
                     .tiles = {},
-                    .host = HostMemory(morv_runtime::host_memory_size(layout.protocol)
-                                       / morv_exchange::HOST_PAGE_BYTES),
+                    .host = {},
+                    .host_size = morv_runtime::host_memory_size(layout.protocol),
                     .stray = std::nullopt,
                     .overwrite = std::nullopt,
                     .loaded = {}};
-    if (auto written = morv_runtime::write_host_inputs(layout.protocol, input_stream,
-                                                       result.command_word, machine.host.bytes());
+    if (auto written = write_paged_inputs(layout.protocol, input_stream, input_size,
+                                          result.command_word, machine.host, machine.host_size);
         !written) {
         return std::unexpected(VerifyError{written.error(), std::nullopt});
     }
