@@ -45,23 +45,33 @@ public:
     // Fills `bytes` with the stream's bytes from `offset` on.
     void fill(std::uint64_t offset, std::span<std::byte> bytes) const noexcept {
         std::size_t done = 0;
-        while (done < bytes.size()) {
-            const std::uint64_t index = (offset + done) / 8;
+        // A value's bytes that the range takes only in part: its first and last.
+        const auto part = [&](std::size_t take) {
             const auto skip = static_cast<std::size_t>((offset + done) % 8); // below 8
-            const std::uint64_t value = value_at(index);
-            const std::size_t take = std::min<std::size_t>(8 - skip, bytes.size() - done);
-            if constexpr (std::endian::native == std::endian::little) {
-                if (skip == 0 && take == 8) {
-                    std::memcpy(bytes.data() + done, &value, 8);
-                    done += 8;
-                    continue;
-                }
-            }
+            const std::uint64_t value = value_at((offset + done) / 8);
             for (std::size_t byte = 0; byte < take; ++byte) {
                 // The low 8 bits of the shifted value.
                 bytes[done + byte] = static_cast<std::byte>((value >> (8 * (skip + byte))) & 0xFF);
             }
             done += take;
+        };
+        if (const std::uint64_t lead = offset % 8; lead != 0) {
+            part(std::min<std::size_t>(8 - static_cast<std::size_t>(lead), bytes.size()));
+        }
+        // Whole values, the state stepping on from value to value as the sequence does.
+        std::uint64_t state = state_ + ((((offset + done) / 8) + 1) * SEED_STEP);
+        for (; done + 8 <= bytes.size(); done += 8, state += SEED_STEP) {
+            const std::uint64_t value = without_zero_bytes(seeded_value(state));
+            if constexpr (std::endian::native == std::endian::little) {
+                std::memcpy(bytes.data() + done, &value, 8);
+            } else {
+                for (std::size_t byte = 0; byte < 8; ++byte) {
+                    bytes[done + byte] = static_cast<std::byte>((value >> (8 * byte)) & 0xFF);
+                }
+            }
+        }
+        if (done < bytes.size()) {
+            part(bytes.size() - done);
         }
     }
 

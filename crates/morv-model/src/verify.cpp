@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <expected>
 #include <optional>
 #include <span>
@@ -89,6 +90,39 @@ std::expected<TileToHostProgram, ProgramDiagnosis> assemble(LayoutSide side, std
         return std::unexpected(refusal(side, index, transfer, role, placement, program.error()));
     }
     return std::move(*program);
+}
+
+// Where `want` and `found`, of the same length, first differ; want.size() when they do not. One
+// memcmp settles the usual case, bytes that all arrived.
+std::size_t first_difference(std::span<const std::byte> want,
+                             std::span<const std::byte> found) noexcept {
+    if (want.empty() || std::memcmp(want.data(), found.data(), want.size()) == 0) {
+        return want.size();
+    }
+    constexpr std::size_t STRIDE = 64;
+    std::size_t at = 0;
+    while (at + STRIDE <= want.size()
+           && std::memcmp(want.data() + at, found.data() + at, STRIDE) == 0) {
+        at += STRIDE;
+    }
+    while (want[at] == found[at]) {
+        ++at;
+    }
+    return at;
+}
+
+// Turns every byte into its complement, eight at a time.
+void complement(std::span<std::byte> bytes) noexcept {
+    std::size_t at = 0;
+    for (; at + 8 <= bytes.size(); at += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, bytes.data() + at, 8);
+        word = ~word;
+        std::memcpy(bytes.data() + at, &word, 8);
+    }
+    for (; at < bytes.size(); ++at) {
+        bytes[at] = ~bytes[at];
+    }
 }
 
 LayoutSide layout_side(Side side) noexcept {
@@ -231,7 +265,7 @@ void slice_bytes(const PagedBytes& stream, const StreamRange& range,
 std::expected<void, Error> place_slices(std::unordered_map<std::uint16_t, PagedBytes>& tiles,
                                         std::span<const Binding> bindings,
                                         std::span<const StreamRange> ranges,
-                                        const PagedBytes& stream, bool complement) {
+                                        const PagedBytes& stream, bool complemented) {
     std::vector<std::byte> bytes;
     for (std::size_t binding = 0; binding < bindings.size(); ++binding) {
         for (const morv_package::RegionSlice& slice : bindings[binding].slices) {
@@ -240,10 +274,8 @@ std::expected<void, Error> place_slices(std::unordered_map<std::uint16_t, PagedB
                 return std::unexpected(tile.error());
             }
             slice_bytes(stream, ranges[binding], slice, bytes);
-            if (complement) {
-                for (std::byte& byte : bytes) {
-                    byte = ~byte;
-                }
+            if (complemented) {
+                complement(bytes);
             }
             tiles[*tile].write(slice.tile_address, bytes);
         }
@@ -270,16 +302,16 @@ check_bindings(std::span<const Binding> bindings, std::span<const StreamRange> r
             arrived.resize(want.size());
             found(ranges[binding], slice, std::span<std::byte>(arrived));
             check.bytes += want.size();
-            const auto [at_want, at_arrived] = std::ranges::mismatch(want, arrived);
-            if (at_want != want.end() && !check.first_mismatch) {
-                const auto offset = static_cast<std::uint64_t>(at_want - want.begin());
+            const std::size_t differ = first_difference(want, arrived);
+            if (differ != want.size() && !check.first_mismatch) {
+                const std::uint64_t offset = differ;
                 check.first_mismatch =
                     ByteMismatch{.binding = binding,
                                  .slice = index,
                                  .tile = slice.tile,
                                  .address = slice.tile_address + offset,
-                                 .expected = std::to_integer<std::uint8_t>(*at_want),
-                                 .found = std::to_integer<std::uint8_t>(*at_arrived)};
+                                 .expected = std::to_integer<std::uint8_t>(want[differ]),
+                                 .found = std::to_integer<std::uint8_t>(arrived[differ])};
             }
         }
         bytes_checked += check.bytes;
@@ -321,9 +353,7 @@ void poison_output_slices(Machine& machine, const morv_package::HostExchange& pr
         }
         bytes.resize(slice.size);
         expected.read(slice.file_offset, bytes);
-        for (std::byte& byte : bytes) {
-            byte = ~byte;
-        }
+        complement(bytes);
         machine.host.write(*offset, bytes);
     }
 }
@@ -344,8 +374,8 @@ std::optional<ByteMismatch> first_unsent(const morv_runtime::ExecutableGraph& gr
     }
     arrived.resize(bytes.size());
     machine.host.read(transfer.host_offset, arrived);
-    const auto [at_want, at_arrived] = std::ranges::mismatch(bytes, arrived);
-    if (at_want == bytes.end()) {
+    const std::size_t differ = first_difference(bytes, arrived);
+    if (differ == bytes.size()) {
         return std::nullopt;
     }
     const auto origin =
@@ -355,13 +385,13 @@ std::optional<ByteMismatch> first_unsent(const morv_runtime::ExecutableGraph& gr
     if (!binding || !slice) {
         return std::nullopt;
     }
-    const auto offset = static_cast<std::uint64_t>(at_want - bytes.begin());
+    const std::uint64_t offset = differ;
     return ByteMismatch{.binding = *binding,
                         .slice = *slice,
                         .tile = transfer.physical_tile,
                         .address = transfer.tile_address + offset,
-                        .expected = std::to_integer<std::uint8_t>(*at_want),
-                        .found = std::to_integer<std::uint8_t>(*at_arrived)};
+                        .expected = std::to_integer<std::uint8_t>(bytes[differ]),
+                        .found = std::to_integer<std::uint8_t>(arrived[differ])};
 }
 
 // Runs output transfer `index` in `form`: its complete program, or its coordinator program and
