@@ -2,6 +2,7 @@
 #include "paged_bytes.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -108,6 +109,12 @@ void PagedBytes::read(std::uint64_t address, std::span<std::byte> bytes) const {
         bytes = bytes.subspan(piece.bytes);
         address += piece.bytes;
     }
+}
+
+std::byte PagedBytes::at(std::uint64_t address) const {
+    std::array<std::byte, 1> byte{};
+    read(address, byte);
+    return byte[0];
 }
 
 void PagedBytes::copy(const PagedBytes& from, std::uint64_t address, PagedBytes& to,

@@ -7,6 +7,8 @@
 
 #include "seeded_bytes.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -43,6 +45,57 @@ public:
     // Copies `size` bytes from `from` at `address` into `to` at `to_address`; `to` is not `from`.
     static void copy(const PagedBytes& from, std::uint64_t address, PagedBytes& to,
                      std::uint64_t to_address, std::uint64_t size);
+    // The byte at `address`.
+    [[nodiscard]] std::byte at(std::uint64_t address) const;
+
+    // Calls visit(bytes) for [address, address + size) piece by piece in order, each piece within
+    // one page: the stored bytes where the page exists, the background laid out where it does not.
+    template <typename Visit>
+    void visit(std::uint64_t address, std::uint64_t size, Visit visit) const {
+        std::array<std::byte, PAGE_BYTES> background;
+        while (size > 0) {
+            const std::uint64_t offset = address % PAGE_BYTES;
+            // Below the page size.
+            const auto bytes = static_cast<std::size_t>(std::min(size, PAGE_BYTES - offset));
+            if (const std::byte* const page = find(address / PAGE_BYTES); page != nullptr) {
+                visit(std::span<const std::byte>(page + offset, bytes));
+            } else {
+                const std::span<std::byte> laid(background.data(), bytes);
+                read(address, laid);
+                visit(std::span<const std::byte>(laid));
+            }
+            address += bytes;
+            size -= bytes;
+        }
+    }
+
+    // Calls fill(bytes) for [address, address + size) piece by piece in order, each piece within
+    // one page, to write every byte of it in place; what the piece held before is not kept.
+    template <typename Fill>
+    void overwrite(std::uint64_t address, std::uint64_t size, Fill fill) {
+        while (size > 0) {
+            const std::uint64_t offset = address % PAGE_BYTES;
+            // Below the page size.
+            const auto bytes = static_cast<std::size_t>(std::min(size, PAGE_BYTES - offset));
+            fill(std::span<std::byte>(make(address / PAGE_BYTES, bytes == PAGE_BYTES) + offset,
+                                      bytes));
+            address += bytes;
+            size -= bytes;
+        }
+    }
+
+    // The bytes [address, address + size) where they lie in one page that exists; none otherwise.
+    [[nodiscard]] std::optional<std::span<const std::byte>> view(std::uint64_t address,
+                                                                 std::uint64_t size) const {
+        const std::uint64_t offset = address % PAGE_BYTES;
+        const std::byte* const page =
+            size <= PAGE_BYTES - offset ? find(address / PAGE_BYTES) : nullptr;
+        if (page == nullptr) {
+            return std::nullopt;
+        }
+        // Within the page.
+        return std::span<const std::byte>(page + offset, static_cast<std::size_t>(size));
+    }
 
 private:
     // The page whose first byte is at page_index × PAGE_BYTES; none when it does not exist.

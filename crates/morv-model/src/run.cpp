@@ -15,6 +15,7 @@
 #include <expected>
 #include <optional>
 #include <span>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -150,6 +151,12 @@ public:
         return {};
     }
 
+    // Whether the next `words` words are all data words of the write under way: carrying them out
+    // then touches host memory alone, never the running tile's.
+    [[nodiscard]] bool takes_data(std::size_t words) const noexcept {
+        return !closed_ && data_words_left_ >= words;
+    }
+
     // The stream after the program's last instruction.
     std::expected<std::vector<StreamItem>, RunError> finish() {
         if (first_word_ || data_words_left_ > 0) {
@@ -268,10 +275,22 @@ run_on(const morv_exchange::TileToHostProgram& program, std::uint32_t packet_add
         }
         // At most 64 words from a word address below 0x40000.
         const std::span<std::byte> bytes(sent.data(), (send->count_minus_one + 1) * WORD_BYTES);
-        memory.read(std::uint64_t{send->base_word} * WORD_BYTES, bytes);
+        const std::uint64_t address = std::uint64_t{send->base_word} * WORD_BYTES;
         // Every send has a target.
         const ProgramItem item =
             instruction.target ? instruction.target->item : ProgramItem::Unknown;
+        if constexpr (std::is_same_v<Tile, PagedBytes>) {
+            // Data words that only land in host memory go there straight from the tile's page.
+            if (!carried_through(item) && stream.takes_data(bytes.size() / WORD_BYTES)) {
+                if (const auto view = memory.view(address, bytes.size())) {
+                    if (auto carried = stream.carry_out(*view); !carried) {
+                        return std::unexpected(carried.error());
+                    }
+                    continue;
+                }
+            }
+        }
+        memory.read(address, bytes);
         auto carried =
             carried_through(item) ? stream.carry_through(item, bytes) : stream.carry_out(bytes);
         if (!carried) {

@@ -253,65 +253,82 @@ std::expected<std::uint16_t, Error> slice_tile(const morv_package::RegionSlice& 
     return static_cast<std::uint16_t>(slice.tile); // checked above
 }
 
-// Reads a slice's bytes in its stream into `bytes`, sized to fit them.
-void slice_bytes(const PagedBytes& stream, const StreamRange& range,
-                 const morv_package::RegionSlice& slice, std::vector<std::byte>& bytes) {
-    bytes.resize(slice.size);
-    // Within the stream: its bindings' sizes are the ends of their slices.
-    stream.read(range.offset + slice.file_offset, bytes);
-}
-
 // Writes every slice's stream bytes, or their complement, into its tile's memory.
 std::expected<void, Error> place_slices(std::unordered_map<std::uint16_t, PagedBytes>& tiles,
                                         std::span<const Binding> bindings,
                                         std::span<const StreamRange> ranges,
                                         const PagedBytes& stream, bool complemented) {
-    std::vector<std::byte> bytes;
     for (std::size_t binding = 0; binding < bindings.size(); ++binding) {
         for (const morv_package::RegionSlice& slice : bindings[binding].slices) {
             const auto tile = slice_tile(slice);
             if (!tile) {
                 return std::unexpected(tile.error());
             }
-            slice_bytes(stream, ranges[binding], slice, bytes);
-            if (complemented) {
-                complement(bytes);
-            }
-            tiles[*tile].write(slice.tile_address, bytes);
+            std::uint64_t from = ranges[binding].offset + slice.file_offset;
+            tiles[*tile].overwrite(slice.tile_address, slice.size, [&](std::span<std::byte> piece) {
+                stream.read(from, piece);
+                if (complemented) {
+                    complement(piece);
+                }
+                from += piece.size();
+            });
         }
     }
     return {};
 }
 
-// Compares every binding's slices with the stream: `found(tile, slice, bytes)` fills `bytes`
-// with what arrived of that slice.
+// Where [want_at, want_at + size) of `want` and [found_at, found_at + size) of `found` first
+// differ, counted from their starts; `size` when they do not.
+std::uint64_t first_difference(const PagedBytes& want, std::uint64_t want_at,
+                               const PagedBytes& found, std::uint64_t found_at,
+                               std::uint64_t size) {
+    std::optional<std::uint64_t> differ;
+    std::uint64_t done = 0;
+    want.visit(want_at, size, [&](std::span<const std::byte> wanted) {
+        std::size_t inner = 0;
+        found.visit(found_at + done, wanted.size(), [&](std::span<const std::byte> piece) {
+            if (!differ) {
+                const std::size_t at = first_difference(wanted.subspan(inner, piece.size()), piece);
+                if (at != piece.size()) {
+                    differ = done + inner + at;
+                }
+            }
+            inner += piece.size();
+        });
+        done += wanted.size();
+    });
+    return differ.value_or(size);
+}
+
+// Compares every binding's slices with the stream: `found(range, slice)` says where what arrived
+// of that slice lies, as the memory and the address of its first byte.
 template <typename Found>
 std::vector<BindingCheck>
 check_bindings(std::span<const Binding> bindings, std::span<const StreamRange> ranges,
                const PagedBytes& expected, Found found, std::uint64_t& bytes_checked) {
     std::vector<BindingCheck> checks;
     checks.reserve(bindings.size());
-    std::vector<std::byte> want;
-    std::vector<std::byte> arrived;
     for (std::size_t binding = 0; binding < bindings.size(); ++binding) {
         BindingCheck check{.binding = binding, .bytes = 0, .first_mismatch = std::nullopt};
         const std::vector<morv_package::RegionSlice>& slices = bindings[binding].slices;
         for (std::size_t index = 0; index < slices.size(); ++index) {
             const morv_package::RegionSlice& slice = slices[index];
-            slice_bytes(expected, ranges[binding], slice, want);
-            arrived.resize(want.size());
-            found(ranges[binding], slice, std::span<std::byte>(arrived));
-            check.bytes += want.size();
-            const std::size_t differ = first_difference(want, arrived);
-            if (differ != want.size() && !check.first_mismatch) {
-                const std::uint64_t offset = differ;
-                check.first_mismatch =
-                    ByteMismatch{.binding = binding,
-                                 .slice = index,
-                                 .tile = slice.tile,
-                                 .address = slice.tile_address + offset,
-                                 .expected = std::to_integer<std::uint8_t>(want[differ]),
-                                 .found = std::to_integer<std::uint8_t>(arrived[differ])};
+            check.bytes += slice.size;
+            if (check.first_mismatch) {
+                continue; // only the first is told
+            }
+            const std::uint64_t want_at = ranges[binding].offset + slice.file_offset;
+            const auto [memory, found_at] = found(ranges[binding], slice);
+            const std::uint64_t differ =
+                first_difference(expected, want_at, *memory, found_at, slice.size);
+            if (differ != slice.size) {
+                check.first_mismatch = ByteMismatch{
+                    .binding = binding,
+                    .slice = index,
+                    .tile = slice.tile,
+                    .address = slice.tile_address + differ,
+                    .expected = std::to_integer<std::uint8_t>(expected.at(want_at + differ)),
+                    .found = std::to_integer<std::uint8_t>(memory->at(found_at + differ))};
             }
         }
         bytes_checked += check.bytes;
@@ -343,7 +360,6 @@ std::expected<Streams, Error> stream_ranges(const morv_runtime::ExecutableGraph&
 void poison_output_slices(Machine& machine, const morv_package::HostExchange& protocol,
                           const PagedBytes& expected, std::uint64_t expected_size) {
     const std::uint64_t memory_size = machine.host_size;
-    std::vector<std::byte> bytes;
     for (const morv_package::HostSlice& slice : protocol.calls.front().outputs) {
         const std::optional<std::uint64_t> offset = morv_runtime::host_slice_offset(slice);
         if (slice.page_offset > morv_exchange::HOST_PAGE_BYTES || !offset || *offset > memory_size
@@ -351,10 +367,12 @@ void poison_output_slices(Machine& machine, const morv_package::HostExchange& pr
             || slice.size > expected_size - slice.file_offset) {
             continue;
         }
-        bytes.resize(slice.size);
-        expected.read(slice.file_offset, bytes);
-        complement(bytes);
-        machine.host.write(*offset, bytes);
+        std::uint64_t from = slice.file_offset;
+        machine.host.overwrite(*offset, slice.size, [&](std::span<std::byte> piece) {
+            expected.read(from, piece);
+            complement(piece);
+            from += piece.size();
+        });
     }
 }
 
@@ -362,8 +380,7 @@ void poison_output_slices(Machine& machine, const morv_package::HostExchange& pr
 // the transfer ran, against `bytes`, what it had to send.
 std::optional<ByteMismatch> first_unsent(const morv_runtime::ExecutableGraph& graph,
                                          const HostLayout& layout, const Machine& machine,
-                                         std::size_t index, std::span<const std::byte> bytes,
-                                         std::vector<std::byte>& arrived) {
+                                         std::size_t index, std::span<const std::byte> bytes) {
     const HostTransfer& transfer = layout.outputs[index];
     if (transfer.direction != HostDirection::ToHost) {
         return std::nullopt;
@@ -372,10 +389,18 @@ std::optional<ByteMismatch> first_unsent(const morv_runtime::ExecutableGraph& gr
     if (transfer.host_offset > memory_size || bytes.size() > memory_size - transfer.host_offset) {
         return std::nullopt; // read_host_outputs refuses such a layout
     }
-    arrived.resize(bytes.size());
-    machine.host.read(transfer.host_offset, arrived);
-    const std::size_t differ = first_difference(bytes, arrived);
-    if (differ == bytes.size()) {
+    std::optional<std::size_t> differ;
+    std::size_t done = 0;
+    machine.host.visit(transfer.host_offset, bytes.size(), [&](std::span<const std::byte> piece) {
+        if (!differ) {
+            const std::size_t at = first_difference(bytes.subspan(done, piece.size()), piece);
+            if (at != piece.size()) {
+                differ = done + at;
+            }
+        }
+        done += piece.size();
+    });
+    if (!differ) {
         return std::nullopt;
     }
     const auto origin =
@@ -385,13 +410,14 @@ std::optional<ByteMismatch> first_unsent(const morv_runtime::ExecutableGraph& gr
     if (!binding || !slice) {
         return std::nullopt;
     }
-    const std::uint64_t offset = differ;
-    return ByteMismatch{.binding = *binding,
-                        .slice = *slice,
-                        .tile = transfer.physical_tile,
-                        .address = transfer.tile_address + offset,
-                        .expected = std::to_integer<std::uint8_t>(bytes[differ]),
-                        .found = std::to_integer<std::uint8_t>(arrived[differ])};
+    const std::uint64_t offset = *differ;
+    return ByteMismatch{
+        .binding = *binding,
+        .slice = *slice,
+        .tile = transfer.physical_tile,
+        .address = transfer.tile_address + offset,
+        .expected = std::to_integer<std::uint8_t>(bytes[*differ]),
+        .found = std::to_integer<std::uint8_t>(machine.host.at(transfer.host_offset + offset))};
 }
 
 // Runs output transfer `index` in `form`: its complete program, or its coordinator program and
@@ -508,10 +534,10 @@ run_inputs(Machine& machine, const morv_runtime::ExecutableGraph& graph, const H
     }
     result.inputs = check_bindings(
         graph.host_inputs, streams.input_ranges, input_stream,
-        [&](const StreamRange&, const morv_package::RegionSlice& slice,
-            std::span<std::byte> bytes) {
+        [&](const StreamRange&, const morv_package::RegionSlice& slice) {
             // Every slice's tile narrowed when its complement was placed.
-            machine.tiles[static_cast<std::uint16_t>(slice.tile)].read(slice.tile_address, bytes);
+            return std::pair<const PagedBytes*, std::uint64_t>(
+                &machine.tiles[static_cast<std::uint16_t>(slice.tile)], slice.tile_address);
         },
         result.bytes_checked);
     machine.tiles[0].read(COMMAND_ADDRESS, command);
@@ -566,7 +592,6 @@ run_outputs(Machine& machine, const morv_runtime::ExecutableGraph& graph, const 
     std::optional<StrayPacket> stray = machine.stray;
     std::optional<ProgramOverwrite> overwrite = machine.overwrite;
     PagedBytes output_stream;
-    std::vector<std::byte> arrived;
     for (const OutputForm form : {OutputForm::Complete, OutputForm::CoordinatorAndSource}) {
         machine.host = inputs_done;
         machine.stray = std::nullopt;
@@ -592,7 +617,7 @@ run_outputs(Machine& machine, const morv_runtime::ExecutableGraph& graph, const 
                 return std::unexpected(run.error());
             }
             if (!unsent) {
-                unsent = first_unsent(graph, layout, machine, index, to_send[index], arrived);
+                unsent = first_unsent(graph, layout, machine, index, to_send[index]);
             }
         }
         if (auto read = read_paged_outputs(layout.protocol, machine.host, machine.host_size,
@@ -602,9 +627,9 @@ run_outputs(Machine& machine, const morv_runtime::ExecutableGraph& graph, const 
         }
         auto checks = check_bindings(
             graph.host_outputs, streams.output_ranges, expected,
-            [&](const StreamRange& range, const morv_package::RegionSlice& slice,
-                std::span<std::byte> bytes) {
-                output_stream.read(range.offset + slice.file_offset, bytes);
+            [&](const StreamRange& range, const morv_package::RegionSlice& slice) {
+                return std::pair<const PagedBytes*, std::uint64_t>(
+                    &output_stream, range.offset + slice.file_offset);
             },
             result.bytes_checked);
         if (unsent) {
