@@ -111,6 +111,17 @@ void PagedBytes::read(std::uint64_t address, std::span<std::byte> bytes) const {
     }
 }
 
+void PagedBytes::lay(std::uint64_t address, std::uint64_t size) {
+    if (size == 0) {
+        return;
+    }
+    // The range ends within 64 bits.
+    for (std::uint64_t page = address / PAGE_BYTES; page <= (address + size - 1) / PAGE_BYTES;
+         ++page) {
+        static_cast<void>(make(page, false));
+    }
+}
+
 std::byte PagedBytes::at(std::uint64_t address) const {
     std::array<std::byte, 1> byte{};
     read(address, byte);

@@ -45,6 +45,9 @@ public:
     // Copies `size` bytes from `from` at `address` into `to` at `to_address`; `to` is not `from`.
     static void copy(const PagedBytes& from, std::uint64_t address, PagedBytes& to,
                      std::uint64_t to_address, std::uint64_t size);
+    // Makes the pages of [address, address + size) that do not exist, from the background: reads
+    // of them then copy the bytes rather than lay the background again.
+    void lay(std::uint64_t address, std::uint64_t size);
     // The byte at `address`.
     [[nodiscard]] std::byte at(std::uint64_t address) const;
 

@@ -588,12 +588,13 @@ run_outputs(Machine& machine, const morv_runtime::ExecutableGraph& graph, const 
             machine.tiles[transfer.physical_tile].read(transfer.tile_address, to_send[index]);
         }
     }
-    const PagedBytes inputs_done = machine.host;
+    PagedBytes inputs_done = std::move(machine.host);
     std::optional<StrayPacket> stray = machine.stray;
     std::optional<ProgramOverwrite> overwrite = machine.overwrite;
     PagedBytes output_stream;
     for (const OutputForm form : {OutputForm::Complete, OutputForm::CoordinatorAndSource}) {
-        machine.host = inputs_done;
+        // The last form takes host memory as the inputs left it; the first, a copy.
+        machine.host = form == OutputForm::Complete ? inputs_done : std::move(inputs_done);
         machine.stray = std::nullopt;
         machine.overwrite = std::nullopt;
         machine.loaded.clear();
@@ -683,7 +684,13 @@ std::expected<Verification, VerifyError> run_layout(const morv_runtime::Executab
     }
 
     const std::uint64_t input_size = stream_bytes(ranges->input_ranges);
-    const PagedBytes input_stream(random.take_stream(input_size));
+    PagedBytes input_stream(random.take_stream(input_size));
+    // Its bytes are read three times: laid once where the bindings lie, then copied.
+    for (std::size_t binding = 0; binding < graph.host_inputs.size(); ++binding) {
+        for (const morv_package::RegionSlice& slice : graph.host_inputs[binding].slices) {
+            input_stream.lay(ranges->input_ranges[binding].offset + slice.file_offset, slice.size);
+        }
+    }
     // The low 32 bits of the sequence's next value.
     result.command_word = static_cast<std::uint32_t>(random.next() & UINT32_MAX);
     Machine machine{.packet_address = placement.packet_address,
