@@ -9,6 +9,7 @@
 #include <morv/model/run.hpp>
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -236,13 +237,19 @@ bool carried_through(ProgramItem item) noexcept {
 template <typename Tile>
 std::uint64_t lay_words(const morv_exchange::TileToHostProgram& program,
                         std::uint32_t packet_address, Tile& memory) {
-    std::vector<std::byte> bytes(program.packet_words.size() * WORD_BYTES);
-    for (std::size_t index = 0; index < program.packet_words.size(); ++index) {
-        put_word(std::span<std::byte>(bytes).subspan(index * WORD_BYTES, WORD_BYTES),
-                 program.packet_words[index]);
+    const std::span<const std::uint32_t> words = program.packet_words;
+    if constexpr (std::endian::native == std::endian::little) {
+        // The words' own bytes are already least significant first.
+        memory.write(packet_address, std::as_bytes(words));
+    } else {
+        std::vector<std::byte> bytes(words.size() * WORD_BYTES);
+        for (std::size_t index = 0; index < words.size(); ++index) {
+            put_word(std::span<std::byte>(bytes).subspan(index * WORD_BYTES, WORD_BYTES),
+                     words[index]);
+        }
+        memory.write(packet_address, bytes);
     }
-    memory.write(packet_address, bytes);
-    return std::uint64_t{packet_address} + bytes.size();
+    return std::uint64_t{packet_address} + (std::uint64_t{words.size()} * WORD_BYTES);
 }
 
 // Runs the program as run_program says, on a tile memory and host memory of either kind.
