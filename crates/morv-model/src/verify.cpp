@@ -710,6 +710,8 @@ std::expected<Verification, VerifyError> run_layout(const morv_runtime::Executab
         !ran) {
         return std::unexpected(ran.error());
     }
+    // Checked: its pages make room for the output side's.
+    input_stream = PagedBytes{};
     if (auto ran = run_outputs(machine, graph, layout, programs, *ranges, random, result); !ran) {
         return std::unexpected(ran.error());
     }
