@@ -42,6 +42,33 @@ PagedBytes::PagedBytes(const PagedBytes& other) : background_(other.background_)
     }
 }
 
+PagedBytes::PagedBytes(PagedBytes&& other) noexcept
+    : background_(other.background_), pages_(std::move(other.pages_)),
+      blocks_(std::move(other.blocks_)), block_pages_used_(other.block_pages_used_),
+      last_index_(other.last_index_), last_page_(other.last_page_) {
+    other.forget();
+}
+
+PagedBytes& PagedBytes::operator=(PagedBytes&& other) noexcept {
+    if (this != &other) {
+        background_ = other.background_;
+        pages_ = std::move(other.pages_);
+        blocks_ = std::move(other.blocks_);
+        block_pages_used_ = other.block_pages_used_;
+        last_index_ = other.last_index_;
+        last_page_ = other.last_page_;
+        other.forget();
+    }
+    return *this;
+}
+
+void PagedBytes::forget() noexcept {
+    pages_.clear();
+    blocks_.clear();
+    block_pages_used_ = 0;
+    last_page_ = nullptr;
+}
+
 PagedBytes& PagedBytes::operator=(const PagedBytes& other) {
     if (this != &other) {
         PagedBytes copy(other);

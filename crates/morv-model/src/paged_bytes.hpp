@@ -34,8 +34,9 @@ public:
 
     PagedBytes(const PagedBytes& other);
     PagedBytes& operator=(const PagedBytes& other);
-    PagedBytes(PagedBytes&&) noexcept = default;
-    PagedBytes& operator=(PagedBytes&&) noexcept = default;
+    // The memory moved from is left empty, remembering no page.
+    PagedBytes(PagedBytes&& other) noexcept;
+    PagedBytes& operator=(PagedBytes&& other) noexcept;
     ~PagedBytes() = default;
 
     // Writes `bytes` from `address` on; the range must end within 64 bits.
@@ -106,6 +107,9 @@ private:
     // The page, made from the background when it does not exist; `whole` when the caller is about
     // to write all of it, so that the background need not be laid first.
     [[nodiscard]] std::byte* make(std::uint64_t page_index, bool whole);
+
+    // Empties the memory after its pages were moved away.
+    void forget() noexcept;
 
     std::optional<SeededStream> background_;
     std::unordered_map<std::uint64_t, std::byte*> pages_;
