@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
+#include "paged_run.hpp"
+
 #include <morv/exchange/disassembly.hpp>
 #include <morv/exchange/header_decoding.hpp>
 #include <morv/exchange/instruction_decoding.hpp>
@@ -7,12 +9,14 @@
 #include <morv/model/run.hpp>
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <expected>
 #include <optional>
 #include <span>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -44,16 +48,57 @@ void put_word(std::span<std::byte> bytes, std::uint32_t word) noexcept {
     }
 }
 
-// Whether [offset, offset + bytes) lies within host memory.
-bool within(const HostMemory& host, std::uint64_t offset, std::uint64_t bytes) noexcept {
-    const std::uint64_t size = host.bytes().size();
+// Host memory as a stream sees it: its size, the write of a packet's data words, and the read
+// that copies a packet's bytes into a tile's memory. Every range lies within host memory.
+class DenseHost {
+public:
+    explicit DenseHost(HostMemory& memory) noexcept : memory_(memory) {}
+
+    [[nodiscard]] std::uint64_t size() const noexcept { return memory_.bytes().size(); }
+
+    void write(std::uint64_t offset, std::span<const std::byte> bytes) noexcept {
+        std::memcpy(memory_.bytes().data() + offset, bytes.data(), bytes.size());
+    }
+
+    void read(std::uint64_t offset, std::uint64_t bytes, TileMemory& tile,
+              std::uint64_t tile_address) const {
+        tile.write(tile_address, memory_.bytes().subspan(offset, bytes));
+    }
+
+private:
+    HostMemory& memory_;
+};
+
+class PagedHost {
+public:
+    PagedHost(PagedBytes& memory, std::uint64_t size) noexcept : memory_(memory), size_(size) {}
+
+    [[nodiscard]] std::uint64_t size() const noexcept { return size_; }
+
+    void write(std::uint64_t offset, std::span<const std::byte> bytes) {
+        memory_.write(offset, bytes);
+    }
+
+    void read(std::uint64_t offset, std::uint64_t bytes, PagedBytes& tile,
+              std::uint64_t tile_address) const {
+        PagedBytes::copy(memory_, offset, tile, tile_address, bytes);
+    }
+
+private:
+    PagedBytes& memory_;
+    std::uint64_t size_;
+};
+
+// Whether [offset, offset + bytes) lies within host memory of `size` bytes.
+bool within(std::uint64_t size, std::uint64_t offset, std::uint64_t bytes) noexcept {
     return offset <= size && bytes <= size - offset;
 }
 
 // The outgoing stream of one program, carried out packet by packet as its words arrive.
+template <typename Tile, typename Host>
 class Stream {
 public:
-    Stream(std::uint16_t tile, TileMemory& memory, HostMemory& host) noexcept
+    Stream(std::uint16_t tile, Tile& memory, Host host) noexcept
         : tile_(tile), memory_(memory), host_(host) {}
 
     // Words that are no packet, carried through whole between packets.
@@ -82,7 +127,7 @@ public:
                 const std::size_t words = std::min(data_words_left_, bytes.size() / WORD_BYTES);
                 const std::size_t count = words * WORD_BYTES;
                 // Within host memory: the whole packet was checked against it.
-                std::memcpy(host_.bytes().data() + data_offset_, bytes.data(), count);
+                host_.write(data_offset_, bytes.first(count));
                 data_offset_ += count;
                 data_words_left_ -= words;
                 items_.back().words += words;
@@ -105,6 +150,12 @@ public:
             }
         }
         return {};
+    }
+
+    // Whether the next `words` words are all data words of the write under way: carrying them out
+    // then touches host memory alone, never the running tile's.
+    [[nodiscard]] bool takes_data(std::size_t words) const noexcept {
+        return !closed_ && data_words_left_ >= words;
     }
 
     // The stream after the program's last instruction.
@@ -134,7 +185,7 @@ private:
         if (!header->tile.names(tile_)) {
             return fault(RunFault::WrongTile, position, word0);
         }
-        if (!within(host_, header->host_offset, header->bytes)) {
+        if (!within(host_.size(), header->host_offset, header->bytes)) {
             return fault(RunFault::OutsideHostMemory, position, word0);
         }
         StreamItem item{
@@ -143,8 +194,8 @@ private:
         case HostPacketKind::HostToTile:
             item.item = ProgramItem::ReadHeader;
             // A host-to-tile header always carries its tile address.
-            memory_.write(header->tile_address.value_or(0),
-                          host_.bytes().subspan(header->host_offset, header->bytes));
+            host_.read(header->host_offset, header->bytes, memory_,
+                       header->tile_address.value_or(0));
             break;
         case HostPacketKind::TileToHost:
             item.item = ProgramItem::ChunkHeader;
@@ -166,8 +217,8 @@ private:
     }
 
     std::uint16_t tile_;
-    TileMemory& memory_;
-    HostMemory& host_;
+    Tile& memory_;
+    Host host_;
     std::vector<StreamItem> items_;
     std::size_t position_ = 0;
     std::optional<std::uint32_t> first_word_;
@@ -182,27 +233,34 @@ bool carried_through(ProgramItem item) noexcept {
            || item == ProgramItem::ReadData;
 }
 
-} // namespace
-
-std::uint64_t lay_packet_words(const morv_exchange::TileToHostProgram& program,
-                               std::uint32_t packet_address, TileMemory& memory) {
-    std::uint64_t address = packet_address;
-    for (const std::uint32_t word : program.packet_words) {
-        std::array<std::byte, WORD_BYTES> bytes{};
-        put_word(bytes, word);
-        memory.write(address, bytes);
-        address += WORD_BYTES;
+// Lays the packet words as lay_packet_words says, in one write.
+template <typename Tile>
+std::uint64_t lay_words(const morv_exchange::TileToHostProgram& program,
+                        std::uint32_t packet_address, Tile& memory) {
+    const std::span<const std::uint32_t> words = program.packet_words;
+    if constexpr (std::endian::native == std::endian::little) {
+        // The words' own bytes are already least significant first.
+        memory.write(packet_address, std::as_bytes(words));
+    } else {
+        std::vector<std::byte> bytes(words.size() * WORD_BYTES);
+        for (std::size_t index = 0; index < words.size(); ++index) {
+            put_word(std::span<std::byte>(bytes).subspan(index * WORD_BYTES, WORD_BYTES),
+                     words[index]);
+        }
+        memory.write(packet_address, bytes);
     }
-    return address;
+    return std::uint64_t{packet_address} + (std::uint64_t{words.size()} * WORD_BYTES);
 }
 
+// Runs the program as run_program says, on a tile memory and host memory of either kind.
+template <typename Tile, typename Host>
 std::expected<std::vector<StreamItem>, RunError>
-run_program(const morv_exchange::TileToHostProgram& program, std::uint32_t packet_address,
-            std::uint16_t physical_tile, TileMemory& memory, HostMemory& host) {
-    lay_packet_words(program, packet_address, memory);
+run_on(const morv_exchange::TileToHostProgram& program, std::uint32_t packet_address,
+       std::uint16_t physical_tile, Tile& memory, Host host) {
+    lay_words(program, packet_address, memory);
     const morv_exchange::Disassembly disassembly =
         morv_exchange::disassemble(program, packet_address);
-    Stream stream(physical_tile, memory, host);
+    Stream<Tile, Host> stream(physical_tile, memory, host);
     std::array<std::byte, MAX_SEND_BYTES> sent{};
     for (std::size_t index = 0; index < disassembly.instructions.size(); ++index) {
         const morv_exchange::DisassembledInstruction& instruction = disassembly.instructions[index];
@@ -224,10 +282,22 @@ run_program(const morv_exchange::TileToHostProgram& program, std::uint32_t packe
         }
         // At most 64 words from a word address below 0x40000.
         const std::span<std::byte> bytes(sent.data(), (send->count_minus_one + 1) * WORD_BYTES);
-        memory.read(std::uint64_t{send->base_word} * WORD_BYTES, bytes);
+        const std::uint64_t address = std::uint64_t{send->base_word} * WORD_BYTES;
         // Every send has a target.
         const ProgramItem item =
             instruction.target ? instruction.target->item : ProgramItem::Unknown;
+        if constexpr (std::is_same_v<Tile, PagedBytes>) {
+            // Data words that only land in host memory go there straight from the tile's page.
+            if (!carried_through(item) && stream.takes_data(bytes.size() / WORD_BYTES)) {
+                if (const auto view = memory.view(address, bytes.size())) {
+                    if (auto carried = stream.carry_out(*view); !carried) {
+                        return std::unexpected(carried.error());
+                    }
+                    continue;
+                }
+            }
+        }
+        memory.read(address, bytes);
         auto carried =
             carried_through(item) ? stream.carry_through(item, bytes) : stream.carry_out(bytes);
         if (!carried) {
@@ -235,6 +305,31 @@ run_program(const morv_exchange::TileToHostProgram& program, std::uint32_t packe
         }
     }
     return stream.finish();
+}
+
+} // namespace
+
+std::uint64_t lay_packet_words(const morv_exchange::TileToHostProgram& program,
+                               std::uint32_t packet_address, TileMemory& memory) {
+    return lay_words(program, packet_address, memory);
+}
+
+std::expected<std::vector<StreamItem>, RunError>
+run_program(const morv_exchange::TileToHostProgram& program, std::uint32_t packet_address,
+            std::uint16_t physical_tile, TileMemory& memory, HostMemory& host) {
+    return run_on(program, packet_address, physical_tile, memory, DenseHost(host));
+}
+
+std::uint64_t lay_packet_words(const morv_exchange::TileToHostProgram& program,
+                               std::uint32_t packet_address, PagedBytes& memory) {
+    return lay_words(program, packet_address, memory);
+}
+
+std::expected<std::vector<StreamItem>, RunError>
+run_program(const morv_exchange::TileToHostProgram& program, std::uint32_t packet_address,
+            std::uint16_t physical_tile, PagedBytes& memory, PagedBytes& host,
+            std::uint64_t host_size) {
+    return run_on(program, packet_address, physical_tile, memory, PagedHost(host, host_size));
 }
 
 } // namespace morv_model

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: Apache-2.0
+#include "paged_bytes.hpp"
+#include "paged_host_io.hpp"
+#include "paged_run.hpp"
 #include "seeded_bytes.hpp"
 
 #include <morv/exchange/packet_rules.hpp>
 #include <morv/exchange/program_items.hpp>
-#include <morv/model/memory.hpp>
 #include <morv/model/run.hpp>
 #include <morv/model/verify.hpp>
 #include <morv/runtime/host_layout.hpp>
@@ -14,6 +16,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <expected>
 #include <optional>
 #include <span>
@@ -89,6 +92,39 @@ std::expected<TileToHostProgram, ProgramDiagnosis> assemble(LayoutSide side, std
     return std::move(*program);
 }
 
+// Where `want` and `found`, of the same length, first differ; want.size() when they do not. One
+// memcmp settles the usual case, bytes that all arrived.
+std::size_t first_difference(std::span<const std::byte> want,
+                             std::span<const std::byte> found) noexcept {
+    if (want.empty() || std::memcmp(want.data(), found.data(), want.size()) == 0) {
+        return want.size();
+    }
+    constexpr std::size_t STRIDE = 64;
+    std::size_t at = 0;
+    while (at + STRIDE <= want.size()
+           && std::memcmp(want.data() + at, found.data() + at, STRIDE) == 0) {
+        at += STRIDE;
+    }
+    while (want[at] == found[at]) {
+        ++at;
+    }
+    return at;
+}
+
+// Turns every byte into its complement, eight at a time.
+void complement(std::span<std::byte> bytes) noexcept {
+    std::size_t at = 0;
+    for (; at + 8 <= bytes.size(); at += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, bytes.data() + at, 8);
+        word = ~word;
+        std::memcpy(bytes.data() + at, &word, 8);
+    }
+    for (; at < bytes.size(); ++at) {
+        bytes[at] = ~bytes[at];
+    }
+}
+
 LayoutSide layout_side(Side side) noexcept {
     return side == Side::Input ? LayoutSide::Input : LayoutSide::Output;
 }
@@ -140,11 +176,13 @@ std::optional<StrayPacket> first_stray(std::span<const StreamItem> items,
     return std::nullopt;
 }
 
-// The machine that verify drives: the tiles' memories and host memory.
+// The machine that verify drives: the tiles' memories, each made on first use, and host memory
+// of host_size bytes, in pages that exist where bytes were written.
 struct Machine {
     std::uint32_t packet_address;
-    TileMemories tiles;
-    HostMemory host;
+    std::unordered_map<std::uint16_t, PagedBytes> tiles;
+    PagedBytes host;
+    std::uint64_t host_size;
     std::optional<StrayPacket> stray;
     std::optional<ProgramOverwrite> overwrite;
     // Per tile, the end of the packet words that the running side's programs laid there.
@@ -153,7 +191,7 @@ struct Machine {
     // Lays the packet words of a side's programs on their tiles before any of them runs, as a
     // loader that loads a whole side at once would: bytes that then land on them are lost.
     void load(const TileToHostProgram& program, std::uint16_t tile) {
-        const std::uint64_t laid = lay_packet_words(program, packet_address, tiles.tile(tile));
+        const std::uint64_t laid = lay_packet_words(program, packet_address, tiles[tile]);
         std::uint64_t& end = loaded[tile];
         end = std::max(end, laid);
     }
@@ -190,7 +228,7 @@ struct Machine {
                                          const HostTransfer& transfer, Side side, std::size_t index,
                                          HostProgramRole role, OutputForm form) {
         const auto items = run_program(program, packet_address, transfer.physical_tile,
-                                       tiles.tile(transfer.physical_tile), host);
+                                       tiles[transfer.physical_tile], host, host_size);
         if (!items) {
             return std::unexpected(VerifyError{
                 ProgramFault{.side = side, .transfer = index, .role = role, .error = items.error()},
@@ -215,64 +253,82 @@ std::expected<std::uint16_t, Error> slice_tile(const morv_package::RegionSlice& 
     return static_cast<std::uint16_t>(slice.tile); // checked above
 }
 
-// A slice's bytes in its stream.
-std::span<const std::byte> slice_bytes(std::span<const std::byte> stream, const StreamRange& range,
-                                       const morv_package::RegionSlice& slice) noexcept {
-    return stream.subspan(range.offset + slice.file_offset, slice.size);
-}
-
 // Writes every slice's stream bytes, or their complement, into its tile's memory.
-std::expected<void, Error> place_slices(TileMemories& tiles, std::span<const Binding> bindings,
+std::expected<void, Error> place_slices(std::unordered_map<std::uint16_t, PagedBytes>& tiles,
+                                        std::span<const Binding> bindings,
                                         std::span<const StreamRange> ranges,
-                                        std::span<const std::byte> stream, bool complement) {
-    std::vector<std::byte> bytes;
+                                        const PagedBytes& stream, bool complemented) {
     for (std::size_t binding = 0; binding < bindings.size(); ++binding) {
         for (const morv_package::RegionSlice& slice : bindings[binding].slices) {
             const auto tile = slice_tile(slice);
             if (!tile) {
                 return std::unexpected(tile.error());
             }
-            const std::span<const std::byte> source = slice_bytes(stream, ranges[binding], slice);
-            bytes.assign(source.begin(), source.end());
-            if (complement) {
-                for (std::byte& byte : bytes) {
-                    byte = ~byte;
+            std::uint64_t from = ranges[binding].offset + slice.file_offset;
+            tiles[*tile].overwrite(slice.tile_address, slice.size, [&](std::span<std::byte> piece) {
+                stream.read(from, piece);
+                if (complemented) {
+                    complement(piece);
                 }
-            }
-            tiles.tile(*tile).write(slice.tile_address, bytes);
+                from += piece.size();
+            });
         }
     }
     return {};
 }
 
-// Compares every binding's slices with the stream: `found(tile, slice, bytes)` fills `bytes`
-// with what arrived of that slice.
+// Where [want_at, want_at + size) of `want` and [found_at, found_at + size) of `found` first
+// differ, counted from their starts; `size` when they do not.
+std::uint64_t first_difference(const PagedBytes& want, std::uint64_t want_at,
+                               const PagedBytes& found, std::uint64_t found_at,
+                               std::uint64_t size) {
+    std::optional<std::uint64_t> differ;
+    std::uint64_t done = 0;
+    want.visit(want_at, size, [&](std::span<const std::byte> wanted) {
+        std::size_t inner = 0;
+        found.visit(found_at + done, wanted.size(), [&](std::span<const std::byte> piece) {
+            if (!differ) {
+                const std::size_t at = first_difference(wanted.subspan(inner, piece.size()), piece);
+                if (at != piece.size()) {
+                    differ = done + inner + at;
+                }
+            }
+            inner += piece.size();
+        });
+        done += wanted.size();
+    });
+    return differ.value_or(size);
+}
+
+// Compares every binding's slices with the stream: `found(range, slice)` says where what arrived
+// of that slice lies, as the memory and the address of its first byte.
 template <typename Found>
 std::vector<BindingCheck>
 check_bindings(std::span<const Binding> bindings, std::span<const StreamRange> ranges,
-               std::span<const std::byte> expected, Found found, std::uint64_t& bytes_checked) {
+               const PagedBytes& expected, Found found, std::uint64_t& bytes_checked) {
     std::vector<BindingCheck> checks;
     checks.reserve(bindings.size());
-    std::vector<std::byte> arrived;
     for (std::size_t binding = 0; binding < bindings.size(); ++binding) {
         BindingCheck check{.binding = binding, .bytes = 0, .first_mismatch = std::nullopt};
         const std::vector<morv_package::RegionSlice>& slices = bindings[binding].slices;
         for (std::size_t index = 0; index < slices.size(); ++index) {
             const morv_package::RegionSlice& slice = slices[index];
-            const std::span<const std::byte> want = slice_bytes(expected, ranges[binding], slice);
-            arrived.resize(want.size());
-            found(ranges[binding], slice, std::span<std::byte>(arrived));
-            check.bytes += want.size();
-            const auto [at_want, at_arrived] = std::ranges::mismatch(want, arrived);
-            if (at_want != want.end() && !check.first_mismatch) {
-                const auto offset = static_cast<std::uint64_t>(at_want - want.begin());
-                check.first_mismatch =
-                    ByteMismatch{.binding = binding,
-                                 .slice = index,
-                                 .tile = slice.tile,
-                                 .address = slice.tile_address + offset,
-                                 .expected = std::to_integer<std::uint8_t>(*at_want),
-                                 .found = std::to_integer<std::uint8_t>(*at_arrived)};
+            check.bytes += slice.size;
+            if (check.first_mismatch) {
+                continue; // only the first is told
+            }
+            const std::uint64_t want_at = ranges[binding].offset + slice.file_offset;
+            const auto [memory, found_at] = found(ranges[binding], slice);
+            const std::uint64_t differ =
+                first_difference(expected, want_at, *memory, found_at, slice.size);
+            if (differ != slice.size) {
+                check.first_mismatch = ByteMismatch{
+                    .binding = binding,
+                    .slice = index,
+                    .tile = slice.tile,
+                    .address = slice.tile_address + differ,
+                    .expected = std::to_integer<std::uint8_t>(expected.at(want_at + differ)),
+                    .found = std::to_integer<std::uint8_t>(memory->at(found_at + differ))};
             }
         }
         bytes_checked += check.bytes;
@@ -301,39 +357,50 @@ std::expected<Streams, Error> stream_ranges(const morv_runtime::ExecutableGraph&
 // Writes ~expected into host memory wherever the output slices will read it: a byte that no
 // write packet delivers then never passes for one that arrived. Slices that do not fit are left
 // to read_host_outputs to refuse.
-void poison_output_slices(HostMemory& host, const morv_package::HostExchange& protocol,
-                          std::span<const std::byte> expected) {
-    const std::span<std::byte> memory = host.bytes();
+void poison_output_slices(Machine& machine, const morv_package::HostExchange& protocol,
+                          const PagedBytes& expected, std::uint64_t expected_size) {
+    const std::uint64_t memory_size = machine.host_size;
     for (const morv_package::HostSlice& slice : protocol.calls.front().outputs) {
         const std::optional<std::uint64_t> offset = morv_runtime::host_slice_offset(slice);
-        if (slice.page_offset > morv_exchange::HOST_PAGE_BYTES || !offset || *offset > memory.size()
-            || slice.size > memory.size() - *offset || slice.file_offset > expected.size()
-            || slice.size > expected.size() - slice.file_offset) {
+        if (slice.page_offset > morv_exchange::HOST_PAGE_BYTES || !offset || *offset > memory_size
+            || slice.size > memory_size - *offset || slice.file_offset > expected_size
+            || slice.size > expected_size - slice.file_offset) {
             continue;
         }
-        for (std::uint64_t byte = 0; byte < slice.size; ++byte) {
-            memory[*offset + byte] = ~expected[slice.file_offset + byte];
-        }
+        std::uint64_t from = slice.file_offset;
+        machine.host.overwrite(*offset, slice.size, [&](std::span<std::byte> piece) {
+            expected.read(from, piece);
+            complement(piece);
+            from += piece.size();
+        });
     }
 }
 
 // The first byte of output transfer `index` that did not reach host memory, checked right after
 // the transfer ran, against `bytes`, what it had to send.
 std::optional<ByteMismatch> first_unsent(const morv_runtime::ExecutableGraph& graph,
-                                         const HostLayout& layout, const HostMemory& host,
+                                         const HostLayout& layout, const Machine& machine,
                                          std::size_t index, std::span<const std::byte> bytes) {
     const HostTransfer& transfer = layout.outputs[index];
     if (transfer.direction != HostDirection::ToHost) {
         return std::nullopt;
     }
-    const std::span<const std::byte> memory = host.bytes();
-    if (transfer.host_offset > memory.size()
-        || bytes.size() > memory.size() - transfer.host_offset) {
+    const std::uint64_t memory_size = machine.host_size;
+    if (transfer.host_offset > memory_size || bytes.size() > memory_size - transfer.host_offset) {
         return std::nullopt; // read_host_outputs refuses such a layout
     }
-    const auto arrived = memory.subspan(transfer.host_offset, bytes.size());
-    const auto [at_want, at_arrived] = std::ranges::mismatch(bytes, arrived);
-    if (at_want == bytes.end()) {
+    std::optional<std::size_t> differ;
+    std::size_t done = 0;
+    machine.host.visit(transfer.host_offset, bytes.size(), [&](std::span<const std::byte> piece) {
+        if (!differ) {
+            const std::size_t at = first_difference(bytes.subspan(done, piece.size()), piece);
+            if (at != piece.size()) {
+                differ = done + at;
+            }
+        }
+        done += piece.size();
+    });
+    if (!differ) {
         return std::nullopt;
     }
     const auto origin =
@@ -343,13 +410,14 @@ std::optional<ByteMismatch> first_unsent(const morv_runtime::ExecutableGraph& gr
     if (!binding || !slice) {
         return std::nullopt;
     }
-    const auto offset = static_cast<std::uint64_t>(at_want - bytes.begin());
-    return ByteMismatch{.binding = *binding,
-                        .slice = *slice,
-                        .tile = transfer.physical_tile,
-                        .address = transfer.tile_address + offset,
-                        .expected = std::to_integer<std::uint8_t>(*at_want),
-                        .found = std::to_integer<std::uint8_t>(*at_arrived)};
+    const std::uint64_t offset = *differ;
+    return ByteMismatch{
+        .binding = *binding,
+        .slice = *slice,
+        .tile = transfer.physical_tile,
+        .address = transfer.tile_address + offset,
+        .expected = std::to_integer<std::uint8_t>(bytes[*differ]),
+        .found = std::to_integer<std::uint8_t>(machine.host.at(transfer.host_offset + offset))};
 }
 
 // Runs output transfer `index` in `form`: its complete program, or its coordinator program and
@@ -439,8 +507,8 @@ namespace {
 // checked.
 std::expected<void, VerifyError>
 run_inputs(Machine& machine, const morv_runtime::ExecutableGraph& graph, const HostLayout& layout,
-           const ExchangePrograms& programs, const Streams& streams,
-           std::span<const std::byte> input_stream, Verification& result) {
+           const ExchangePrograms& programs, const Streams& streams, const PagedBytes& input_stream,
+           Verification& result) {
     // Complements first, where the bytes must arrive, so that none passes for delivered unless
     // a packet delivered it.
     if (auto placed = place_slices(machine.tiles, graph.host_inputs, streams.input_ranges,
@@ -452,7 +520,7 @@ run_inputs(Machine& machine, const morv_runtime::ExecutableGraph& graph, const H
     for (std::uint32_t byte = 0; byte < COMMAND_WORD_BYTES; ++byte) {
         command[byte] = ~static_cast<std::byte>((result.command_word >> (8 * byte)) & 0xFF);
     }
-    machine.tiles.tile(ProgramPlacement::command_tile).write(COMMAND_ADDRESS, command);
+    machine.tiles[ProgramPlacement::command_tile].write(COMMAND_ADDRESS, command);
 
     for (std::size_t index = 0; index < layout.inputs.size(); ++index) {
         machine.load(programs.inputs[index], layout.inputs[index].physical_tile);
@@ -466,14 +534,13 @@ run_inputs(Machine& machine, const morv_runtime::ExecutableGraph& graph, const H
     }
     result.inputs = check_bindings(
         graph.host_inputs, streams.input_ranges, input_stream,
-        [&](const StreamRange&, const morv_package::RegionSlice& slice,
-            std::span<std::byte> bytes) {
+        [&](const StreamRange&, const morv_package::RegionSlice& slice) {
             // Every slice's tile narrowed when its complement was placed.
-            machine.tiles.tile(static_cast<std::uint16_t>(slice.tile))
-                .read(slice.tile_address, bytes);
+            return std::pair<const PagedBytes*, std::uint64_t>(
+                &machine.tiles[static_cast<std::uint16_t>(slice.tile)], slice.tile_address);
         },
         result.bytes_checked);
-    machine.tiles.tile(0).read(COMMAND_ADDRESS, command);
+    machine.tiles[0].read(COMMAND_ADDRESS, command);
     for (std::uint32_t byte = 0; byte < COMMAND_WORD_BYTES; ++byte) {
         result.command_word_found |= std::to_integer<std::uint32_t>(command[byte]) << (8 * byte);
     }
@@ -493,8 +560,8 @@ std::expected<void, VerifyError>
 run_outputs(Machine& machine, const morv_runtime::ExecutableGraph& graph, const HostLayout& layout,
             const ExchangePrograms& programs, const Streams& streams, SeededBytes& random,
             Verification& result) {
-    std::vector<std::byte> expected(stream_bytes(streams.output_ranges));
-    random.fill_nonzero(expected);
+    const std::uint64_t expected_size = stream_bytes(streams.output_ranges);
+    PagedBytes expected(random.take_stream(expected_size));
     if (auto placed =
             place_slices(machine.tiles, graph.host_outputs, streams.output_ranges, expected, false);
         !placed) {
@@ -505,10 +572,9 @@ run_outputs(Machine& machine, const morv_runtime::ExecutableGraph& graph, const 
     for (std::size_t binding = 0; binding < graph.host_outputs.size(); ++binding) {
         for (const morv_package::RegionSlice& slice : graph.host_outputs[binding].slices) {
             // Every slice's tile narrowed when it was placed.
-            machine.tiles.tile(static_cast<std::uint16_t>(slice.tile))
-                .read(slice.tile_address,
-                      std::span<std::byte>(expected).subspan(
-                          streams.output_ranges[binding].offset + slice.file_offset, slice.size));
+            PagedBytes::copy(machine.tiles[static_cast<std::uint16_t>(slice.tile)],
+                             slice.tile_address, expected,
+                             streams.output_ranges[binding].offset + slice.file_offset, slice.size);
         }
     }
     // What each ToHost transfer must send: its tile bytes before any output program was loaded.
@@ -519,15 +585,16 @@ run_outputs(Machine& machine, const morv_runtime::ExecutableGraph& graph, const 
         const HostTransfer& transfer = layout.outputs[index];
         if (transfer.direction == HostDirection::ToHost) {
             to_send[index].resize(transfer.bytes);
-            machine.tiles.tile(transfer.physical_tile).read(transfer.tile_address, to_send[index]);
+            machine.tiles[transfer.physical_tile].read(transfer.tile_address, to_send[index]);
         }
     }
-    const HostMemory inputs_done = machine.host;
+    PagedBytes inputs_done = std::move(machine.host);
     std::optional<StrayPacket> stray = machine.stray;
     std::optional<ProgramOverwrite> overwrite = machine.overwrite;
-    std::vector<std::byte> output_stream(expected.size());
+    PagedBytes output_stream;
     for (const OutputForm form : {OutputForm::Complete, OutputForm::CoordinatorAndSource}) {
-        machine.host = inputs_done;
+        // The last form takes host memory as the inputs left it; the first, a copy.
+        machine.host = form == OutputForm::Complete ? inputs_done : std::move(inputs_done);
         machine.stray = std::nullopt;
         machine.overwrite = std::nullopt;
         machine.loaded.clear();
@@ -542,7 +609,7 @@ run_outputs(Machine& machine, const morv_runtime::ExecutableGraph& graph, const 
             }
         }
         if (!layout.protocol.calls.empty()) {
-            poison_output_slices(machine.host, layout.protocol, expected);
+            poison_output_slices(machine, layout.protocol, expected, expected_size);
         }
         std::optional<ByteMismatch> unsent;
         for (std::size_t index = 0; index < layout.outputs.size(); ++index) {
@@ -551,21 +618,19 @@ run_outputs(Machine& machine, const morv_runtime::ExecutableGraph& graph, const 
                 return std::unexpected(run.error());
             }
             if (!unsent) {
-                unsent = first_unsent(graph, layout, machine.host, index, to_send[index]);
+                unsent = first_unsent(graph, layout, machine, index, to_send[index]);
             }
         }
-        if (auto read = morv_runtime::read_host_outputs(layout.protocol, machine.host.bytes(),
-                                                        output_stream);
+        if (auto read = read_paged_outputs(layout.protocol, machine.host, machine.host_size,
+                                           output_stream, expected_size);
             !read) {
             return std::unexpected(VerifyError{read.error(), std::nullopt});
         }
         auto checks = check_bindings(
             graph.host_outputs, streams.output_ranges, expected,
-            [&](const StreamRange& range, const morv_package::RegionSlice& slice,
-                std::span<std::byte> bytes) {
-                const auto arrived = std::span<const std::byte>(output_stream)
-                                         .subspan(range.offset + slice.file_offset, slice.size);
-                std::ranges::copy(arrived, bytes.begin());
+            [&](const StreamRange& range, const morv_package::RegionSlice& slice) {
+                return std::pair<const PagedBytes*, std::uint64_t>(
+                    &output_stream, range.offset + slice.file_offset);
             },
             result.bytes_checked);
         if (unsent) {
@@ -618,19 +683,25 @@ std::expected<Verification, VerifyError> run_layout(const morv_runtime::Executab
         return result;
     }
 
-    std::vector<std::byte> input_stream(stream_bytes(ranges->input_ranges));
-    random.fill_nonzero(input_stream);
+    const std::uint64_t input_size = stream_bytes(ranges->input_ranges);
+    PagedBytes input_stream(random.take_stream(input_size));
+    // Its bytes are read three times: laid once where the bindings lie, then copied.
+    for (std::size_t binding = 0; binding < graph.host_inputs.size(); ++binding) {
+        for (const morv_package::RegionSlice& slice : graph.host_inputs[binding].slices) {
+            input_stream.lay(ranges->input_ranges[binding].offset + slice.file_offset, slice.size);
+        }
+    }
     // The low 32 bits of the sequence's next value.
     result.command_word = static_cast<std::uint32_t>(random.next() & UINT32_MAX);
     Machine machine{.packet_address = placement.packet_address,
                     .tiles = {},
-                    .host = HostMemory(morv_runtime::host_memory_size(layout.protocol)
-                                       / morv_exchange::HOST_PAGE_BYTES),
+                    .host = {},
+                    .host_size = morv_runtime::host_memory_size(layout.protocol),
                     .stray = std::nullopt,
                     .overwrite = std::nullopt,
                     .loaded = {}};
-    if (auto written = morv_runtime::write_host_inputs(layout.protocol, input_stream,
-                                                       result.command_word, machine.host.bytes());
+    if (auto written = write_paged_inputs(layout.protocol, input_stream, input_size,
+                                          result.command_word, machine.host, machine.host_size);
         !written) {
         return std::unexpected(VerifyError{written.error(), std::nullopt});
     }
@@ -639,6 +710,8 @@ std::expected<Verification, VerifyError> run_layout(const morv_runtime::Executab
         !ran) {
         return std::unexpected(ran.error());
     }
+    // Checked: its pages make room for the output side's.
+    input_stream = PagedBytes{};
     if (auto ran = run_outputs(machine, graph, layout, programs, *ranges, random, result); !ran) {
         return std::unexpected(ran.error());
     }
