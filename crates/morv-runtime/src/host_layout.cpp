@@ -11,6 +11,7 @@
 #include <concepts>
 #include <cstddef>
 #include <limits>
+#include <span>
 #include <utility>
 
 namespace morv_runtime {
@@ -151,8 +152,11 @@ std::unexpected<Error> refuse(Record& record, LayoutRule rule, std::uint64_t val
 template <typename Record>
 std::expected<std::uint64_t, Error> binding_size_at(const Binding& binding, Record& record) {
     std::uint64_t size = 0;
-    for (std::size_t index = 0; index < binding.slices.size(); ++index) {
-        const RegionSlice& slice = binding.slices[index];
+    // A span, whose length the loop reads once, where the vector's would be divided out again on
+    // every pass.
+    const std::span<const RegionSlice> slices = binding.slices;
+    for (std::size_t index = 0; index < slices.size(); ++index) {
+        const RegionSlice& slice = slices[index];
         const std::optional<std::uint64_t> end =
             morv_exchange::checked_add(slice.file_offset, slice.size);
         if (!end) {
@@ -191,13 +195,16 @@ std::expected<BindingArea, Error> binding_area(std::uint32_t cursor, const Bindi
     if (!size) {
         return std::unexpected(size.error());
     }
-    const auto end = checked_sum(std::uint64_t{*base}, *size, HOST_BINDING_END_OVERFLOW);
+    const std::optional<std::uint64_t> end =
+        morv_exchange::checked_add(std::uint64_t{*base}, *size);
     if (!end) {
-        return refuse(record, LayoutRule::BindingEnd, *size, end.error());
+        return refuse(record, LayoutRule::BindingEnd, *size,
+                      Error::fixed(HOST_BINDING_END_OVERFLOW));
     }
-    const auto narrowed_end = narrow<std::uint32_t>(*end);
+    const std::optional<std::uint32_t> narrowed_end =
+        morv_exchange::checked_narrow<std::uint32_t>(*end);
     if (!narrowed_end) {
-        return refuse(record, LayoutRule::AreaEnd, *end, narrowed_end.error());
+        return refuse(record, LayoutRule::AreaEnd, *end, Error::integer_conversion());
     }
     return BindingArea{.base = *base, .size = *size, .end = *narrowed_end};
 }
@@ -411,12 +418,13 @@ lay_out_side(std::span<const Binding> bindings, std::span<const BindingArea> are
         const BindingArea& area = areas[index];
         const std::size_t transfers_begin = transfers.size();
         auto lay_out_slices = [&]<Positions positions>() -> std::expected<void, Error> {
-            for (std::size_t slice = 0; slice < binding.slices.size(); ++slice) {
+            const std::span<const RegionSlice> region_slices = binding.slices;
+            for (std::size_t slice = 0; slice < region_slices.size(); ++slice) {
                 if (auto laid =
-                        lay_out_slice<positions>(binding.slices[slice], area.base, stream_cursor,
+                        lay_out_slice<positions>(region_slices[slice], area.base, stream_cursor,
                                                  carry, slices, transfers, record);
                     !laid) {
-                    record.slice(slice, binding.slices[slice]);
+                    record.slice(slice, region_slices[slice]);
                     record.binding(index, binding);
                     return laid;
                 }
