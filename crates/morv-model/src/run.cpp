@@ -42,7 +42,8 @@ std::uint32_t word_at(std::span<const std::byte> bytes) noexcept {
     return word;
 }
 
-void put_word(std::span<std::byte> bytes, std::uint32_t word) noexcept {
+// Used only where the machine stores words most significant byte first.
+[[maybe_unused]] void put_word(std::span<std::byte> bytes, std::uint32_t word) noexcept {
     for (std::size_t byte = 0; byte < WORD_BYTES; ++byte) {
         bytes[byte] = static_cast<std::byte>((word >> (8 * byte)) & 0xFF);
     }
@@ -80,8 +81,8 @@ public:
     }
 
     void read(std::uint64_t offset, std::uint64_t bytes, PagedBytes& tile,
-              std::uint64_t tile_address) const {
-        PagedBytes::copy(memory_, offset, tile, tile_address, bytes);
+              std::uint64_t destination) const {
+        PagedBytes::copy(memory_, offset, tile, destination, bytes);
     }
 
 private:

@@ -554,6 +554,79 @@ run_inputs(Machine& machine, const morv_runtime::ExecutableGraph& graph, const H
     return {};
 }
 
+// What every form of the output side reads: the graph, its layout and programs, the streams, the
+// bytes the host must read back and what each ToHost transfer must send.
+struct OutputRun {
+    const morv_runtime::ExecutableGraph& graph;
+    const HostLayout& layout;
+    const ExchangePrograms& programs;
+    const Streams& streams;
+    const PagedBytes& expected;
+    std::uint64_t expected_size;
+    const std::vector<std::vector<std::byte>>& to_send;
+};
+
+// One form of the output side on host memory as the inputs left it: every output program loaded
+// and run, every output binding read back and checked into `result`.
+std::expected<void, VerifyError> run_output_form(Machine& machine, const OutputRun& run,
+                                                 OutputForm form, Verification& result) {
+    const morv_runtime::ExecutableGraph& graph = run.graph;
+    const HostLayout& layout = run.layout;
+    const ExchangePrograms& programs = run.programs;
+    const Streams& streams = run.streams;
+    const PagedBytes& expected = run.expected;
+    const std::uint64_t expected_size = run.expected_size;
+    const std::vector<std::vector<std::byte>>& to_send = run.to_send;
+    PagedBytes output_stream;
+    machine.stray = std::nullopt;
+    machine.overwrite = std::nullopt;
+    machine.loaded.clear();
+    for (std::size_t index = 0; index < layout.outputs.size(); ++index) {
+        const std::uint16_t tile = layout.outputs[index].physical_tile;
+        if (form == OutputForm::Complete || !programs.coordinators[index]
+            || !programs.sources[index]) {
+            machine.load(programs.outputs[index], tile);
+        } else {
+            machine.load(*programs.coordinators[index], tile);
+            machine.load(*programs.sources[index], tile);
+        }
+    }
+    if (!layout.protocol.calls.empty()) {
+        poison_output_slices(machine, layout.protocol, expected, expected_size);
+    }
+    std::optional<ByteMismatch> unsent;
+    for (std::size_t index = 0; index < layout.outputs.size(); ++index) {
+        if (auto ran = run_output(machine, programs, layout.outputs[index], index, form); !ran) {
+            return std::unexpected(ran.error());
+        }
+        if (!unsent) {
+            unsent = first_unsent(graph, layout, machine, index, to_send[index]);
+        }
+    }
+    if (auto read = read_paged_outputs(layout.protocol, machine.host, machine.host_size,
+                                       output_stream, expected_size);
+        !read) {
+        return std::unexpected(VerifyError{read.error(), std::nullopt});
+    }
+    auto checks = check_bindings(
+        graph.host_outputs, streams.output_ranges, expected,
+        [&](const StreamRange& range, const morv_package::RegionSlice& slice) {
+            return std::pair<const PagedBytes*, std::uint64_t>(&output_stream,
+                                                               range.offset + slice.file_offset);
+        },
+        result.bytes_checked);
+    if (unsent) {
+        std::optional<ByteMismatch>& first = checks.at(unsent->binding).first_mismatch;
+        if (!first
+            || std::pair(unsent->slice, unsent->address)
+                   < std::pair(first->slice, first->address)) {
+            first = unsent;
+        }
+    }
+    (form == OutputForm::Complete ? result.outputs : result.output_pairs) = std::move(checks);
+    return {};
+}
+
 // The output side: the output bytes placed on their tiles, then for each form every output
 // program loaded and run and every output binding read back and checked.
 std::expected<void, VerifyError>
@@ -591,57 +664,24 @@ run_outputs(Machine& machine, const morv_runtime::ExecutableGraph& graph, const 
     PagedBytes inputs_done = std::move(machine.host);
     std::optional<StrayPacket> stray = machine.stray;
     std::optional<ProgramOverwrite> overwrite = machine.overwrite;
-    PagedBytes output_stream;
+    const OutputRun run{.graph = graph,
+                        .layout = layout,
+                        .programs = programs,
+                        .streams = streams,
+                        .expected = expected,
+                        .expected_size = expected_size,
+                        .to_send = to_send};
+    // The first form takes a copy of host memory as the inputs left it; the last, host memory
+    // itself.
     for (const OutputForm form : {OutputForm::Complete, OutputForm::CoordinatorAndSource}) {
-        // The last form takes host memory as the inputs left it; the first, a copy.
-        machine.host = form == OutputForm::Complete ? inputs_done : std::move(inputs_done);
-        machine.stray = std::nullopt;
-        machine.overwrite = std::nullopt;
-        machine.loaded.clear();
-        for (std::size_t index = 0; index < layout.outputs.size(); ++index) {
-            const std::uint16_t tile = layout.outputs[index].physical_tile;
-            if (form == OutputForm::Complete || !programs.coordinators[index]
-                || !programs.sources[index]) {
-                machine.load(programs.outputs[index], tile);
-            } else {
-                machine.load(*programs.coordinators[index], tile);
-                machine.load(*programs.sources[index], tile);
-            }
+        if (form == OutputForm::Complete) {
+            machine.host = inputs_done;
+        } else {
+            machine.host = std::exchange(inputs_done, PagedBytes{});
         }
-        if (!layout.protocol.calls.empty()) {
-            poison_output_slices(machine, layout.protocol, expected, expected_size);
+        if (auto ran = run_output_form(machine, run, form, result); !ran) {
+            return ran;
         }
-        std::optional<ByteMismatch> unsent;
-        for (std::size_t index = 0; index < layout.outputs.size(); ++index) {
-            if (auto run = run_output(machine, programs, layout.outputs[index], index, form);
-                !run) {
-                return std::unexpected(run.error());
-            }
-            if (!unsent) {
-                unsent = first_unsent(graph, layout, machine, index, to_send[index]);
-            }
-        }
-        if (auto read = read_paged_outputs(layout.protocol, machine.host, machine.host_size,
-                                           output_stream, expected_size);
-            !read) {
-            return std::unexpected(VerifyError{read.error(), std::nullopt});
-        }
-        auto checks = check_bindings(
-            graph.host_outputs, streams.output_ranges, expected,
-            [&](const StreamRange& range, const morv_package::RegionSlice& slice) {
-                return std::pair<const PagedBytes*, std::uint64_t>(
-                    &output_stream, range.offset + slice.file_offset);
-            },
-            result.bytes_checked);
-        if (unsent) {
-            std::optional<ByteMismatch>& first = checks.at(unsent->binding).first_mismatch;
-            if (!first
-                || std::pair(unsent->slice, unsent->address)
-                       < std::pair(first->slice, first->address)) {
-                first = unsent;
-            }
-        }
-        (form == OutputForm::Complete ? result.outputs : result.output_pairs) = std::move(checks);
         if (!stray) {
             stray = machine.stray;
         }
