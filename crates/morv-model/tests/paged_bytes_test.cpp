@@ -34,7 +34,7 @@ std::vector<std::byte> read(const PagedBytes& memory, std::uint64_t address, std
 }
 
 TEST(SeededStream, ReadAnywhereGivesTheBytesDrawnFromTheStart) {
-    constexpr std::size_t SIZE = 3 * 1024;
+    constexpr std::size_t SIZE = std::size_t{3} * 1024;
     std::vector<std::byte> drawn(SIZE);
     SeededBytes(42).fill_nonzero(drawn);
     const SeededStream stream = SeededBytes(42).take_stream(SIZE);
