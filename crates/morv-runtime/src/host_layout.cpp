@@ -431,7 +431,9 @@ lay_out_side(std::span<const Binding> bindings, std::span<const BindingArea> are
             }
             return {};
         };
-        if (auto laid = morv_exchange::checked_add(stream_cursor, area.size)
+        const std::optional<std::uint64_t> next_stream_cursor =
+            morv_exchange::checked_add(stream_cursor, area.size);
+        if (auto laid = next_stream_cursor
                             ? lay_out_slices.template operator()<Positions::Known>()
                             : lay_out_slices.template operator()<Positions::Checked>();
             !laid) {
@@ -439,21 +441,23 @@ lay_out_side(std::span<const Binding> bindings, std::span<const BindingArea> are
         }
         record.served(Carry::SIDE, index, stream_cursor, slices.size(), transfers_begin,
                       transfers.size());
-        const auto next_stream_cursor = checked_sum(stream_cursor, area.size, stream_overflow);
         if (!next_stream_cursor) {
             record.binding(index, binding);
-            return refuse(record, LayoutRule::StreamEnd, stream_cursor, next_stream_cursor.error());
+            return refuse(record, LayoutRule::StreamEnd, stream_cursor,
+                          Error::fixed(stream_overflow));
         }
         stream_cursor = *next_stream_cursor;
     }
     return {};
 }
 
-// What laying out one side needs to know before it starts: where its area ends, and each
-// binding's area.
+// What laying out one side needs to know before it starts: where its area ends, each binding's
+// area, and how many slices it lays out.
 struct SideExtent {
     std::uint32_t end;
     std::vector<BindingArea> areas;
+    // The slices of all its bindings.
+    std::size_t region_slices;
 };
 
 // The extent of `bindings` when their areas are packed from `start`, each at the next multiple of
@@ -464,7 +468,7 @@ template <typename Record>
 [[gnu::flatten]] std::expected<SideExtent, Error> side_extent(std::span<const Binding> bindings,
                                                               std::uint32_t start, bool keep_areas,
                                                               Record& record) {
-    SideExtent extent{.end = start, .areas = {}};
+    SideExtent extent{.end = start, .areas = {}, .region_slices = 0};
     if (keep_areas) {
         extent.areas.reserve(bindings.size());
     }
@@ -476,6 +480,8 @@ template <typename Record>
             return std::unexpected(area.error());
         }
         extent.end = area->end;
+        // Cannot wrap: every counted slice is held in memory.
+        extent.region_slices += binding.slices.size();
         if (keep_areas) {
             extent.areas.push_back(*area);
         }
@@ -483,22 +489,14 @@ template <typename Record>
     return extent;
 }
 
-std::size_t region_slice_count(std::span<const Binding> bindings) noexcept {
-    std::size_t count = 0;
-    for (const Binding& binding : bindings) {
-        count += binding.slices.size(); // cannot wrap: every counted slice is held in memory
-    }
-    return count;
-}
-
-// The room to reserve for the host slices of a side whose area ends at `end`. Slices that do not
+// The room to reserve for the host slices of a side of `extent`. Slices that do not
 // overlap cross at most one page boundary per page of the area between them, so they are cut into
 // at most one host slice each plus one per page; overlapping slices may be cut into more, and a
 // list for them grows as it fills. The room is reserved, not written: what a graph leaves unused
 // costs no memory that it touches.
-std::size_t host_slice_room(std::span<const Binding> bindings, std::uint32_t end) noexcept {
-    return saturating_add(region_slice_count(bindings),
-                          std::size_t{end / morv_exchange::HOST_PAGE_BYTES} + 1);
+std::size_t host_slice_room(const SideExtent& extent) noexcept {
+    return saturating_add(extent.region_slices,
+                          std::size_t{extent.end / morv_exchange::HOST_PAGE_BYTES} + 1);
 }
 
 // The protocol record of a non-empty layout: data pages 0 to command_page - 1, then the command
@@ -615,7 +613,7 @@ std::expected<HostLayout, Error> lay_out(const ExecutableGraph& graph, Record& r
     }
 
     std::vector<HostSlice> input_slices;
-    input_slices.reserve(host_slice_room(graph.host_inputs, input_extent->end));
+    input_slices.reserve(host_slice_room(*input_extent));
     std::vector<HostTransfer> inputs;
     if (!graph.host_inputs.empty()) {
         inputs.push_back(command_read);
@@ -631,10 +629,10 @@ std::expected<HostLayout, Error> lay_out(const ExecutableGraph& graph, Record& r
     }
 
     std::vector<HostSlice> output_slices;
-    output_slices.reserve(host_slice_room(graph.host_outputs, output_extent->end));
+    output_slices.reserve(host_slice_room(*output_extent));
     std::vector<HostTransfer> outputs;
     if (!graph.host_outputs.empty()) {
-        outputs.reserve(1 + region_slice_count(graph.host_outputs));
+        outputs.reserve(1 + output_extent->region_slices);
         outputs.push_back(command_read);
     }
     if (auto laid = lay_out_side(graph.host_outputs, output_extent->areas, CarryToHost{},
