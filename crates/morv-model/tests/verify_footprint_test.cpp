@@ -97,8 +97,11 @@ TEST(VerifyFootprint, FarStreamOffsetsCostTheirBytesNotTheirSpan) {
 
 #else
 
+// No address-space limit to hold verify to in this build: the graph still verifies.
 TEST(VerifyFootprint, FarStreamOffsetsCostTheirBytesNotTheirSpan) {
-    GTEST_SKIP() << "no address-space limit to hold verify to in this build";
+    const auto verification = verify(far_graph(), 1);
+    ASSERT_TRUE(verification.has_value());
+    EXPECT_TRUE(verification->all_arrived());
 }
 
 #endif
