@@ -1,0 +1,51 @@
+# SPDX-License-Identifier: Apache-2.0
+# Precompiled headers: the third-party and standard headers that many translation units include,
+# parsed once per build instead of once per file. Only headers from outside the project go in, so
+# a change to morv's own headers rebuilds what it did before, and a source still has to include
+# what it uses: the tidy preset, which turns precompiled headers off
+# (CMAKE_DISABLE_PRECOMPILE_HEADERS), compiles every file without them.
+#
+# A precompiled header is used only by compilations whose flags agree with the one that made it
+# (the same -fPIC, -O, -g and definitions it reads); CMake adds -Winvalid-pch, which -Werror makes
+# an error, so a mismatch fails the build instead of going unnoticed.
+
+# The standard headers that the tests, the tool and the bindings include most.
+set(MORV_PCH_STD_HEADERS
+    <algorithm>
+    <array>
+    <cstddef>
+    <cstdint>
+    <expected>
+    <iostream>
+    <limits>
+    <map>
+    <optional>
+    <ostream>
+    <random>
+    <span>
+    <sstream>
+    <string>
+    <string_view>
+    <utility>
+    <variant>
+    <vector>)
+
+# morv_test_precompiled_headers(<target>)
+#
+# Gives a target that includes GoogleTest the tests' precompiled header: GoogleTest and the
+# standard headers above. It is made once, by the target morv_test_pch, and every test target
+# reuses it; they all compile with the same flags (no -fPIC, the build type's -O and -g).
+function(morv_test_precompiled_headers target)
+    if(CMAKE_DISABLE_PRECOMPILE_HEADERS)
+        return()
+    endif()
+    if(NOT TARGET morv_test_pch)
+        set(source "${PROJECT_BINARY_DIR}/morv_test_pch.cpp")
+        file(CONFIGURE OUTPUT "${source}"
+             CONTENT "// The tests' precompiled header is made with this file's flags.\n")
+        add_library(morv_test_pch OBJECT "${source}")
+        target_link_libraries(morv_test_pch PRIVATE GTest::gtest)
+        target_precompile_headers(morv_test_pch PRIVATE <gtest/gtest.h> ${MORV_PCH_STD_HEADERS})
+    endif()
+    target_precompile_headers(${target} REUSE_FROM morv_test_pch)
+endfunction()
