@@ -30,12 +30,24 @@ set(MORV_PCH_STD_HEADERS
     <variant>
     <vector>)
 
-# morv_test_precompiled_headers(<target>)
+# The tests' debug information: line tables only (-g1) where the build type asks for more. Their
+# table-driven bodies made full variable locations most of what -g cost them, and a failing test
+# still has file and line in a backtrace and a debugger. The libraries, the tool and the
+# benchmarks keep the build type's -g.
+if(CMAKE_BUILD_TYPE AND CMAKE_CXX_FLAGS_${CMAKE_BUILD_TYPE} MATCHES "(^| )-g( |$)")
+    set(MORV_TEST_DEBUG_OPTIONS -g1)
+else()
+    set(MORV_TEST_DEBUG_OPTIONS "")
+endif()
+
+# morv_test_build_settings(<target>)
 #
-# Gives a target that includes GoogleTest the tests' precompiled header: GoogleTest and the
-# standard headers above. It is made once, by the target morv_test_pch, and every test target
-# reuses it; they all compile with the same flags (no -fPIC, the build type's -O and -g).
-function(morv_test_precompiled_headers target)
+# Gives a target that includes GoogleTest the tests' debug information (above) and their
+# precompiled header: GoogleTest and the standard headers above. The header is made once, by the
+# target morv_test_pch, and every test target reuses it; they all compile with the same flags (no
+# -fPIC, the build type's -O, the tests' -g).
+function(morv_test_build_settings target)
+    target_compile_options(${target} PRIVATE ${MORV_TEST_DEBUG_OPTIONS})
     if(CMAKE_DISABLE_PRECOMPILE_HEADERS)
         return()
     endif()
@@ -44,6 +56,7 @@ function(morv_test_precompiled_headers target)
         file(CONFIGURE OUTPUT "${source}"
              CONTENT "// The tests' precompiled header is made with this file's flags.\n")
         add_library(morv_test_pch OBJECT "${source}")
+        target_compile_options(morv_test_pch PRIVATE ${MORV_TEST_DEBUG_OPTIONS})
         target_link_libraries(morv_test_pch PRIVATE GTest::gtest)
         target_precompile_headers(morv_test_pch PRIVATE <gtest/gtest.h> ${MORV_PCH_STD_HEADERS})
     endif()
