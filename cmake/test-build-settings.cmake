@@ -1,15 +1,18 @@
 # SPDX-License-Identifier: Apache-2.0
-# Precompiled headers: the third-party and standard headers that many translation units include,
-# parsed once per build instead of once per file. Only headers from outside the project go in, so
-# a change to morv's own headers rebuilds what it did before, and a source still has to include
-# what it uses: the tidy preset, which turns precompiled headers off
-# (CMAKE_DISABLE_PRECOMPILE_HEADERS), compiles every file without them.
+# The tests' build settings: their debug information, and one precompiled header of GoogleTest and
+# the standard headers that the test sources include most, parsed once per build instead of once
+# per file. Making the header costs about as much as ten files save with it (about a second each:
+# the files' time goes to optimising, not to parsing), so only the tests, some fifty files that all
+# include GoogleTest, share one; the tool and the Python module, with a handful of files each, do
+# without. Only headers from outside the project go in, so a change to morv's own headers rebuilds
+# what it did before, and a source still has to include what it uses: the tidy preset, which turns
+# precompiled headers off (CMAKE_DISABLE_PRECOMPILE_HEADERS), compiles every file without them.
 #
 # A precompiled header is used only by compilations whose flags agree with the one that made it
 # (the same -fPIC, -O, -g and definitions it reads); CMake adds -Winvalid-pch, which -Werror makes
 # an error, so a mismatch fails the build instead of going unnoticed.
 
-# The standard headers that the tests, the tool and the bindings include most.
+# The standard headers that the tests include most.
 set(MORV_PCH_STD_HEADERS
     <algorithm>
     <array>
@@ -34,7 +37,8 @@ set(MORV_PCH_STD_HEADERS
 # table-driven bodies made full variable locations most of what -g cost them, and a failing test
 # still has file and line in a backtrace and a debugger. The libraries, the tool and the
 # benchmarks keep the build type's -g.
-if(CMAKE_BUILD_TYPE AND CMAKE_CXX_FLAGS_${CMAKE_BUILD_TYPE} MATCHES "(^| )-g( |$)")
+string(TOUPPER "${CMAKE_BUILD_TYPE}" morv_build_type)
+if(morv_build_type AND CMAKE_CXX_FLAGS_${morv_build_type} MATCHES "(^| )-g( |$)")
     set(MORV_TEST_DEBUG_OPTIONS -g1)
 else()
     set(MORV_TEST_DEBUG_OPTIONS "")
