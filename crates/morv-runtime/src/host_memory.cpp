@@ -139,25 +139,20 @@ bool overlap(std::span<const std::byte> a, std::span<const std::byte> b) noexcep
 }
 
 // What both directions check once the protocol's call and pages are known to be sound: host
-// memory's size, the slices of the stream and its size (`stream_mismatch` when it is wrong), and
-// that the copies cannot overlap.
-std::expected<void, Error> check_stream(const HostExchange& protocol,
-                                        std::span<const HostSlice> slices,
-                                        std::span<const std::byte> stream,
-                                        StaticText stream_mismatch,
-                                        std::span<const std::byte> host_memory) noexcept {
-    if (host_memory.size() != host_memory_size(protocol)) {
+// memory's size and the slices of the stream and its size (`stream_mismatch` when it is wrong).
+std::expected<void, Error> check_sizes(const HostExchange& protocol,
+                                       std::span<const HostSlice> slices, std::uint64_t stream_size,
+                                       StaticText stream_mismatch,
+                                       std::uint64_t host_memory_bytes) noexcept {
+    if (host_memory_bytes != host_memory_size(protocol)) {
         return std::unexpected(Error::fixed(HOST_MEMORY_SIZE_MISMATCH));
     }
     const auto size = checked_stream_size(slices, protocol.command_page);
     if (!size) {
         return std::unexpected(size.error());
     }
-    if (stream.size() != *size) {
+    if (stream_size != *size) {
         return std::unexpected(Error::fixed(stream_mismatch));
-    }
-    if (overlap(stream, host_memory)) {
-        return std::unexpected(Error::fixed(STREAM_OVERLAPS_MEMORY));
     }
     return {};
 }
@@ -223,10 +218,9 @@ std::expected<std::uint64_t, Error> output_stream_size(const HostExchange& proto
     return stream_size((*call)->outputs);
 }
 
-std::expected<void, Error> write_host_inputs(const HostExchange& protocol,
-                                             std::span<const std::byte> input_stream,
-                                             std::uint32_t command_word,
-                                             std::span<std::byte> host_memory) {
+std::expected<void, Error> check_host_inputs(const HostExchange& protocol,
+                                             std::uint64_t input_stream_bytes,
+                                             std::uint64_t host_memory_bytes) {
     const auto call = only_call(protocol);
     if (!call) {
         return std::unexpected(call.error());
@@ -237,12 +231,36 @@ std::expected<void, Error> write_host_inputs(const HostExchange& protocol,
     if (protocol.command_offset > PAGE_BYTES - COMMAND_WORD_BYTES) {
         return std::unexpected(Error::fixed(COMMAND_WORD_PAST_PAGE));
     }
-    const std::vector<HostSlice>& slices = (*call)->inputs;
-    if (auto checked =
-            check_stream(protocol, slices, input_stream, INPUT_STREAM_SIZE_MISMATCH, host_memory);
+    return check_sizes(protocol, (*call)->inputs, input_stream_bytes, INPUT_STREAM_SIZE_MISMATCH,
+                       host_memory_bytes);
+}
+
+std::expected<void, Error> check_host_outputs(const HostExchange& protocol,
+                                              std::uint64_t host_memory_bytes,
+                                              std::uint64_t output_stream_bytes) {
+    const auto call = only_call(protocol);
+    if (!call) {
+        return std::unexpected(call.error());
+    }
+    if (auto pages = check_pages(protocol); !pages) {
+        return pages;
+    }
+    return check_sizes(protocol, (*call)->outputs, output_stream_bytes, OUTPUT_STREAM_SIZE_MISMATCH,
+                       host_memory_bytes);
+}
+
+std::expected<void, Error> write_host_inputs(const HostExchange& protocol,
+                                             std::span<const std::byte> input_stream,
+                                             std::uint32_t command_word,
+                                             std::span<std::byte> host_memory) {
+    if (auto checked = check_host_inputs(protocol, input_stream.size(), host_memory.size());
         !checked) {
         return checked;
     }
+    if (overlap(input_stream, host_memory)) {
+        return std::unexpected(Error::fixed(STREAM_OVERLAPS_MEMORY));
+    }
+    const std::vector<HostSlice>& slices = protocol.calls.front().inputs; // the one call, checked
 
     // An empty stream may have no storage at all; its slices, if any, are empty too.
     if (!input_stream.empty()) {
@@ -262,19 +280,14 @@ std::expected<void, Error> write_host_inputs(const HostExchange& protocol,
 std::expected<void, Error> read_host_outputs(const HostExchange& protocol,
                                              std::span<const std::byte> host_memory,
                                              std::span<std::byte> output_stream) {
-    const auto call = only_call(protocol);
-    if (!call) {
-        return std::unexpected(call.error());
-    }
-    if (auto pages = check_pages(protocol); !pages) {
-        return pages;
-    }
-    const std::vector<HostSlice>& slices = (*call)->outputs;
-    if (auto checked =
-            check_stream(protocol, slices, output_stream, OUTPUT_STREAM_SIZE_MISMATCH, host_memory);
+    if (auto checked = check_host_outputs(protocol, host_memory.size(), output_stream.size());
         !checked) {
         return checked;
     }
+    if (overlap(output_stream, host_memory)) {
+        return std::unexpected(Error::fixed(STREAM_OVERLAPS_MEMORY));
+    }
+    const std::vector<HostSlice>& slices = protocol.calls.front().outputs; // the one call, checked
 
     if (!output_stream.empty()) {
         for_each_run(slices, [&](std::uint64_t host, std::uint64_t stream, std::uint64_t bytes) {

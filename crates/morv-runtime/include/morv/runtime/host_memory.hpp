@@ -82,6 +82,19 @@ input_stream_size(const morv_package::HostExchange& protocol);
 [[nodiscard]] std::expected<std::uint64_t, Error>
 output_stream_size(const morv_package::HostExchange& protocol);
 
+/// The checks of write_host_inputs that do not need the bytes, in its order, on an input stream
+/// of `input_stream_bytes` and host memory of `host_memory_bytes`: everything but the overlap of
+/// the two. A protocol that passes places every input slice within both.
+[[nodiscard]] std::expected<void, Error>
+check_host_inputs(const morv_package::HostExchange& protocol, std::uint64_t input_stream_bytes,
+                  std::uint64_t host_memory_bytes);
+
+/// Likewise the checks of read_host_outputs, on host memory of `host_memory_bytes` and an output
+/// stream of `output_stream_bytes`.
+[[nodiscard]] std::expected<void, Error>
+check_host_outputs(const morv_package::HostExchange& protocol, std::uint64_t host_memory_bytes,
+                   std::uint64_t output_stream_bytes);
+
 /// Writes the input stream into host memory through the host call's input slices, and the host's
 /// command word at the command page's command_offset, least significant byte first (little-endian)
 /// whatever the host's own byte order. Bytes that no slice names are left as they are.
