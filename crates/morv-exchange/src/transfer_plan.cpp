@@ -66,11 +66,10 @@ plan_transfer(Direction packet, std::uint32_t tile_address, std::uint32_t host_o
 }
 
 // Plans into `chunks`, replacing what it held; on an error `chunks` is left empty.
-template <typename Direction, typename Faults>
+template <typename Entry, typename Direction, typename Faults>
 [[gnu::flatten]] std::expected<void, ExchangeError>
-plan_transfer_into(std::vector<HostTransferChunk>& chunks, Direction packet,
-                   std::uint32_t tile_address, std::uint32_t host_offset, std::uint32_t bytes,
-                   Faults&& faults) {
+plan_transfer_into(std::vector<Entry>& chunks, Direction packet, std::uint32_t tile_address,
+                   std::uint32_t host_offset, std::uint32_t bytes, Faults&& faults) {
     chunks.clear();
     if (!admits_transfer<Direction>(tile_address, host_offset, bytes, faults)
         || !fill_plan(chunks, packet, tile_address, host_offset, bytes, faults)) {
@@ -105,16 +104,26 @@ std::optional<Diagnosis> diagnose_plan(Direction packet, std::uint32_t tile_addr
     });
 }
 
+// Calls plan(direction) with the direction that plans a read from `physical_tile`: one that tests
+// no header rule again where every header is known to build, else HostToTile.
+template <bool Headers, typename Plan>
+decltype(auto) with_read_direction(std::uint16_t physical_tile, std::uint32_t tile_address,
+                                   std::uint32_t host_offset, std::uint32_t bytes, Plan&& plan) {
+    if (host_to_tile_builds_every_header(physical_tile, tile_address, host_offset, bytes)) {
+        return plan(HostToTileAdmitted<Headers>{physical_tile});
+    }
+    return plan(HostToTile{physical_tile});
+}
+
 } // namespace
 
 std::expected<std::vector<HostTransferChunk>, ExchangeError>
 plan_host_to_tile(std::uint16_t physical_tile, std::uint32_t tile_address,
                   std::uint32_t host_offset, std::uint32_t bytes) {
-    if (host_to_tile_builds_every_header(physical_tile, tile_address, host_offset, bytes)) {
-        return plan_transfer(HostToTileAdmitted<true>{physical_tile}, tile_address, host_offset,
-                             bytes, NoFaults{});
-    }
-    return plan_transfer(HostToTile{physical_tile}, tile_address, host_offset, bytes, NoFaults{});
+    return with_read_direction<true>(
+        physical_tile, tile_address, host_offset, bytes, [&](auto packet) {
+            return plan_transfer(packet, tile_address, host_offset, bytes, NoFaults{});
+        });
 }
 
 std::expected<std::vector<HostTransferChunk>, ExchangeError>
@@ -126,34 +135,20 @@ plan_tile_to_host(std::uint16_t physical_tile, std::uint32_t tile_address,
 std::expected<void, ExchangeError>
 plan_host_to_tile_into(std::vector<HostTransferChunk>& chunks, std::uint16_t physical_tile,
                        std::uint32_t tile_address, std::uint32_t host_offset, std::uint32_t bytes) {
-    if (host_to_tile_builds_every_header(physical_tile, tile_address, host_offset, bytes)) {
-        return plan_transfer_into(chunks, HostToTileAdmitted<true>{physical_tile}, tile_address,
-                                  host_offset, bytes, NoFaults{});
-    }
-    return plan_transfer_into(chunks, HostToTile{physical_tile}, tile_address, host_offset, bytes,
-                              NoFaults{});
+    return with_read_direction<true>(
+        physical_tile, tile_address, host_offset, bytes, [&](auto packet) {
+            return plan_transfer_into(chunks, packet, tile_address, host_offset, bytes, NoFaults{});
+        });
 }
 
-// Flattened as the planners are.
-[[gnu::flatten]] std::expected<void, ExchangeError>
+std::expected<void, ExchangeError>
 plan_host_to_tile_ranges_into(std::vector<HostChunkRange>& ranges, std::uint16_t physical_tile,
                               std::uint32_t tile_address, std::uint32_t host_offset,
                               std::uint32_t bytes) {
-    NoFaults faults;
-    ranges.clear();
-    if (!admits_transfer<HostToTile>(tile_address, host_offset, bytes, faults)) {
-        return std::unexpected(ExchangeError::host_packet());
-    }
-    const bool planned =
-        host_to_tile_builds_every_header(physical_tile, tile_address, host_offset, bytes)
-            ? fill_plan(ranges, HostToTileAdmitted<false>{physical_tile}, tile_address, host_offset,
-                        bytes, faults)
-            : fill_plan(ranges, HostToTile{physical_tile}, tile_address, host_offset, bytes,
-                        faults);
-    if (!planned) {
-        return std::unexpected(ExchangeError::host_packet());
-    }
-    return {};
+    return with_read_direction<false>(
+        physical_tile, tile_address, host_offset, bytes, [&](auto packet) {
+            return plan_transfer_into(ranges, packet, tile_address, host_offset, bytes, NoFaults{});
+        });
 }
 
 std::expected<std::size_t, ExchangeError> count_host_to_tile_chunks(std::uint16_t physical_tile,
