@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
+#include "page_piece.hpp"
+
 #include <morv/exchange/packet_rules.hpp>
 #include <morv/model/memory.hpp>
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -10,30 +11,10 @@
 #include <span>
 
 namespace morv_model {
-namespace {
-
-// The part of [address, address + size) that lies in address's page: its page number, offset in
-// the page and length.
-struct PagePiece {
-    std::uint64_t page;
-    std::size_t offset;
-    std::size_t bytes;
-};
-
-PagePiece page_piece(std::uint64_t address, std::size_t size) noexcept {
-    const std::uint64_t offset = address % TILE_PAGE_BYTES;
-    // Both below the page size.
-    return {.page = address / TILE_PAGE_BYTES,
-            .offset = static_cast<std::size_t>(offset),
-            .bytes =
-                static_cast<std::size_t>(std::min<std::uint64_t>(size, TILE_PAGE_BYTES - offset))};
-}
-
-} // namespace
 
 void TileMemory::write(std::uint64_t address, std::span<const std::byte> bytes) {
     while (!bytes.empty()) {
-        const PagePiece piece = page_piece(address, bytes.size());
+        const PagePiece piece = page_piece<TILE_PAGE_BYTES>(address, bytes.size());
         std::unique_ptr<Page>& page = pages_[piece.page];
         if (!page) {
             page = std::make_unique<Page>(); // value-initialised: every byte zero
@@ -46,7 +27,7 @@ void TileMemory::write(std::uint64_t address, std::span<const std::byte> bytes) 
 
 void TileMemory::read(std::uint64_t address, std::span<std::byte> bytes) const {
     while (!bytes.empty()) {
-        const PagePiece piece = page_piece(address, bytes.size());
+        const PagePiece piece = page_piece<TILE_PAGE_BYTES>(address, bytes.size());
         const auto page = pages_.find(piece.page);
         if (page == pages_.end()) {
             std::fill_n(bytes.data(), piece.bytes, std::byte{0});

@@ -17,22 +17,6 @@ constexpr std::uint64_t PAGE_BYTES = PagedBytes::PAGE_BYTES;
 // Pages are handed out from blocks of this many: one allocation per 64 KiB, not per page.
 constexpr std::size_t BLOCK_PAGES = 16;
 
-// The part of [address, address + size) that lies in address's page: its page index, offset in
-// the page and length.
-struct Piece {
-    std::uint64_t page;
-    std::size_t offset;
-    std::size_t bytes;
-};
-
-Piece piece_at(std::uint64_t address, std::uint64_t size) noexcept {
-    const std::uint64_t offset = address % PAGE_BYTES;
-    // Both below the page size.
-    return {.page = address / PAGE_BYTES,
-            .offset = static_cast<std::size_t>(offset),
-            .bytes = static_cast<std::size_t>(std::min<std::uint64_t>(size, PAGE_BYTES - offset))};
-}
-
 } // namespace
 
 PagedBytes::PagedBytes(const PagedBytes& other) : background_(other.background_) {
@@ -115,7 +99,7 @@ std::byte* PagedBytes::make(std::uint64_t page_index, bool whole) {
 
 void PagedBytes::write(std::uint64_t address, std::span<const std::byte> bytes) {
     while (!bytes.empty()) {
-        const Piece piece = piece_at(address, bytes.size());
+        const PagePiece piece = page_piece<PAGE_BYTES>(address, bytes.size());
         std::byte* const page = make(piece.page, piece.bytes == PAGE_BYTES);
         std::memcpy(page + piece.offset, bytes.data(), piece.bytes);
         bytes = bytes.subspan(piece.bytes);
@@ -125,7 +109,7 @@ void PagedBytes::write(std::uint64_t address, std::span<const std::byte> bytes) 
 
 void PagedBytes::read(std::uint64_t address, std::span<std::byte> bytes) const {
     while (!bytes.empty()) {
-        const Piece piece = piece_at(address, bytes.size());
+        const PagePiece piece = page_piece<PAGE_BYTES>(address, bytes.size());
         if (const std::byte* const page = find(piece.page); page != nullptr) {
             std::memcpy(bytes.data(), page + piece.offset, piece.bytes);
         } else if (background_) {
@@ -159,7 +143,7 @@ void PagedBytes::copy(const PagedBytes& from, std::uint64_t address, PagedBytes&
                       std::uint64_t to_address, std::uint64_t size) {
     // Read straight into the destination's pages, one of them at a time.
     while (size > 0) {
-        const Piece piece = piece_at(to_address, size);
+        const PagePiece piece = page_piece<PAGE_BYTES>(to_address, size);
         std::byte* const page = to.make(piece.page, piece.bytes == PAGE_BYTES);
         from.read(address, std::span<std::byte>(page + piece.offset, piece.bytes));
         address += piece.bytes;

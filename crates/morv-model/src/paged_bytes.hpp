@@ -5,6 +5,7 @@
 // written so far exist, so that time and memory follow the bytes that move, not the span of
 // addresses they lie in.
 
+#include "page_piece.hpp"
 #include "seeded_bytes.hpp"
 
 #include <algorithm>
@@ -58,18 +59,16 @@ public:
     void visit(std::uint64_t address, std::uint64_t size, Visit visit) const {
         std::array<std::byte, PAGE_BYTES> background;
         while (size > 0) {
-            const std::uint64_t offset = address % PAGE_BYTES;
-            // Below the page size.
-            const auto bytes = static_cast<std::size_t>(std::min(size, PAGE_BYTES - offset));
-            if (const std::byte* const page = find(address / PAGE_BYTES); page != nullptr) {
-                visit(std::span<const std::byte>(page + offset, bytes));
+            const PagePiece piece = page_piece<PAGE_BYTES>(address, size);
+            if (const std::byte* const page = find(piece.page); page != nullptr) {
+                visit(std::span<const std::byte>(page + piece.offset, piece.bytes));
             } else {
-                const std::span<std::byte> laid(background.data(), bytes);
+                const std::span<std::byte> laid(background.data(), piece.bytes);
                 read(address, laid);
                 visit(std::span<const std::byte>(laid));
             }
-            address += bytes;
-            size -= bytes;
+            address += piece.bytes;
+            size -= piece.bytes;
         }
     }
 
@@ -78,13 +77,11 @@ public:
     template <typename Fill>
     void overwrite(std::uint64_t address, std::uint64_t size, Fill fill) {
         while (size > 0) {
-            const std::uint64_t offset = address % PAGE_BYTES;
-            // Below the page size.
-            const auto bytes = static_cast<std::size_t>(std::min(size, PAGE_BYTES - offset));
-            fill(std::span<std::byte>(make(address / PAGE_BYTES, bytes == PAGE_BYTES) + offset,
-                                      bytes));
-            address += bytes;
-            size -= bytes;
+            const PagePiece piece = page_piece<PAGE_BYTES>(address, size);
+            fill(std::span<std::byte>(make(piece.page, piece.bytes == PAGE_BYTES) + piece.offset,
+                                      piece.bytes));
+            address += piece.bytes;
+            size -= piece.bytes;
         }
     }
 
