@@ -13,7 +13,6 @@
 namespace morv_model {
 namespace {
 
-constexpr std::uint64_t PAGE_BYTES = PagedBytes::PAGE_BYTES;
 // Pages are handed out from blocks of this many: one allocation per 64 KiB, not per page.
 constexpr std::size_t BLOCK_PAGES = 16;
 
