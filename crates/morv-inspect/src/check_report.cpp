@@ -83,21 +83,20 @@ std::vector<TileRange> tile_ranges(const LaidOutGraph& graph, std::uint16_t tile
         return transfer.direction == morv_runtime::HostDirection::CommandRead;
     };
     if (tile == ProgramPlacement::command_tile
-        && (std::ranges::any_of(graph.transfers(Side::Input), command_read)
-            || std::ranges::any_of(graph.transfers(Side::Output), command_read))) {
+        && (std::ranges::any_of(graph.transfers(LayoutSide::Input), command_read)
+            || std::ranges::any_of(graph.transfers(LayoutSide::Output), command_read))) {
         ranges.push_back({.begin = ProgramPlacement::command_address,
                           .end = std::uint64_t{ProgramPlacement::command_address}
                                  + morv_runtime::COMMAND_WORD_BYTES,
                           .side = LayoutSide::Shared,
                           .holds = "command word"});
     }
-    for (const Side side : {Side::Input, Side::Output}) {
-        const auto layout_side = side == Side::Input ? LayoutSide::Input : LayoutSide::Output;
+    for (const LayoutSide side : BINDING_SIDES) {
         if (const auto area =
-                morv_runtime::packet_words_on(graph.layout(), layout_side, tile, placement)) {
+                morv_runtime::packet_words_on(graph.layout(), side, tile, placement)) {
             ranges.push_back({.begin = area->begin,
                               .end = area->end,
-                              .side = layout_side,
+                              .side = side,
                               .holds = "packet words of the " + std::string(side_name(side))
                                        + " programs (largest: " + std::string(side_name(side))
                                        + " transfer " + decimal(area->transfer) + ")"});
@@ -109,11 +108,11 @@ std::vector<TileRange> tile_ranges(const LaidOutGraph& graph, std::uint16_t tile
                 if (slice.tile != tile || slice.size == 0) {
                     continue;
                 }
-                ranges.push_back({.begin = slice.tile_address,
-                                  .end = slice.tile_address + slice.size,
-                                  .side = layout_side,
-                                  .holds = binding_text(layout_side, b, bindings[b].name)
-                                           + ", slice " + decimal(s)});
+                ranges.push_back(
+                    {.begin = slice.tile_address,
+                     .end = slice.tile_address + slice.size,
+                     .side = side,
+                     .holds = binding_text(side, b, bindings[b].name) + ", slice " + decimal(s)});
             }
         }
     }

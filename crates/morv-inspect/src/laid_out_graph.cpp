@@ -9,17 +9,15 @@
 
 namespace morv_inspect {
 
-std::string_view side_name(Side side) noexcept {
-    return side == Side::Input ? "input" : "output";
-}
+using morv_runtime::LayoutSide;
 
-std::string_view side_name(morv_runtime::LayoutSide side) noexcept {
+std::string_view side_name(LayoutSide side) noexcept {
     switch (side) {
-    case morv_runtime::LayoutSide::Input:
+    case LayoutSide::Input:
         return "input";
-    case morv_runtime::LayoutSide::Output:
+    case LayoutSide::Output:
         return "output";
-    case morv_runtime::LayoutSide::Shared:
+    case LayoutSide::Shared:
         return "shared";
     }
     return "unknown";
@@ -55,21 +53,22 @@ std::uint64_t LaidOutGraph::host_offset(const morv_package::HostSlice& slice) no
     return offset ? *offset : 0;
 }
 
-const std::vector<morv_package::Binding>& LaidOutGraph::bindings(Side side) const noexcept {
-    return side == Side::Input ? graph_->host_inputs : graph_->host_outputs;
+const std::vector<morv_package::Binding>& LaidOutGraph::bindings(LayoutSide side) const noexcept {
+    return side == LayoutSide::Input ? graph_->host_inputs : graph_->host_outputs;
 }
 
-const std::vector<morv_package::HostSlice>& LaidOutGraph::host_slices(Side side) const {
+const std::vector<morv_package::HostSlice>& LaidOutGraph::host_slices(LayoutSide side) const {
     static const std::vector<morv_package::HostSlice> none;
     if (layout().protocol.calls.empty()) {
         return none;
     }
     const morv_package::HostCall& call = layout().protocol.calls.front();
-    return side == Side::Input ? call.inputs : call.outputs;
+    return side == LayoutSide::Input ? call.inputs : call.outputs;
 }
 
-const std::vector<morv_runtime::HostTransfer>& LaidOutGraph::transfers(Side side) const noexcept {
-    return side == Side::Input ? layout().inputs : layout().outputs;
+const std::vector<morv_runtime::HostTransfer>&
+LaidOutGraph::transfers(LayoutSide side) const noexcept {
+    return side == LayoutSide::Input ? layout().inputs : layout().outputs;
 }
 
 std::expected<LaidOutGraph, morv_runtime::LayoutDiagnosis>
@@ -81,8 +80,9 @@ LaidOutGraph::lay_out(const morv_runtime::ExecutableGraph& graph) {
     return LaidOutGraph(graph, std::move(*laid_out));
 }
 
-std::vector<HostSpan> LaidOutGraph::host_spans(Side side, std::size_t binding, std::size_t slice,
-                                               std::uint64_t begin, std::uint64_t end) const {
+std::vector<HostSpan> LaidOutGraph::host_spans(LayoutSide side, std::size_t binding,
+                                               std::size_t slice, std::uint64_t begin,
+                                               std::uint64_t end) const {
     const auto& owned = bindings(side);
     if (binding >= owned.size() || slice >= owned[binding].slices.size()) {
         return {};
@@ -97,8 +97,8 @@ std::vector<HostSpan> LaidOutGraph::host_spans(Side side, std::size_t binding, s
     }
     // Within one binding, a host slice holds the stream bytes from its file offset on, and host
     // offsets follow stream positions one to one.
-    const auto& stream_starts = side == Side::Input ? laid_out_.bindings.input_stream_starts
-                                                    : laid_out_.bindings.output_stream_starts;
+    const auto& stream_starts = side == LayoutSide::Input ? laid_out_.bindings.input_stream_starts
+                                                          : laid_out_.bindings.output_stream_starts;
     const std::uint64_t stream_begin =
         stream_starts[binding] + region.file_offset + (first - region.tile_address);
     const std::uint64_t stream_end = stream_begin + (last - first);
@@ -125,11 +125,11 @@ std::vector<HostSpan> LaidOutGraph::host_spans(Side side, std::size_t binding, s
     return spans;
 }
 
-std::vector<TilePiece> LaidOutGraph::tile_pieces(Side side, std::size_t host_slice) const {
+std::vector<TilePiece> LaidOutGraph::tile_pieces(LayoutSide side, std::size_t host_slice) const {
     const morv_package::HostSlice& held = host_slices(side)[host_slice];
     const std::size_t binding = slice_binding(side, host_slice);
-    const auto& stream_starts = side == Side::Input ? laid_out_.bindings.input_stream_starts
-                                                    : laid_out_.bindings.output_stream_starts;
+    const auto& stream_starts = side == LayoutSide::Input ? laid_out_.bindings.input_stream_starts
+                                                          : laid_out_.bindings.output_stream_starts;
     // The host slice lies in its binding's stream bytes, which begin at the binding's start.
     const std::uint64_t begin = held.file_offset - stream_starts[binding];
     const std::uint64_t end = begin + held.size;
@@ -149,9 +149,9 @@ std::vector<TilePiece> LaidOutGraph::tile_pieces(Side side, std::size_t host_sli
     return pieces;
 }
 
-std::string LaidOutGraph::transfer_owner(Side side, std::size_t transfer) const {
-    const auto& owners = side == Side::Input ? laid_out_.bindings.input_transfers
-                                             : laid_out_.bindings.output_transfers;
+std::string LaidOutGraph::transfer_owner(LayoutSide side, std::size_t transfer) const {
+    const auto& owners = side == LayoutSide::Input ? laid_out_.bindings.input_transfers
+                                                   : laid_out_.bindings.output_transfers;
     // Only a command read serves no binding.
     if (const std::optional<std::size_t> binding = owners[transfer]) {
         return bindings(side)[*binding].name;

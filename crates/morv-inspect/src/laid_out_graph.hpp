@@ -9,6 +9,7 @@
 #include <morv/runtime/host_transfer.hpp>
 #include <morv/runtime/layout_diagnosis.hpp>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -19,10 +20,11 @@
 
 namespace morv_inspect {
 
-enum class Side : bool { Input, Output };
+// The sides that have bindings, inputs first: the order in which the tool lists them. The
+// functions below that take a side take one of these.
+inline constexpr std::array<morv_runtime::LayoutSide, 2> BINDING_SIDES = {
+    morv_runtime::LayoutSide::Input, morv_runtime::LayoutSide::Output};
 
-// "input" or "output".
-[[nodiscard]] std::string_view side_name(Side side) noexcept;
 // "input", "output" or "shared".
 [[nodiscard]] std::string_view side_name(morv_runtime::LayoutSide side) noexcept;
 // "command-read", "to-tile" or "to-host": the words --direction takes.
@@ -57,19 +59,24 @@ public:
         return laid_out_.layout;
     }
 
-    [[nodiscard]] const std::vector<morv_package::Binding>& bindings(Side side) const noexcept;
-    [[nodiscard]] const std::vector<morv_package::HostSlice>& host_slices(Side side) const;
+    [[nodiscard]] const std::vector<morv_package::Binding>&
+    bindings(morv_runtime::LayoutSide side) const noexcept;
+    [[nodiscard]] const std::vector<morv_package::HostSlice>&
+    host_slices(morv_runtime::LayoutSide side) const;
     [[nodiscard]] const std::vector<morv_runtime::HostTransfer>&
-    transfers(Side side) const noexcept;
+    transfers(morv_runtime::LayoutSide side) const noexcept;
 
     // The binding that host slice `slice` of `side` belongs to.
-    [[nodiscard]] std::size_t slice_binding(Side side, std::size_t slice) const {
+    [[nodiscard]] std::size_t slice_binding(morv_runtime::LayoutSide side,
+                                            std::size_t slice) const {
         const auto& bindings = laid_out_.bindings;
-        return (side == Side::Input ? bindings.input_slices : bindings.output_slices)[slice];
+        return (side == morv_runtime::LayoutSide::Input ? bindings.input_slices
+                                                        : bindings.output_slices)[slice];
     }
 
     // The name of the binding that transfer `transfer` of `side` moves, or "(command word)".
-    [[nodiscard]] std::string transfer_owner(Side side, std::size_t transfer) const;
+    [[nodiscard]] std::string transfer_owner(morv_runtime::LayoutSide side,
+                                             std::size_t transfer) const;
 
     // The host offset at which a host slice of the layout begins.
     [[nodiscard]] static std::uint64_t host_offset(const morv_package::HostSlice& slice) noexcept;
@@ -77,13 +84,14 @@ public:
     // Where the tile bytes [begin, end) of slice `slice` of binding `binding` lie in host memory:
     // one span per host slice that holds some of them, in host offset order. None for bytes
     // outside the slice or a binding or slice the graph does not have.
-    [[nodiscard]] std::vector<HostSpan> host_spans(Side side, std::size_t binding,
-                                                   std::size_t slice, std::uint64_t begin,
-                                                   std::uint64_t end) const;
+    [[nodiscard]] std::vector<HostSpan> host_spans(morv_runtime::LayoutSide side,
+                                                   std::size_t binding, std::size_t slice,
+                                                   std::uint64_t begin, std::uint64_t end) const;
 
     // The tile bytes that host slice `host_slice` of `side` holds, in the order of its binding's
     // slices: one piece per slice of the binding whose image bytes it shares.
-    [[nodiscard]] std::vector<TilePiece> tile_pieces(Side side, std::size_t host_slice) const;
+    [[nodiscard]] std::vector<TilePiece> tile_pieces(morv_runtime::LayoutSide side,
+                                                     std::size_t host_slice) const;
 
 private:
     LaidOutGraph(const morv_runtime::ExecutableGraph& graph,

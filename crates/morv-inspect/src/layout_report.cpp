@@ -14,13 +14,14 @@ namespace morv_inspect {
 
 namespace {
 
+using morv_runtime::LayoutSide;
 using Align = TextTable::Align;
 
 std::string plural(std::size_t count, std::string_view noun) {
     return decimal(count) + ' ' + std::string(noun) + (count == 1 ? "" : "s");
 }
 
-void print_slices(std::ostream& out, const LaidOutGraph& graph, Side side) {
+void print_slices(std::ostream& out, const LaidOutGraph& graph, LayoutSide side) {
     const auto& slices = graph.host_slices(side);
     std::uint64_t bytes = 0;
     TextTable table({{"#", Align::Right},
@@ -39,14 +40,14 @@ void print_slices(std::ostream& out, const LaidOutGraph& graph, Side side) {
                        decimal(slice.size)});
     }
     out << '\n'
-        << (side == Side::Input ? "Input" : "Output")
+        << (side == LayoutSide::Input ? "Input" : "Output")
         << " slices: " << plural(slices.size(), "slice") << ", " << plural(bytes, "byte") << '\n';
     if (!slices.empty()) {
         table.print(out);
     }
 }
 
-void print_transfers(std::ostream& out, const LaidOutGraph& graph, Side side) {
+void print_transfers(std::ostream& out, const LaidOutGraph& graph, LayoutSide side) {
     const auto& transfers = graph.transfers(side);
     TextTable table({{"#", Align::Right},
                      {"DIRECTION", Align::Left},
@@ -63,7 +64,7 @@ void print_transfers(std::ostream& out, const LaidOutGraph& graph, Side side) {
                        graph.transfer_owner(side, i)});
     }
     out << '\n'
-        << (side == Side::Input ? "Input" : "Output")
+        << (side == LayoutSide::Input ? "Input" : "Output")
         << " transfers: " << plural(transfers.size(), "transfer") << '\n';
     if (!transfers.empty()) {
         table.print(out);
@@ -127,10 +128,10 @@ void print_layout_text(std::ostream& out, const LaidOutGraph& graph) {
     }
     out << '\n' << "Pages\n";
     pages.print(out);
-    for (const Side side : {Side::Input, Side::Output}) {
+    for (const LayoutSide side : BINDING_SIDES) {
         print_slices(out, graph, side);
     }
-    for (const Side side : {Side::Input, Side::Output}) {
+    for (const LayoutSide side : BINDING_SIDES) {
         print_transfers(out, graph, side);
     }
 }
@@ -151,9 +152,9 @@ void print_layout_json(std::ostream& out, const LaidOutGraph& graph,
     }
     for (const auto& call : protocol.calls) {
         json entry = {{"name", call.name}, {"command", call.command}, {"phases", call.phases}};
-        for (const Side side : {Side::Input, Side::Output}) {
+        for (const LayoutSide side : BINDING_SIDES) {
             json slices = json::array();
-            const auto& list = side == Side::Input ? call.inputs : call.outputs;
+            const auto& list = side == LayoutSide::Input ? call.inputs : call.outputs;
             for (std::size_t i = 0; i < list.size(); ++i) {
                 const auto& slice = list[i];
                 slices.push_back(
@@ -164,11 +165,11 @@ void print_layout_json(std::ostream& out, const LaidOutGraph& graph,
                      {"file_offset", slice.file_offset},
                      {"size", slice.size}});
             }
-            entry[side == Side::Input ? "inputs" : "outputs"] = std::move(slices);
+            entry[side == LayoutSide::Input ? "inputs" : "outputs"] = std::move(slices);
         }
         document["calls"].push_back(std::move(entry));
     }
-    for (const Side side : {Side::Input, Side::Output}) {
+    for (const LayoutSide side : BINDING_SIDES) {
         json transfers = json::array();
         const auto& list = graph.transfers(side);
         for (std::size_t i = 0; i < list.size(); ++i) {
@@ -180,7 +181,8 @@ void print_layout_json(std::ostream& out, const LaidOutGraph& graph,
                                  {"bytes", transfer.bytes},
                                  {"binding", graph.transfer_owner(side, i)}});
         }
-        document["transfers"][side == Side::Input ? "inputs" : "outputs"] = std::move(transfers);
+        document["transfers"][side == LayoutSide::Input ? "inputs" : "outputs"] =
+            std::move(transfers);
     }
     if (!check.findings.empty()) {
         document["findings"] = findings_json(check);

@@ -2,21 +2,18 @@
 #include "page_map.hpp"
 
 #include "numbers.hpp"
+#include "page_map_svg.hpp"
 #include "page_rows.hpp"
 
 #include <morv/exchange/packet_rules.hpp>
 #include <morv/exchange/transfer_plan.hpp>
 
 #include <algorithm>
-#include <array>
 #include <charconv>
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <optional>
-#include <ostream>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -28,119 +25,7 @@ namespace morv_inspect {
 namespace {
 
 using morv_exchange::HOST_PAGE_BYTES;
-
-// Okabe and Ito's colours that stay apart for colour-blind readers and in grey print; black is
-// kept for text and ticks.
-constexpr std::array<std::string_view, 7> PALETTE = {"#E69F00", "#56B4E9", "#009E73", "#F0E442",
-                                                     "#0072B2", "#D55E00", "#CC79A7"};
-// The same colours at about half their brightness: a span's edge, so that two spans side by side
-// stay apart and a span of a few bytes still shows.
-constexpr std::array<std::string_view, 7> EDGE = {"#7A5400", "#2B6487", "#004F3A", "#7D7622",
-                                                  "#003A5C", "#6E3000", "#7A3F61"};
-// Text on each palette colour: white only where black would be hard to read.
-constexpr std::array<std::string_view, 7> TEXT_ON = {"#000000", "#000000", "#000000", "#000000",
-                                                     "#FFFFFF", "#000000", "#000000"};
-
-// Geometry, in pixels: a page is 1024 pixels wide, 4 bytes to the pixel.
-constexpr double BYTE_WIDTH = 1024.0 / HOST_PAGE_BYTES;
-constexpr int LEFT = 120;
-constexpr int LANE_HEIGHT = 20;
-constexpr int ROW_HEIGHT = 2 * LANE_HEIGHT + 14;
-constexpr int WIDTH = LEFT + 1024 + 20;
-// A span is never drawn narrower than this, so that its edge shows.
-constexpr double SPAN_MIN_WIDTH = 2;
-// A monospace character at the labels' size, to judge whether a label fits its span.
-constexpr double CHAR_WIDTH = 6.7;
-// Renderers refuse pictures taller than 32767 pixels: rows that would pass this are left out, and
-// so are rows past this many, which no one scrolls through.
-constexpr double MAX_HEIGHT = 32000;
-constexpr std::size_t MAX_ROWS = 500;
-// The legend names this many bindings, the largest first, and counts the rest.
-constexpr std::size_t LEGEND_NAMES = 24;
-constexpr std::size_t LEGEND_COLUMNS = 3;
-constexpr double LEGEND_COLUMN_WIDTH = 1024.0 / LEGEND_COLUMNS;
-// Error findings: Okabe and Ito's vermillion, as an outline over a hatch on a pale ground, which
-// stands out on every binding's colour; at least this wide, so that a clash of a few bytes shows.
-constexpr std::string_view FINDING_COLOUR = "#D55E00";
-constexpr double FINDING_MIN_WIDTH = 3;
-
-// The overview: the lanes' colours (blue and orange stay apart for every reader), a lane that no
-// slice uses, the command page.
-constexpr std::string_view OVERVIEW_INPUT = "#0072B2";
-constexpr std::string_view OVERVIEW_OUTPUT = "#E69F00";
-constexpr std::string_view OVERVIEW_FREE = "#E4E4E4";
-constexpr std::string_view OVERVIEW_COMMAND = "#000000";
-// The grid is 1024 pixels wide and, with its cells as large as fit, at most this tall. Host
-// offsets are 32 bits wide, so the smallest cells (2 pixels, 512 to a line) hold every page of any
-// layout in 4100 pixels.
-constexpr int OVERVIEW_HEIGHT = 768;
-constexpr std::array<int, 5> CELL_SIZES = {32, 16, 8, 4, 2};
-constexpr double OVERVIEW_TOP = 78;
-
-// What the overview shows of one page.
-struct PageUse {
-    bool input = false;
-    bool output = false;
-    bool command = false;
-    bool finding = false;
-    // The first and last binding of each side with a slice in the page.
-    std::optional<std::pair<std::size_t, std::size_t>> bindings[2];
-
-    [[nodiscard]] bool same_cell(const PageUse& other) const {
-        return input == other.input && output == other.output && command == other.command
-               && finding == other.finding;
-    }
-};
-
-// Text for XML character data and attribute values: markup escaped, control characters (which
-// XML 1.0 does not allow) replaced.
-std::string xml(std::string_view text) {
-    std::string escaped;
-    escaped.reserve(text.size());
-    for (const char c : text) {
-        switch (c) {
-        case '&':
-            escaped += "&amp;";
-            break;
-        case '<':
-            escaped += "&lt;";
-            break;
-        case '>':
-            escaped += "&gt;";
-            break;
-        case '"':
-            escaped += "&quot;";
-            break;
-        default:
-            escaped += static_cast<unsigned char>(c) < 0x20 ? '?' : c;
-        }
-    }
-    return escaped;
-}
-
-std::string px(double value) {
-    // Two decimals are finer than any screen; whole numbers print without a point.
-    std::string text = std::to_string(std::round(value * 100) / 100);
-    text.erase(text.find_last_not_of('0') + 1);
-    if (text.back() == '.') {
-        text.pop_back();
-    }
-    return text;
-}
-
-double to_px(std::uint64_t value) {
-    // Page offsets, page numbers and counts of the map stay far below 2^53: exact as a double.
-    return static_cast<double>(value);
-}
-
-Side side_of(morv_runtime::LayoutSide side) {
-    return side == morv_runtime::LayoutSide::Output ? Side::Output : Side::Input;
-}
-
-std::string pages_text(std::uint64_t first, std::uint64_t last) {
-    return first == last ? "page " + decimal(first)
-                         : "pages " + decimal(first) + "–" + decimal(last);
-}
+using morv_runtime::LayoutSide;
 
 // The host bytes of every error finding's slice and, where it clashes with another slice, of that
 // slice: the finding's tile bytes in each.
@@ -152,21 +37,20 @@ void mark_findings(std::vector<PageRow>& pages, const LaidOutGraph& graph,
         }
         std::ostringstream detail;
         detail << finding;
-        const auto mark = [&](morv_runtime::LayoutSide side,
-                              const std::optional<std::size_t>& binding,
+        const auto mark = [&](LayoutSide side, const std::optional<std::size_t>& binding,
                               const std::optional<std::size_t>& slice) {
-            if (!binding || !slice || side == morv_runtime::LayoutSide::Shared) {
+            if (!binding || !slice || side == LayoutSide::Shared) {
                 return;
             }
             for (const HostSpan& span :
-                 graph.host_spans(side_of(side), *binding, *slice, finding.begin, finding.end)) {
+                 graph.host_spans(side, *binding, *slice, finding.begin, finding.end)) {
                 // A host slice lies within one page, and so does each span.
                 const std::uint64_t page = span.begin / HOST_PAGE_BYTES;
                 if (page >= pages.size() || pages[page].command) {
                     continue;
                 }
                 const std::uint64_t offset = span.begin % HOST_PAGE_BYTES;
-                pages[page].marks.push_back({.side = side_of(side),
+                pages[page].marks.push_back({.side = side,
                                              .begin = offset,
                                              .end = offset + (span.end - span.begin),
                                              .detail = detail.str()});
@@ -180,7 +64,7 @@ void mark_findings(std::vector<PageRow>& pages, const LaidOutGraph& graph,
 }
 
 // What a span's tooltip says: its binding, host slice, host bytes and the tile bytes it holds.
-std::string span_detail(const LaidOutGraph& graph, Side side, std::size_t index) {
+std::string span_detail(const LaidOutGraph& graph, LayoutSide side, std::size_t index) {
     const auto& slice = graph.host_slices(side)[index];
     const std::size_t binding = graph.slice_binding(side, index);
     const std::uint64_t host = LaidOutGraph::host_offset(slice);
@@ -213,7 +97,7 @@ std::vector<PageRow> collect_pages(const LaidOutGraph& graph,
         // The builder numbers its pages 0, 1, ... in order.
         return page < pages.size() ? &pages[page] : nullptr;
     };
-    for (const Side side : {Side::Input, Side::Output}) {
+    for (const LayoutSide side : BINDING_SIDES) {
         const auto& slices = graph.host_slices(side);
         for (std::size_t i = 0; i < slices.size(); ++i) {
             const auto& slice = slices[i];
@@ -283,7 +167,7 @@ std::vector<PageUse> page_uses(const std::vector<PageRow>& pages) {
         use.command = pages[p].command;
         use.finding = !pages[p].marks.empty();
         for (const Span& span : pages[p].spans) {
-            (span.side == Side::Input ? use.input : use.output) = true;
+            (span.side == LayoutSide::Input ? use.input : use.output) = true;
             auto& range = use.bindings[static_cast<std::size_t>(span.side)];
             range = range ? std::pair(std::min(range->first, span.binding),
                                       std::max(range->second, span.binding))
@@ -293,260 +177,6 @@ std::vector<PageUse> page_uses(const std::vector<PageRow>& pages) {
     return uses;
 }
 
-// The cell size of the overview and the cells to a line.
-struct Grid {
-    int cell;
-    std::size_t columns;
-    std::size_t lines;
-
-    [[nodiscard]] double height() const { return to_px(lines) * cell; }
-};
-
-Grid overview_grid(std::size_t pages) {
-    Grid grid{};
-    for (const int cell : CELL_SIZES) {
-        // The cell sizes divide 1024.
-        grid.cell = cell;
-        grid.columns = static_cast<std::size_t>(1024 / cell);
-        grid.lines = (pages + grid.columns - 1) / grid.columns;
-        if (grid.height() <= OVERVIEW_HEIGHT) {
-            break;
-        }
-    }
-    return grid;
-}
-
-// A run of pages in one line of the overview, all of which look the same there.
-void write_cells(std::ostream& out, const std::vector<PageUse>& uses, const LaidOutGraph& graph,
-                 std::size_t first, std::size_t last, double x, double y, int cell) {
-    const PageUse& use = uses[first];
-    const double width = to_px(last - first + 1) * cell;
-    std::string detail = pages_text(first, last) + ": ";
-    if (use.command) {
-        detail += "the command page";
-    } else if (!use.input && !use.output) {
-        detail += "no slices";
-    }
-    for (const Side side : {Side::Input, Side::Output}) {
-        const auto s = static_cast<std::size_t>(side);
-        if (!(side == Side::Input ? use.input : use.output)) {
-            continue;
-        }
-        const std::size_t from = uses[first].bindings[s].value_or(std::pair(0, 0)).first;
-        const std::size_t to = uses[last].bindings[s].value_or(std::pair(0, 0)).second;
-        const auto& bindings = graph.bindings(side);
-        if (side == Side::Output && use.input) {
-            detail += "; ";
-        }
-        detail += std::string(side_name(side)) + " "
-                  + (from == to ? "binding " + decimal(from) + " \"" + bindings[from].name + "\""
-                                : "bindings " + decimal(from) + " \"" + bindings[from].name
-                                      + "\" to " + decimal(to) + " \"" + bindings[to].name + "\"");
-    }
-    if (use.finding) {
-        detail += "; error findings";
-    }
-    out << "<g class=\"cell\" data-first=\"" << first << "\" data-last=\"" << last
-        << "\" data-count=\"" << last - first + 1 << "\"><title>" << xml(detail) << "</title>";
-    const double half = cell / 2.0;
-    if (use.command) {
-        out << "<rect x=\"" << px(x) << "\" y=\"" << px(y) << "\" width=\"" << px(width)
-            << "\" height=\"" << cell << "\" fill=\"" << OVERVIEW_COMMAND << "\"/>";
-    } else {
-        out << "<rect x=\"" << px(x) << "\" y=\"" << px(y) << "\" width=\"" << px(width)
-            << "\" height=\"" << px(half) << "\" fill=\""
-            << (use.input ? OVERVIEW_INPUT : OVERVIEW_FREE) << "\"/><rect x=\"" << px(x)
-            << "\" y=\"" << px(y + half) << "\" width=\"" << px(width) << "\" height=\"" << px(half)
-            << "\" fill=\"" << (use.output ? OVERVIEW_OUTPUT : OVERVIEW_FREE) << "\"/>";
-    }
-    if (use.finding) {
-        out << "<rect class=\"finding-cell\" x=\"" << px(x + 0.75) << "\" y=\"" << px(y + 0.75)
-            << "\" width=\"" << px(std::max(width - 1.5, 1.0)) << "\" height=\""
-            << px(std::max(cell - 1.5, 1.0)) << "\" fill=\"url(#clash)\" stroke=\""
-            << FINDING_COLOUR << "\" stroke-width=\"1.5\"/>";
-    }
-    out << "</g>\n";
-}
-
-// The overview: every page a cell, line after line, runs of cells that look the same in one
-// group with one tooltip.
-void write_overview(std::ostream& out, const std::vector<PageUse>& uses, const LaidOutGraph& graph,
-                    const Grid& grid, bool findings, const std::optional<PageRange>& rows) {
-    out << "<g id=\"overview\" class=\"overview\">\n<rect x=\"" << LEFT - 110 << "\" y=\""
-        << px(OVERVIEW_TOP - 30) << "\" width=\"" << WIDTH - (LEFT - 110) << "\" height=\""
-        << px(grid.height() + 40) << "\" fill=\"#FFFFFF\"/>\n<text x=\"" << LEFT << "\" y=\""
-        << px(OVERVIEW_TOP - 16) << "\" class=\"label\" font-weight=\"bold\">Every page, "
-        << grid.columns << " to a line: upper half input, lower half output</text>\n";
-    // The key, at the heading's right.
-    const std::pair<std::string_view, std::string_view> keys[] = {{OVERVIEW_INPUT, "input"},
-                                                                  {OVERVIEW_OUTPUT, "output"},
-                                                                  {OVERVIEW_FREE, "no slice"},
-                                                                  {OVERVIEW_COMMAND, "command"}};
-    double key_x = LEFT + 600;
-    for (const auto& [colour, name] : keys) {
-        out << "<rect x=\"" << px(key_x) << "\" y=\"" << px(OVERVIEW_TOP - 26) << "\" width=\"12\" "
-            << "height=\"12\" fill=\"" << colour << "\"/><text x=\"" << px(key_x + 16) << "\" y=\""
-            << px(OVERVIEW_TOP - 16) << "\" class=\"note\">" << name << "</text>\n";
-        key_x += 24 + 6.2 * static_cast<double>(name.size());
-    }
-    if (findings) {
-        out << "<rect x=\"" << px(key_x) << "\" y=\"" << px(OVERVIEW_TOP - 26)
-            << "\" width=\"12\" height=\"12\" fill=\"url(#clash)\" stroke=\"" << FINDING_COLOUR
-            << "\" stroke-width=\"1.5\"/><text x=\"" << px(key_x + 16) << "\" y=\""
-            << px(OVERVIEW_TOP - 16) << "\" class=\"note\">error finding</text>\n";
-    }
-    // Lines labelled by their first page, no closer than a line of text.
-    const std::size_t label_every = static_cast<std::size_t>((14 + grid.cell - 1) / grid.cell);
-    for (std::size_t line = 0; line < grid.lines; line += label_every) {
-        out << "<text x=\"" << LEFT - 8 << "\" y=\""
-            << px(OVERVIEW_TOP + to_px(line) * grid.cell + std::min(grid.cell, 14) - 3)
-            << "\" text-anchor=\"end\" class=\"note\">" << (line == 0 ? "page " : "")
-            << line * grid.columns << "</text>\n";
-    }
-    // A bar in the margin beside the lines whose pages have rows below.
-    if (rows) {
-        const std::size_t from = rows->first / grid.columns;
-        const std::size_t to = rows->last / grid.columns;
-        out << "<rect class=\"rows-below\" x=\"" << LEFT - 5 << "\" y=\""
-            << px(OVERVIEW_TOP + to_px(from) * grid.cell) << "\" width=\"3\" height=\""
-            << px(to_px(to - from + 1) * grid.cell)
-            << "\" fill=\"#444444\"><title>rows below: " << pages_text(rows->first, rows->last)
-            << "</title></rect>\n";
-    }
-    for (std::size_t line = 0; line < grid.lines; ++line) {
-        const std::size_t begin = line * grid.columns;
-        const std::size_t end = std::min(begin + grid.columns, uses.size());
-        for (std::size_t first = begin; first < end;) {
-            std::size_t last = first;
-            while (last + 1 < end && uses[last + 1].same_cell(uses[first])) {
-                ++last;
-            }
-            write_cells(out, uses, graph, first, last, LEFT + to_px(first - begin) * grid.cell,
-                        OVERVIEW_TOP + to_px(line) * grid.cell, grid.cell);
-            first = last + 1;
-        }
-    }
-    // White lines between the cells, where the cells are large enough to spare them; the lines
-    // let the pointer through to the cells' tooltips.
-    if (grid.cell >= 4) {
-        const double line_width = grid.cell >= 8 ? 1 : 0.5;
-        out << "<defs><pattern id=\"cells\" x=\"" << LEFT << "\" y=\"" << px(OVERVIEW_TOP)
-            << "\" width=\"" << grid.cell << "\" height=\"" << grid.cell
-            << "\" patternUnits=\"userSpaceOnUse\"><rect x=\"" << px(grid.cell - line_width)
-            << "\" width=\"" << px(line_width) << "\" height=\"" << grid.cell
-            << "\" fill=\"#FFFFFF\"/><rect y=\"" << px(grid.cell - line_width) << "\" width=\""
-            << grid.cell << "\" height=\"" << px(line_width)
-            << "\" fill=\"#FFFFFF\"/></pattern></defs>\n<rect x=\"" << LEFT << "\" y=\""
-            << px(OVERVIEW_TOP) << "\" width=\"1024\" height=\"" << px(grid.height())
-            << "\" fill=\"url(#cells)\" pointer-events=\"none\"/>\n";
-    }
-    out << "</g>\n";
-}
-
-// A span's label: its binding's index and name where both fit, else the index alone where that
-// fits, else none.
-std::string span_label(const Span& span, double width) {
-    const std::string index = decimal(span.binding);
-    const std::string full = index + " " + span.name;
-    for (const std::string* label : {&full, &index}) {
-        if (static_cast<double>(label->size()) * CHAR_WIDTH + 6 <= width) {
-            return *label;
-        }
-    }
-    return {};
-}
-
-void write_row(std::ostream& out, const PageRow& row, double y, std::uint64_t command_offset) {
-    const std::uint64_t count = std::uint64_t{row.last} - row.first + 1;
-    out << "<g class=\"page\" data-first=\"" << row.first << "\" data-last=\"" << row.last
-        << "\" data-count=\"" << count << "\">\n";
-    out << "<text x=\"" << LEFT - 34 << "\" y=\"" << px(y + LANE_HEIGHT - 5)
-        << "\" text-anchor=\"end\" class=\"label\">" << pages_text(row.first, row.last)
-        << "</text>\n";
-    if (count > 1) {
-        out << "<text x=\"" << LEFT - 34 << "\" y=\"" << px(y + 2 * LANE_HEIGHT - 5)
-            << "\" text-anchor=\"end\" class=\"note\">" << count << " alike</text>\n";
-    }
-    if (row.command) {
-        out << "<rect class=\"command\" x=\"" << LEFT << "\" y=\"" << px(y)
-            << "\" width=\"1024\" height=\"" << 2 * LANE_HEIGHT
-            << "\" fill=\"url(#hatch)\" stroke=\"#000000\"><title>page " << row.first
-            << ": the command page; the host's command word at page offset " << hex(command_offset)
-            << "</title></rect>\n";
-        out << "<rect x=\"" << px(LEFT + to_px(command_offset) * BYTE_WIDTH) << "\" y=\"" << px(y)
-            << "\" width=\"2\" height=\"" << 2 * LANE_HEIGHT << "\" fill=\"#000000\"/>\n";
-        out << "<text x=\"" << LEFT + 8 << "\" y=\"" << px(y + LANE_HEIGHT + 4)
-            << "\" class=\"label\" font-weight=\"bold\">command page: command word at page offset "
-            << hex(command_offset) << "</text>\n</g>\n";
-        return;
-    }
-    for (const Side side : {Side::Input, Side::Output}) {
-        const double lane_y = y + (side == Side::Input ? 0 : LANE_HEIGHT);
-        out << "<text x=\"" << LEFT - 6 << "\" y=\"" << px(lane_y + LANE_HEIGHT - 6)
-            << "\" text-anchor=\"end\" class=\"note\">" << (side == Side::Input ? "in" : "out")
-            << "</text>\n";
-        out << "<rect x=\"" << LEFT << "\" y=\"" << px(lane_y) << "\" width=\"1024\" height=\""
-            << LANE_HEIGHT << "\" fill=\"#F2F2F2\" stroke=\"#999999\" stroke-width=\"0.5\"/>\n";
-    }
-    for (const Span& span : row.spans) {
-        const double lane_y = y + (span.side == Side::Input ? 0 : LANE_HEIGHT);
-        const double x = LEFT + to_px(span.begin) * BYTE_WIDTH;
-        const double width = std::max(to_px(span.end - span.begin) * BYTE_WIDTH, SPAN_MIN_WIDTH);
-        const std::size_t colour = span.colour % PALETTE.size();
-        std::string detail = span.detail;
-        if (count > 1) {
-            detail += " (first of " + decimal(count) + " pages alike)";
-        }
-        // The edge lies inside the span, half a pixel in, so that it never covers a neighbour's.
-        out << "<rect class=\"span\" x=\"" << px(x + 0.5) << "\" y=\"" << px(lane_y + 0.5)
-            << "\" width=\"" << px(width - 1) << "\" height=\"" << LANE_HEIGHT - 1 << "\" fill=\""
-            << PALETTE[colour] << "\" stroke=\"" << EDGE[colour] << "\" stroke-width=\"1\"><title>"
-            << xml(detail) << "</title></rect>\n";
-        if (const std::string label = span_label(span, width); !label.empty()) {
-            out << "<text x=\"" << px(x + 3) << "\" y=\"" << px(lane_y + LANE_HEIGHT - 7)
-                << "\" class=\"label\" fill=\"" << TEXT_ON[colour] << "\">" << xml(label)
-                << "</text>\n";
-        }
-    }
-    for (const Mark& mark : row.marks) {
-        const double lane_y = y + (mark.side == Side::Input ? 0 : LANE_HEIGHT);
-        const double width = std::max(to_px(mark.end - mark.begin) * BYTE_WIDTH, FINDING_MIN_WIDTH);
-        std::string detail = mark.detail;
-        if (count > 1) {
-            detail += " (first of " + decimal(count) + " pages alike)";
-        }
-        out << "<rect class=\"finding\" x=\"" << px(LEFT + to_px(mark.begin) * BYTE_WIDTH)
-            << "\" y=\"" << px(lane_y + 1) << "\" width=\"" << px(width) << "\" height=\""
-            << LANE_HEIGHT - 2 << "\" fill=\"url(#clash)\" stroke=\"" << FINDING_COLOUR
-            << "\" stroke-width=\"2\"><title>" << xml(detail) << "</title></rect>\n";
-    }
-    for (const Side side : {Side::Input, Side::Output}) {
-        const auto& ticks = row.ticks[static_cast<std::size_t>(side)];
-        if (ticks.empty()) {
-            continue;
-        }
-        // A tick at the lane's edge, pointing into it: below the input lane's top, above the
-        // output lane's bottom.
-        const double edge = side == Side::Input ? y : y + 2 * LANE_HEIGHT;
-        const double length = side == Side::Input ? 5 : -5;
-        out << "<path class=\"ticks\" d=\"";
-        for (const std::uint64_t offset : ticks) {
-            out << 'M' << px(LEFT + to_px(offset) * BYTE_WIDTH) << ' ' << px(edge) << 'v'
-                << px(length);
-        }
-        out << "\" stroke=\"#000000\" stroke-width=\"1\"/>\n";
-    }
-    out << "</g>\n";
-}
-
-// A binding name of the legend with its colour, its bindings and their bytes.
-struct LegendEntry {
-    std::string name;
-    std::size_t colour;
-    std::string bindings; // e.g. "in 3, out 0"
-    std::uint64_t bytes;
-};
-
 std::vector<LegendEntry> legend_entries(const LaidOutGraph& graph,
                                         const std::map<std::string, std::size_t>& colours) {
     std::vector<LegendEntry> entries(colours.size());
@@ -554,14 +184,14 @@ std::vector<LegendEntry> legend_entries(const LaidOutGraph& graph,
         entries[colour].name = name;
         entries[colour].colour = colour;
     }
-    for (const Side side : {Side::Input, Side::Output}) {
+    for (const LayoutSide side : BINDING_SIDES) {
         const auto& bindings = graph.bindings(side);
         for (std::size_t i = 0; i < bindings.size(); ++i) {
             LegendEntry& entry = entries[colours.at(bindings[i].name)];
             if (!entry.bindings.empty()) {
                 entry.bindings += ", ";
             }
-            entry.bindings += (side == Side::Input ? "in " : "out ") + decimal(i);
+            entry.bindings += (side == LayoutSide::Input ? "in " : "out ") + decimal(i);
             // The builder laid every binding out, so each ends below 2^32 and the sum of fewer
             // than 2^32 of them fits 64 bits.
             for (const auto& slice : bindings[i].slices) {
@@ -574,105 +204,6 @@ std::vector<LegendEntry> legend_entries(const LaidOutGraph& graph,
         return a.bytes != b.bytes ? a.bytes > b.bytes : a.colour < b.colour;
     });
     return entries;
-}
-
-std::size_t legend_lines(std::size_t entries) {
-    const std::size_t listed = std::min(entries, LEGEND_NAMES);
-    return (listed + LEGEND_COLUMNS - 1) / LEGEND_COLUMNS + (entries > LEGEND_NAMES ? 1 : 0);
-}
-
-void write_legend(std::ostream& out, const std::vector<LegendEntry>& entries, double y,
-                  bool findings) {
-    out << "<g class=\"legend\">\n<text x=\"" << LEFT << "\" y=\"" << px(y)
-        << "\" class=\"label\" font-weight=\"bold\">Legend</text>\n";
-    y += 10;
-    // The symbols first.
-    out << "<rect x=\"" << LEFT << "\" y=\"" << px(y) << "\" width=\"30\" height=\"14\" "
-        << "fill=\"#F2F2F2\" stroke=\"#999999\" stroke-width=\"0.5\"/>"
-        << "<path d=\"M" << LEFT + 15 << ' ' << px(y) << "v6\" stroke=\"#000000\"/>"
-        << "<text x=\"" << LEFT + 36 << "\" y=\"" << px(y + 11)
-        << "\" class=\"note\">in / out lanes: host input and output slices; tick: a host packet "
-           "starts; grey: no binding</text>\n";
-    out << "<rect x=\"" << LEFT + 680 << "\" y=\"" << px(y)
-        << "\" width=\"30\" height=\"14\" fill=\"url(#hatch)\" stroke=\"#000000\"/>"
-        << "<text x=\"" << LEFT + 716 << "\" y=\"" << px(y + 11)
-        << "\" class=\"note\">command page</text>\n";
-    if (findings) {
-        out << "<rect x=\"" << LEFT + 830 << "\" y=\"" << px(y + 1)
-            << "\" width=\"30\" height=\"12\" fill=\"url(#clash)\" stroke=\"" << FINDING_COLOUR
-            << "\" stroke-width=\"2\"/><text x=\"" << LEFT + 866 << "\" y=\"" << px(y + 11)
-            << "\" class=\"note\">error finding</text>\n";
-    }
-    y += 24;
-    const std::size_t listed = std::min(entries.size(), LEGEND_NAMES);
-    // Characters that fit a column beside the swatch.
-    const auto room = static_cast<std::size_t>((LEGEND_COLUMN_WIDTH - 26) / CHAR_WIDTH);
-    for (std::size_t i = 0; i < listed; ++i) {
-        const LegendEntry& entry = entries[i];
-        const double x = LEFT + to_px(i % LEGEND_COLUMNS) * LEGEND_COLUMN_WIDTH;
-        const double row_y = y + to_px(i / LEGEND_COLUMNS) * 18;
-        const std::size_t colour = entry.colour % PALETTE.size();
-        std::string text = entry.bindings + " " + entry.name + ", " + decimal(entry.bytes) + " B";
-        // Cut at a character boundary of UTF-8, an ellipsis for what is left out.
-        if (text.size() > room) {
-            std::size_t cut = room - 1;
-            while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) {
-                --cut;
-            }
-            text = text.substr(0, cut) + "…";
-        }
-        out << "<rect class=\"key\" x=\"" << px(x) << "\" y=\"" << px(row_y)
-            << "\" width=\"14\" height=\"14\" fill=\"" << PALETTE[colour] << "\" stroke=\""
-            << EDGE[colour] << "\"/><text x=\"" << px(x + 20) << "\" y=\"" << px(row_y + 11)
-            << "\" class=\"label\">" << xml(text) << "<title>" << xml(entry.bindings) << " \""
-            << xml(entry.name) << "\": " << entry.bytes << " bytes</title></text>\n";
-    }
-    if (listed < entries.size()) {
-        std::uint64_t bytes = 0;
-        for (std::size_t i = listed; i < entries.size(); ++i) {
-            bytes += entries[i].bytes;
-        }
-        const double row_y = y + to_px((listed + LEGEND_COLUMNS - 1) / LEGEND_COLUMNS) * 18;
-        out << "<text x=\"" << LEFT << "\" y=\"" << px(row_y + 11) << "\" class=\"note\">"
-            << entries.size() - listed << " other bindings, " << bytes
-            << " bytes; the colours repeat, so each span is labelled with its binding's index "
-               "where it fits, and its tooltip names it</text>\n";
-    }
-    out << "</g>\n";
-}
-
-// The note under the rows that names the pages without a row: those before `first_page` and
-// from `rows_end` on, of `pages`; `capped`, the most rows drawn, when that left rows out. Empty
-// when every page has its row.
-std::string left_out_note(std::size_t pages, std::size_t first_page, std::size_t rows_end,
-                          std::size_t capped) {
-    std::string left_out;
-    if (first_page > 0) {
-        left_out = pages_text(0, first_page - 1);
-    }
-    if (rows_end < pages) {
-        left_out += (left_out.empty() ? "" : " and ") + pages_text(rows_end, pages - 1);
-    }
-    if (left_out.empty()) {
-        return {};
-    }
-    const std::size_t count = first_page + (pages - rows_end);
-    std::string note = "rows for " + left_out + " left out: " + decimal(count)
-                       + (count == 1 ? " page" : " pages") + ", in the overview only";
-    if (capped > 0) {
-        note += "; at most " + decimal(capped) + " rows are drawn";
-    }
-    // One run of pages left out is named as the option takes it.
-    const auto option = [](std::size_t first, std::size_t last) {
-        return first == last ? decimal(first) : decimal(first) + ".." + decimal(last);
-    };
-    std::string range = "A..B";
-    if (first_page == 0) {
-        range = option(rows_end, pages - 1);
-    } else if (rows_end == pages) {
-        range = option(0, first_page - 1);
-    }
-    return note + "; run map with --pages " + range + " for their rows";
 }
 
 } // namespace
@@ -702,90 +233,39 @@ void write_page_map(std::ostream& out, const LaidOutGraph& graph, std::string_vi
     // One colour per binding name, in order of first appearance: a binding that is both input
     // and output keeps its colour in both lanes.
     std::map<std::string, std::size_t> colours;
-    for (const Side side : {Side::Input, Side::Output}) {
+    std::vector<std::string> names[2];
+    for (const LayoutSide side : BINDING_SIDES) {
         for (const auto& binding : graph.bindings(side)) {
             colours.emplace(binding.name, colours.size());
+            names[static_cast<std::size_t>(side)].push_back(binding.name);
         }
     }
     std::vector<PageRow> all = collect_pages(graph, colours, check);
-    const std::vector<PageUse> uses = page_uses(all);
     const bool findings =
         std::ranges::any_of(all, [](const PageRow& row) { return !row.marks.empty(); });
     // The pages that get rows: those of the range asked for that the layout has.
     const std::size_t first_page = pages ? std::min<std::size_t>(pages->first, all.size()) : 0;
     const std::size_t end_page =
         pages ? std::min<std::size_t>(std::size_t{pages->last} + 1, all.size()) : all.size();
+    const auto& protocol = graph.layout().protocol;
+    PageMapContent content{.title = title,
+                           .command_page = protocol.command_page,
+                           .command_offset = protocol.command_offset,
+                           .host_slices = {graph.host_slices(LayoutSide::Input).size(),
+                                           graph.host_slices(LayoutSide::Output).size()},
+                           .binding_names = {std::move(names[0]), std::move(names[1])},
+                           .uses = page_uses(all),
+                           .first_page = first_page,
+                           .end_page = end_page,
+                           .rows = {},
+                           .legend = legend_entries(graph, colours),
+                           .findings = findings};
     std::vector<PageRow> chosen;
     for (std::size_t page = first_page; page < end_page; ++page) {
         chosen.push_back(std::move(all[page]));
     }
-    const std::vector<PageRow> rows = fold_pages(std::move(chosen));
-    const std::vector<LegendEntry> entries = legend_entries(graph, colours);
-
-    const Grid grid = overview_grid(all.size());
-    const double rows_top = OVERVIEW_TOP + grid.height() + 52;
-    const double legend_height = 44 + to_px(legend_lines(entries.size())) * 18 + 10;
-    // Room for a note under the rows, then the legend.
-    const double room = MAX_HEIGHT - rows_top - 26 - 20 - legend_height;
-    const std::size_t fit =
-        std::min(MAX_ROWS, room > 0 ? static_cast<std::size_t>(room / ROW_HEIGHT) : std::size_t{0});
-    const std::size_t drawn = std::min(rows.size(), fit);
-    const std::size_t rows_end = drawn < rows.size() ? rows[drawn].first : end_page;
-    const std::string note =
-        left_out_note(all.size(), first_page, rows_end, drawn < rows.size() ? fit : 0);
-    const double notes_height = note.empty() ? 0 : 26;
-    const double legend_y = rows_top + to_px(drawn) * ROW_HEIGHT + notes_height + 20;
-    const double height = legend_y + legend_height;
-    const auto& protocol = graph.layout().protocol;
-
-    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << WIDTH << "\" height=\""
-        << px(height) << "\" viewBox=\"0 0 " << WIDTH << ' ' << px(height)
-        << "\" font-family=\"DejaVu Sans Mono, Menlo, Consolas, monospace\" font-size=\"11\">\n"
-        << "<title>" << xml(title) << "</title>\n"
-        << "<defs><pattern id=\"hatch\" width=\"8\" height=\"8\" patternUnits=\"userSpaceOnUse\" "
-           "patternTransform=\"rotate(45)\"><rect width=\"8\" height=\"8\" fill=\"#FFFFFF\"/>"
-           "<rect width=\"3\" height=\"8\" fill=\"#BBBBBB\"/></pattern>"
-           "<style>.label{fill:#000000}.note{fill:#444444;font-size:10px}</style></defs>\n"
-        << "<rect width=\"100%\" height=\"100%\" fill=\"#FFFFFF\"/>\n";
-    if (findings) {
-        out << "<defs><pattern id=\"clash\" width=\"6\" height=\"6\" "
-               "patternUnits=\"userSpaceOnUse\" patternTransform=\"rotate(-45)\"><rect width=\"6\" "
-               "height=\"6\" fill=\"#FFFFFF\" fill-opacity=\"0.7\"/><rect width=\"2\" "
-               "height=\"6\" fill=\""
-            << FINDING_COLOUR << "\"/></pattern></defs>\n";
-    }
-    out << "<text x=\"" << LEFT
-        << "\" y=\"22\" class=\"label\" font-size=\"14\" "
-           "font-weight=\"bold\">"
-        << xml(title) << "</text>\n<text x=\"" << LEFT << "\" y=\"40\" class=\"note\">"
-        << protocol.pages.size() << " host pages of " << HOST_PAGE_BYTES << " bytes, command page "
-        << protocol.command_page << "; " << graph.host_slices(Side::Input).size() << " input and "
-        << graph.host_slices(Side::Output).size() << " output host slices; " << drawn
-        << " rows</text>\n";
-    const std::optional<PageRange> drawn_pages =
-        drawn == 0
-            ? std::nullopt
-            : std::optional(PageRange{.first = rows.front().first, .last = rows[drawn - 1].last});
-    write_overview(out, uses, graph, grid, findings, drawn_pages);
-    // The page offset scale, every 1024 bytes.
-    for (std::uint32_t offset = 0; offset <= HOST_PAGE_BYTES; offset += 1024) {
-        const double x = LEFT + offset * BYTE_WIDTH;
-        out << "<path d=\"M" << px(x) << ' ' << px(rows_top - 14)
-            << "v6\" stroke=\"#444444\"/><text x=\"" << px(x) << "\" y=\"" << px(rows_top - 18)
-            << "\" text-anchor=\"middle\" class=\"note\">" << hex(offset) << "</text>\n";
-    }
-    double y = rows_top;
-    for (std::size_t i = 0; i < drawn; ++i) {
-        write_row(out, rows[i], y, protocol.command_offset);
-        y += ROW_HEIGHT;
-    }
-    if (!note.empty()) {
-        out << "<text class=\"left-out\" x=\"" << LEFT << "\" y=\"" << px(y + 16)
-            << "\" font-weight=\"bold\">" << xml(note) << "</text>\n";
-    }
-    write_legend(out, entries, legend_y, findings);
-    out << "</svg>\n";
+    content.rows = fold_pages(std::move(chosen));
+    write_page_map_svg(out, content);
 }
 
 } // namespace morv_inspect

@@ -1,24 +1,19 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
-// The `map` command: a picture of the host pages as SVG.
+// The `map` command: a picture of the host pages as SVG, its content gathered from the laid-out
+// graph here and drawn by page_map_svg.cpp.
 
 #include "laid_out_graph.hpp"
+#include "page_rows.hpp"
 
 #include <morv/runtime/layout_check.hpp>
 
-#include <cstdint>
 #include <iosfwd>
 #include <optional>
 #include <string_view>
 
 namespace morv_inspect {
-
-// Pages first to last, both included.
-struct PageRange {
-    std::uint32_t first;
-    std::uint32_t last;
-};
 
 // "A..B" with A <= B, or a single page "A"; none for anything else.
 [[nodiscard]] std::optional<PageRange> page_range(std::string_view text);

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
-// A host page as the page map draws it, and the folding of consecutive pages that look alike into
-// one row.
+// A host page as the page map draws it, the folding of consecutive pages that look alike into one
+// row, and a range of pages.
 
-#include "laid_out_graph.hpp"
+#include <morv/runtime/layout_diagnosis.hpp>
 
 #include <algorithm>
 #include <cstddef>
@@ -15,9 +15,15 @@
 
 namespace morv_inspect {
 
+// Pages first to last, both included.
+struct PageRange {
+    std::uint32_t first;
+    std::uint32_t last;
+};
+
 // One host slice in its page.
 struct Span {
-    Side side;
+    morv_runtime::LayoutSide side;
     std::uint64_t begin; // page offsets
     std::uint64_t end;
     // Index of its binding in the side's binding list.
@@ -29,7 +35,7 @@ struct Span {
 
 // Host bytes of a slice that an error finding names.
 struct Mark {
-    Side side;
+    morv_runtime::LayoutSide side;
     std::uint64_t begin; // page offsets
     std::uint64_t end;
     std::string detail;

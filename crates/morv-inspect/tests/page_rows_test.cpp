@@ -14,13 +14,13 @@
 namespace {
 
 using morv_inspect::PageRow;
-using morv_inspect::Side;
+using morv_runtime::LayoutSide;
 
 // A page of one full-page input span of `binding`, packets every 1024 bytes.
 PageRow page(std::uint32_t index, std::size_t binding = 0) {
     PageRow row{
         .first = index, .last = index, .command = false, .spans = {}, .ticks = {}, .marks = {}};
-    row.spans.push_back({.side = Side::Input,
+    row.spans.push_back({.side = LayoutSide::Input,
                          .begin = 0,
                          .end = 4096,
                          .binding = binding,
@@ -42,9 +42,9 @@ TEST(PageRows, OnlyPagesThatLookAlikeFold) {
     PageRow other_ticks = page(2);
     other_ticks.ticks[0] = {0x0, 0x200, 0x800, 0xC00};
     PageRow other_side = page(2);
-    other_side.spans.front().side = Side::Output;
+    other_side.spans.front().side = LayoutSide::Output;
     PageRow marked = page(2);
-    marked.marks.push_back({.side = Side::Input, .begin = 0, .end = 64, .detail = "clash"});
+    marked.marks.push_back({.side = LayoutSide::Input, .begin = 0, .end = 64, .detail = "clash"});
     PageRow command = page(2);
     command.command = true;
 
