@@ -560,27 +560,6 @@ class Sharding(metaclass=_pybind11_type):
     def __index__(self) -> int: ...
     def __setstate__(self, state: int) -> None: ...
 
-class Side(metaclass=_pybind11_type):
-    """The two sides of a layout."""
-
-    __members__: ClassVar[dict[str, Side]]
-    Input: ClassVar[Side]
-    Output: ClassVar[Side]
-    @property
-    def name(self) -> str: ...
-    @property
-    def value(self) -> int: ...
-    def __init__(self, value: int) -> None: ...
-    def __repr__(self) -> str: ...
-    def __str__(self) -> str: ...
-    def __eq__(self, other: object) -> bool: ...
-    def __ne__(self, other: object) -> bool: ...
-    def __getstate__(self) -> int: ...
-    def __hash__(self) -> int: ...
-    def __int__(self) -> int: ...
-    def __index__(self) -> int: ...
-    def __setstate__(self, state: int) -> None: ...
-
 class Allocation(metaclass=_pybind11_type):
     """One region of tile memory assigned to a tensor."""
 
@@ -1457,7 +1436,7 @@ class ProgramFault(metaclass=_pybind11_type):
     _fields: ClassVar[tuple[str, ...]]
     __match_args__ = ('side', 'transfer', 'role', 'error')
     @property
-    def side(self) -> Side:
+    def side(self) -> LayoutSide:
         """The side of its transfer."""
     @property
     def transfer(self) -> int:
@@ -1479,7 +1458,7 @@ class ProgramOverwrite(metaclass=_pybind11_type):
     _fields: ClassVar[tuple[str, ...]]
     __match_args__ = ('side', 'transfer', 'form', 'tile', 'address', 'bytes', 'area_end')
     @property
-    def side(self) -> Side:
+    def side(self) -> LayoutSide:
         """The side of the transfer whose packet landed."""
     @property
     def transfer(self) -> int:
@@ -1719,7 +1698,7 @@ class StrayPacket(metaclass=_pybind11_type):
     _fields: ClassVar[tuple[str, ...]]
     __match_args__ = ('side', 'transfer', 'form', 'in_host_memory', 'tile', 'address', 'bytes')
     @property
-    def side(self) -> Side:
+    def side(self) -> LayoutSide:
         """The side of the transfer."""
     @property
     def transfer(self) -> int:
@@ -1876,6 +1855,8 @@ class Words(metaclass=_pybind11_type):
     def __iter__(self) -> Iterator[int]: ...
     def __eq__(self, other: object) -> bool: ...
     def __repr__(self) -> str: ...
+
+Side = LayoutSide
 
 def assemble_exchange_programs(layout: HostLayout, *, placement: ProgramPlacement = ...) -> ExchangePrograms:
     """Assembles every program of the layout at the placement (the model's addresses by default); a refusal's LayoutError carries the program's diagnosis."""

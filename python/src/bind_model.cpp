@@ -63,8 +63,9 @@ void bind_enums(py::module_& m) {
                       {"WrongTile", Fault::WrongTile},
                       {"OutsideHostMemory", Fault::OutsideHostMemory}});
 
-    bind_enum<mm::Side>(m, "Side", "The two sides of a layout.",
-                        {{"Input", mm::Side::Input}, {"Output", mm::Side::Output}});
+    // The model's side is the layout's enum, bound already as LayoutSide: Side names the same
+    // class, so that Side.Input and LayoutSide.Input are one value.
+    m.attr("Side") = m.attr("LayoutSide");
 
     bind_enum<mm::OutputForm>(m, "OutputForm", "How the output transfers were run.",
                               {{"Complete", mm::OutputForm::Complete},

@@ -60,6 +60,8 @@ def test_a_program_the_model_cannot_run_raises_verify_error():
                                0)
     assert (program.host_transfer, program.error, program.exchange) == (layout.inputs[1], None,
                                                                         None)
+    # One side enum: the fault and its diagnosis name the side alike.
+    assert morv.Side is morv.LayoutSide and fault.side == program.side
 
 
 def test_verify_passes_runtime_refusals_on():

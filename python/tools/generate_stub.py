@@ -287,10 +287,14 @@ class Writer:
         classes: list[list[str]] = []
         functions: list[list[str]] = []
         constants: list[str] = []
+        aliases: list[str] = []
         for name, value in sorted(vars(module).items()):
             if name.startswith("__"):
                 continue
-            if isinstance(value, type):
+            if isinstance(value, type) and value.__name__ != name:
+                # A second name of a class bound under its own.
+                aliases.append(f"{name} = {value.__name__}")
+            elif isinstance(value, type):
                 (enums if "__members__" in vars(value) else classes).append(self.cls(value))
             elif callable(value):
                 functions.append(self.function(name, value))
@@ -301,7 +305,7 @@ class Writer:
         head += self.import_lines() + [""]
         head += [f"__all__ = [\n{exports}]", "", "__version__: str"]
         metaclasses = [[f"class _{name}(type): ..."] for name in sorted(self.metaclasses)]
-        blocks = [head, *metaclasses, *enums, *classes, *functions, constants]
+        blocks = [head, *metaclasses, *enums, *classes, aliases, *functions, constants]
         return "\n\n".join("\n".join(block) for block in blocks if block) + "\n"
 
     def import_lines(self) -> list[str]:

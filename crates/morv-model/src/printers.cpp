@@ -15,6 +15,20 @@ using morv_printing::as_decimal;
 using morv_printing::as_hex;
 using morv_printing::as_word;
 
+// The side as the model's records name it, in lower case ("input transfer 2"); the layout's
+// printer for the enum gives its enumerator's name ("Input").
+const char* side_word(Side side) noexcept {
+    switch (side) {
+    case Side::Input:
+        return "input";
+    case Side::Output:
+        return "output";
+    case Side::Shared:
+        return "shared";
+    }
+    return "";
+}
+
 void write_checks(std::ostream& out, const char* what, const std::vector<BindingCheck>& checks) {
     for (const BindingCheck& check : checks) {
         out << what << ' ' << check << '\n';
@@ -60,16 +74,6 @@ std::ostream& operator<<(std::ostream& out, const StreamItem& item) {
     return out;
 }
 
-std::ostream& operator<<(std::ostream& out, Side side) {
-    switch (side) {
-    case Side::Input:
-        return out << "input";
-    case Side::Output:
-        return out << "output";
-    }
-    return out;
-}
-
 std::ostream& operator<<(std::ostream& out, OutputForm form) {
     switch (form) {
     case OutputForm::Complete:
@@ -97,7 +101,7 @@ std::ostream& operator<<(std::ostream& out, const BindingCheck& check) {
 }
 
 std::ostream& operator<<(std::ostream& out, const StrayPacket& stray) {
-    out << stray.side << " transfer " << as_decimal(stray.transfer);
+    out << side_word(stray.side) << " transfer " << as_decimal(stray.transfer);
     if (stray.side == Side::Output) {
         out << " (" << stray.form << ')';
     }
@@ -108,7 +112,7 @@ std::ostream& operator<<(std::ostream& out, const StrayPacket& stray) {
 }
 
 std::ostream& operator<<(std::ostream& out, const ProgramOverwrite& overwrite) {
-    out << overwrite.side << " transfer " << as_decimal(overwrite.transfer);
+    out << side_word(overwrite.side) << " transfer " << as_decimal(overwrite.transfer);
     if (overwrite.side == Side::Output) {
         out << " (" << overwrite.form << ')';
     }
@@ -160,8 +164,8 @@ std::ostream& operator<<(std::ostream& out, const VerifyError& error) {
         return out << *runtime;
     }
     const ProgramFault& fault = std::get<ProgramFault>(error.cause);
-    return out << fault.side << " transfer " << as_decimal(fault.transfer) << ", " << fault.role
-               << " program: " << fault.error;
+    return out << side_word(fault.side) << " transfer " << as_decimal(fault.transfer) << ", "
+               << fault.role << " program: " << fault.error;
 }
 
 } // namespace morv_model

@@ -62,13 +62,10 @@ assemble_exchange_programs(const morv_runtime::HostLayout& layout);
 assemble_exchange_programs(const morv_runtime::HostLayout& layout,
                            const morv_runtime::ProgramPlacement& placement);
 
-/// The two sides of a layout.
-enum class Side : std::uint8_t {
-    /// The host's inputs, carried to the tiles.
-    Input,
-    /// The tiles' outputs, carried to the host.
-    Output,
-};
+/// The two sides of a layout: Input, the host's inputs carried to the tiles, and Output, the
+/// tiles' outputs carried to the host. The layout's own side enum, so that a record of the model
+/// and a diagnosis of the runtime name a side alike; no transfer lies on its Shared side.
+using Side = morv_runtime::LayoutSide;
 
 /// How the output transfers were run.
 enum class OutputForm : std::uint8_t {
@@ -78,8 +75,6 @@ enum class OutputForm : std::uint8_t {
     CoordinatorAndSource,
 };
 
-/// "input" or "output".
-std::ostream& operator<<(std::ostream& out, Side side);
 /// "complete programs" or "coordinator and source programs".
 std::ostream& operator<<(std::ostream& out, OutputForm form);
 
