@@ -4,7 +4,12 @@
 /// @file
 /// Assemblers of the tile programs that start host packets: reads from host memory (one packet, or
 /// the host's command word) and writes to host memory (complete, source and coordinator forms).
+///
+/// Each assembler comes in two forms that run the same body once: `name_diagnosed` returns the
+/// program or, at the check that fails, the Diagnosis of the refusal (its rule, value, limit and
+/// packet or send); `name` returns the program or that diagnosis's ExchangeError.
 
+#include <morv/exchange/diagnosis.hpp>
 #include <morv/exchange/error.hpp>
 
 #include <cstddef>
@@ -57,5 +62,35 @@ assemble_tile_to_host_program(std::uint16_t physical_tile, std::uint32_t tile_ad
 /// the complete program has it.
 [[nodiscard]] std::expected<TileToHostProgram, ExchangeError>
 assemble_tile_to_host_coordinator_program(std::uint32_t packet_address, std::size_t header_count);
+
+/// assemble_host_to_tile_program, or why it refuses.
+[[nodiscard]] std::expected<TileToHostProgram, Diagnosis>
+assemble_host_to_tile_program_diagnosed(std::uint16_t physical_tile, std::uint32_t tile_address,
+                                        std::uint32_t host_offset, std::uint32_t bytes,
+                                        std::uint32_t packet_address);
+
+/// assemble_host_command_read_program, or why it refuses.
+[[nodiscard]] std::expected<TileToHostProgram, Diagnosis>
+assemble_host_command_read_program_diagnosed(std::uint32_t packet_address,
+                                             std::uint32_t destination_address,
+                                             std::uint32_t host_offset);
+
+/// assemble_tile_to_host_program, or why it refuses.
+[[nodiscard]] std::expected<TileToHostProgram, Diagnosis> assemble_tile_to_host_program_diagnosed(
+    std::uint16_t physical_tile, std::uint32_t tile_address, std::uint32_t host_offset,
+    std::uint32_t bytes, std::uint32_t packet_address, std::uint32_t dummy_tile_address);
+
+/// assemble_tile_to_host_source_program, or why it refuses.
+[[nodiscard]] std::expected<TileToHostProgram, Diagnosis>
+assemble_tile_to_host_source_program_diagnosed(std::uint16_t physical_tile,
+                                               std::uint32_t tile_address,
+                                               std::uint32_t host_offset, std::uint32_t bytes,
+                                               std::uint32_t packet_address,
+                                               std::uint32_t dummy_tile_address);
+
+/// assemble_tile_to_host_coordinator_program, or why it refuses.
+[[nodiscard]] std::expected<TileToHostProgram, Diagnosis>
+assemble_tile_to_host_coordinator_program_diagnosed(std::uint32_t packet_address,
+                                                    std::size_t header_count);
 
 } // namespace morv_exchange
