@@ -64,11 +64,6 @@ struct BrokenRule {
                      .send = send};
 }
 
-// What a run of an assembler's body yields when every check passes: the program, or only the
-// verdict, for callers who want the why alone, so that a passing run of theirs costs its checks
-// and builds no word. Either way the body runs once and a refusal is the same.
-enum class Yield : bool { Program, VerdictOnly };
-
 // The refusal of an operation whose rule `broken` broke, at `packet` or `send`.
 [[nodiscard]] constexpr std::unexpected<Diagnosis>
 refuse(const BrokenRule& broken, std::optional<DiagnosedPacket> packet = std::nullopt,

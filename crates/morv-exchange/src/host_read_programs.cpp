@@ -71,8 +71,9 @@ std::vector<std::uint32_t> host_read_instructions(std::uint32_t data_words,
     return words;
 }
 
-// assemble_host_to_tile_program, yielding the program or only the verdict. The transfer must plan to exactly one chunk; the plan runs to its
-// end, so a transfer that does not plan is refused as the planner refuses it.
+// assemble_host_to_tile_program, yielding the program or only the verdict. The transfer must plan
+// to exactly one chunk; the plan runs to its end, so a transfer that does not plan is refused as
+// the planner refuses it.
 std::expected<TileToHostProgram, Diagnosis>
 host_to_tile_program(std::uint16_t physical_tile, std::uint32_t tile_address,
                      std::uint32_t host_offset, std::uint32_t bytes, std::uint32_t packet_address,
@@ -84,12 +85,12 @@ host_to_tile_program(std::uint16_t physical_tile, std::uint32_t tile_address,
     // is counted.
     std::size_t chunks = 0;
     HostPacketHeader header{};
-    if (auto planned = plan_host_transfer(tile_address, host_offset, bytes,
-                                          HostToTile{physical_tile},
-                                          [&](const HostTransferChunk& chunk) {
-                                              header = chunk.header;
-                                              ++chunks;
-                                          });
+    if (auto planned =
+            plan_host_transfer(tile_address, host_offset, bytes, HostToTile{physical_tile},
+                               [&](const HostTransferChunk& chunk) {
+                                   header = chunk.header;
+                                   ++chunks;
+                               });
         !planned) {
         return std::unexpected(std::move(planned.error()));
     }
@@ -113,9 +114,10 @@ host_to_tile_program(std::uint16_t physical_tile, std::uint32_t tile_address,
 }
 
 // assemble_host_command_read_program, yielding the program or only the verdict.
-std::expected<TileToHostProgram, Diagnosis>
-command_read_program(std::uint32_t packet_address, std::uint32_t destination_address,
-                     std::uint32_t host_offset, Yield yield) {
+std::expected<TileToHostProgram, Diagnosis> command_read_program(std::uint32_t packet_address,
+                                                                 std::uint32_t destination_address,
+                                                                 std::uint32_t host_offset,
+                                                                 Yield yield) {
     if (const auto broken = packet_area_rule(packet_address)) {
         return refuse(*broken);
     }
@@ -158,16 +160,16 @@ command_read_program(std::uint32_t packet_address, std::uint32_t destination_add
 std::expected<TileToHostProgram, Diagnosis>
 assemble_host_to_tile_program_diagnosed(std::uint16_t physical_tile, std::uint32_t tile_address,
                                         std::uint32_t host_offset, std::uint32_t bytes,
-                                        std::uint32_t packet_address) {
+                                        std::uint32_t packet_address, Yield yield) {
     return host_to_tile_program(physical_tile, tile_address, host_offset, bytes, packet_address,
-                                Yield::Program);
+                                yield);
 }
 
 std::expected<TileToHostProgram, Diagnosis>
 assemble_host_command_read_program_diagnosed(std::uint32_t packet_address,
                                              std::uint32_t destination_address,
-                                             std::uint32_t host_offset) {
-    return command_read_program(packet_address, destination_address, host_offset, Yield::Program);
+                                             std::uint32_t host_offset, Yield yield) {
+    return command_read_program(packet_address, destination_address, host_offset, yield);
 }
 
 // The narrower entry points, each from its one-run form, and the diagnose_* ones, the same run
@@ -184,23 +186,24 @@ assemble_host_to_tile_program(std::uint16_t physical_tile, std::uint32_t tile_ad
 std::expected<TileToHostProgram, ExchangeError>
 assemble_host_command_read_program(std::uint32_t packet_address, std::uint32_t destination_address,
                                    std::uint32_t host_offset) {
-    return narrowed(
-        assemble_host_command_read_program_diagnosed(packet_address, destination_address, host_offset));
+    return narrowed(assemble_host_command_read_program_diagnosed(packet_address,
+                                                                 destination_address, host_offset));
 }
 
-std::optional<Diagnosis>
-diagnose_host_to_tile_program(std::uint16_t physical_tile, std::uint32_t tile_address,
-                              std::uint32_t host_offset, std::uint32_t bytes,
-                              std::uint32_t packet_address) {
+std::optional<Diagnosis> diagnose_host_to_tile_program(std::uint16_t physical_tile,
+                                                       std::uint32_t tile_address,
+                                                       std::uint32_t host_offset,
+                                                       std::uint32_t bytes,
+                                                       std::uint32_t packet_address) {
     return why(host_to_tile_program(physical_tile, tile_address, host_offset, bytes, packet_address,
                                     Yield::VerdictOnly));
 }
 
-std::optional<Diagnosis>
-diagnose_host_command_read_program(std::uint32_t packet_address, std::uint32_t destination_address,
-                                   std::uint32_t host_offset) {
-    return why(command_read_program(packet_address, destination_address, host_offset,
-                                    Yield::VerdictOnly));
+std::optional<Diagnosis> diagnose_host_command_read_program(std::uint32_t packet_address,
+                                                            std::uint32_t destination_address,
+                                                            std::uint32_t host_offset) {
+    return why(
+        command_read_program(packet_address, destination_address, host_offset, Yield::VerdictOnly));
 }
 
 } // namespace morv_exchange

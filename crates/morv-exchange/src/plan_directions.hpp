@@ -225,7 +225,8 @@ admits_transfer(std::uint32_t tile_address, std::uint32_t host_offset, std::uint
         return refuse({DiagnosisRule::BytesAlignment, bytes, TRANSFER_ALIGNMENT});
     }
     if (tile_address % Direction::tile_alignment != 0) {
-        return refuse({DiagnosisRule::TileAddressAlignment, tile_address, Direction::tile_alignment});
+        return refuse(
+            {DiagnosisRule::TileAddressAlignment, tile_address, Direction::tile_alignment});
     }
     if (host_offset % TRANSFER_ALIGNMENT != 0) {
         return refuse({DiagnosisRule::HostOffsetAlignment, host_offset, TRANSFER_ALIGNMENT});

@@ -197,8 +197,7 @@ plan_host_transfer(std::uint32_t tile_address, std::uint32_t host_offset, std::u
         }
         const auto next_host_offset = checked_add(host_offset, count);
         if (!next_host_offset) {
-            return refuse_chunk({DiagnosisRule::HostOffsetWraps,
-                                 std::uint64_t{host_offset} + count,
+            return refuse_chunk({DiagnosisRule::HostOffsetWraps, std::uint64_t{host_offset} + count,
                                  std::numeric_limits<std::uint32_t>::max()},
                                 planned, tile_address, host_offset, count);
         }

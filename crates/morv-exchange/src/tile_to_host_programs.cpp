@@ -42,8 +42,9 @@ std::expected<std::uint32_t, Diagnosis> xreq_send(std::uint32_t packet_address,
     if (!address) {
         return refuse(address.error());
     }
-    return place_send(*address, 2,
-                      {.instruction = XREQ_SEND_POSITION, .item = ProgramItem::XreqPair, .chunk = 0});
+    return place_send(
+        *address, 2,
+        {.instruction = XREQ_SEND_POSITION, .item = ProgramItem::XreqPair, .chunk = 0});
 }
 
 // A send of the source side that its reach rule refused, and where it stands.
@@ -197,9 +198,9 @@ tile_to_host_program(SourceForm form, std::uint16_t physical_tile, std::uint32_t
                         yield == Yield::Program
                             ? source_room(tile_address, host_offset, bytes, packet_address)
                             : std::nullopt);
-    if (auto planned = plan_host_transfer(
-            tile_address, host_offset, bytes, TileToHost{physical_tile},
-            [&source](const HostTransferChunk& chunk) { source.take(chunk); });
+    if (auto planned =
+            plan_host_transfer(tile_address, host_offset, bytes, TileToHost{physical_tile},
+                               [&source](const HostTransferChunk& chunk) { source.take(chunk); });
         !planned) {
         return std::unexpected(std::move(planned.error()));
     }
@@ -326,24 +327,27 @@ tile_to_host_coordinator_instructions(std::uint32_t xreq_address) {
     return std::vector<std::uint32_t>(coordinator.begin(), coordinator.end());
 }
 
-std::expected<TileToHostProgram, Diagnosis> assemble_tile_to_host_program_diagnosed(
-    std::uint16_t physical_tile, std::uint32_t tile_address, std::uint32_t host_offset,
-    std::uint32_t bytes, std::uint32_t packet_address, std::uint32_t dummy_tile_address) {
+std::expected<TileToHostProgram, Diagnosis>
+assemble_tile_to_host_program_diagnosed(std::uint16_t physical_tile, std::uint32_t tile_address,
+                                        std::uint32_t host_offset, std::uint32_t bytes,
+                                        std::uint32_t packet_address,
+                                        std::uint32_t dummy_tile_address, Yield yield) {
     return tile_to_host_program(SourceForm::Complete, physical_tile, tile_address, host_offset,
-                                bytes, packet_address, dummy_tile_address, Yield::Program);
+                                bytes, packet_address, dummy_tile_address, yield);
 }
 
 std::expected<TileToHostProgram, Diagnosis> assemble_tile_to_host_source_program_diagnosed(
     std::uint16_t physical_tile, std::uint32_t tile_address, std::uint32_t host_offset,
-    std::uint32_t bytes, std::uint32_t packet_address, std::uint32_t dummy_tile_address) {
+    std::uint32_t bytes, std::uint32_t packet_address, std::uint32_t dummy_tile_address,
+    Yield yield) {
     return tile_to_host_program(SourceForm::Source, physical_tile, tile_address, host_offset, bytes,
-                                packet_address, dummy_tile_address, Yield::Program);
+                                packet_address, dummy_tile_address, yield);
 }
 
 std::expected<TileToHostProgram, Diagnosis>
 assemble_tile_to_host_coordinator_program_diagnosed(std::uint32_t packet_address,
-                                                    std::size_t header_count) {
-    return coordinator_program(packet_address, header_count, Yield::Program);
+                                                    std::size_t header_count, Yield yield) {
+    return coordinator_program(packet_address, header_count, yield);
 }
 
 // The narrower entry points, each from its one-run form, and the diagnose_* ones, the same run
@@ -366,7 +370,8 @@ std::expected<TileToHostProgram, ExchangeError> assemble_tile_to_host_source_pro
 
 std::expected<TileToHostProgram, ExchangeError>
 assemble_tile_to_host_coordinator_program(std::uint32_t packet_address, std::size_t header_count) {
-    return narrowed(assemble_tile_to_host_coordinator_program_diagnosed(packet_address, header_count));
+    return narrowed(
+        assemble_tile_to_host_coordinator_program_diagnosed(packet_address, header_count));
 }
 
 std::optional<Diagnosis>

@@ -79,8 +79,7 @@ plan_transfer_into(std::vector<Entry>& chunks, Direction packet, std::uint32_t t
 
 template <typename Direction>
 std::expected<std::size_t, Diagnosis> count_chunks(Direction packet, std::uint32_t tile_address,
-                                                   std::uint32_t host_offset,
-                                                   std::uint32_t bytes) {
+                                                   std::uint32_t host_offset, std::uint32_t bytes) {
     if (auto admitted = admits_transfer<Direction>(tile_address, host_offset, bytes); !admitted) {
         return std::unexpected(std::move(admitted.error()));
     }
@@ -191,8 +190,8 @@ plan_tile_to_host(std::uint16_t physical_tile, std::uint32_t tile_address,
 std::expected<void, ExchangeError>
 plan_host_to_tile_into(std::vector<HostTransferChunk>& chunks, std::uint16_t physical_tile,
                        std::uint32_t tile_address, std::uint32_t host_offset, std::uint32_t bytes) {
-    return narrowed(plan_host_to_tile_into_diagnosed(chunks, physical_tile, tile_address,
-                                                     host_offset, bytes));
+    return narrowed(
+        plan_host_to_tile_into_diagnosed(chunks, physical_tile, tile_address, host_offset, bytes));
 }
 
 std::expected<void, ExchangeError>
@@ -229,13 +228,15 @@ std::expected<void, ExchangeError> check_tile_to_host(std::uint16_t physical_til
 std::optional<Diagnosis> diagnose_host_to_tile(std::uint16_t physical_tile,
                                                std::uint32_t tile_address,
                                                std::uint32_t host_offset, std::uint32_t bytes) {
-    return why(count_host_to_tile_chunks_diagnosed(physical_tile, tile_address, host_offset, bytes));
+    return why(
+        count_host_to_tile_chunks_diagnosed(physical_tile, tile_address, host_offset, bytes));
 }
 
 std::optional<Diagnosis> diagnose_tile_to_host(std::uint16_t physical_tile,
                                                std::uint32_t tile_address,
                                                std::uint32_t host_offset, std::uint32_t bytes) {
-    return why(count_tile_to_host_chunks_diagnosed(physical_tile, tile_address, host_offset, bytes));
+    return why(
+        count_tile_to_host_chunks_diagnosed(physical_tile, tile_address, host_offset, bytes));
 }
 
 } // namespace morv_exchange

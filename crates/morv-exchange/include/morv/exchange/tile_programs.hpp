@@ -63,22 +63,32 @@ assemble_tile_to_host_program(std::uint16_t physical_tile, std::uint32_t tile_ad
 [[nodiscard]] std::expected<TileToHostProgram, ExchangeError>
 assemble_tile_to_host_coordinator_program(std::uint32_t packet_address, std::size_t header_count);
 
+/// What an assembler's one-run form yields when every check passes: the program, or only the
+/// verdict (an empty program), for callers who want the why alone and so pay for the checks and
+/// build no word. Either way the body runs once and a refusal is the same.
+enum class Yield : bool {
+    Program,     ///< the assembled program
+    VerdictOnly, ///< an empty program: the checks alone
+};
+
 /// assemble_host_to_tile_program, or why it refuses.
 [[nodiscard]] std::expected<TileToHostProgram, Diagnosis>
 assemble_host_to_tile_program_diagnosed(std::uint16_t physical_tile, std::uint32_t tile_address,
                                         std::uint32_t host_offset, std::uint32_t bytes,
-                                        std::uint32_t packet_address);
+                                        std::uint32_t packet_address, Yield yield = Yield::Program);
 
 /// assemble_host_command_read_program, or why it refuses.
 [[nodiscard]] std::expected<TileToHostProgram, Diagnosis>
 assemble_host_command_read_program_diagnosed(std::uint32_t packet_address,
                                              std::uint32_t destination_address,
-                                             std::uint32_t host_offset);
+                                             std::uint32_t host_offset,
+                                             Yield yield = Yield::Program);
 
 /// assemble_tile_to_host_program, or why it refuses.
 [[nodiscard]] std::expected<TileToHostProgram, Diagnosis> assemble_tile_to_host_program_diagnosed(
     std::uint16_t physical_tile, std::uint32_t tile_address, std::uint32_t host_offset,
-    std::uint32_t bytes, std::uint32_t packet_address, std::uint32_t dummy_tile_address);
+    std::uint32_t bytes, std::uint32_t packet_address, std::uint32_t dummy_tile_address,
+    Yield yield = Yield::Program);
 
 /// assemble_tile_to_host_source_program, or why it refuses.
 [[nodiscard]] std::expected<TileToHostProgram, Diagnosis>
@@ -86,11 +96,13 @@ assemble_tile_to_host_source_program_diagnosed(std::uint16_t physical_tile,
                                                std::uint32_t tile_address,
                                                std::uint32_t host_offset, std::uint32_t bytes,
                                                std::uint32_t packet_address,
-                                               std::uint32_t dummy_tile_address);
+                                               std::uint32_t dummy_tile_address,
+                                               Yield yield = Yield::Program);
 
 /// assemble_tile_to_host_coordinator_program, or why it refuses.
 [[nodiscard]] std::expected<TileToHostProgram, Diagnosis>
 assemble_tile_to_host_coordinator_program_diagnosed(std::uint32_t packet_address,
-                                                    std::size_t header_count);
+                                                    std::size_t header_count,
+                                                    Yield yield = Yield::Program);
 
 } // namespace morv_exchange
