@@ -64,8 +64,9 @@ struct BrokenRule {
                      .send = send};
 }
 
-// The refusal of an operation whose rule `broken` broke, at `packet` or `send`.
-[[nodiscard]] constexpr std::unexpected<Diagnosis>
+// The refusal of an operation whose rule `broken` broke, at `packet` or `send`. Cold: most runs
+// pass, and the refusal is kept out of the checks' way.
+[[nodiscard, gnu::cold]] constexpr std::unexpected<Diagnosis>
 refuse(const BrokenRule& broken, std::optional<DiagnosedPacket> packet = std::nullopt,
        std::optional<DiagnosedSend> send = std::nullopt) {
     return std::unexpected(diagnosis_of(broken, packet, send));

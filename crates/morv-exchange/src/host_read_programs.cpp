@@ -157,7 +157,7 @@ std::expected<TileToHostProgram, Diagnosis> command_read_program(std::uint32_t p
 
 } // namespace
 
-std::expected<TileToHostProgram, Diagnosis>
+[[gnu::flatten]] std::expected<TileToHostProgram, Diagnosis>
 assemble_host_to_tile_program_diagnosed(std::uint16_t physical_tile, std::uint32_t tile_address,
                                         std::uint32_t host_offset, std::uint32_t bytes,
                                         std::uint32_t packet_address, Yield yield) {
@@ -165,43 +165,43 @@ assemble_host_to_tile_program_diagnosed(std::uint16_t physical_tile, std::uint32
                                 yield);
 }
 
-std::expected<TileToHostProgram, Diagnosis>
+[[gnu::flatten]] std::expected<TileToHostProgram, Diagnosis>
 assemble_host_command_read_program_diagnosed(std::uint32_t packet_address,
                                              std::uint32_t destination_address,
                                              std::uint32_t host_offset, Yield yield) {
     return command_read_program(packet_address, destination_address, host_offset, yield);
 }
 
-// The narrower entry points, each from its one-run form, and the diagnose_* ones, the same run
-// yielding only the verdict.
+// The narrower entry points, each the one run of its body narrowed, and the diagnose_* ones, the
+// same run yielding only the verdict. The body is inlined into each, so that the narrowing reads
+// the result where the body wrote it rather than through a copy.
 
-std::expected<TileToHostProgram, ExchangeError>
+[[gnu::flatten]] std::expected<TileToHostProgram, ExchangeError>
 assemble_host_to_tile_program(std::uint16_t physical_tile, std::uint32_t tile_address,
                               std::uint32_t host_offset, std::uint32_t bytes,
                               std::uint32_t packet_address) {
-    return narrowed(assemble_host_to_tile_program_diagnosed(physical_tile, tile_address,
-                                                            host_offset, bytes, packet_address));
+    return narrowed(host_to_tile_program(physical_tile, tile_address, host_offset, bytes,
+                                         packet_address, Yield::Program));
 }
 
-std::expected<TileToHostProgram, ExchangeError>
+[[gnu::flatten]] std::expected<TileToHostProgram, ExchangeError>
 assemble_host_command_read_program(std::uint32_t packet_address, std::uint32_t destination_address,
                                    std::uint32_t host_offset) {
-    return narrowed(assemble_host_command_read_program_diagnosed(packet_address,
-                                                                 destination_address, host_offset));
+    return narrowed(
+        command_read_program(packet_address, destination_address, host_offset, Yield::Program));
 }
 
-std::optional<Diagnosis> diagnose_host_to_tile_program(std::uint16_t physical_tile,
-                                                       std::uint32_t tile_address,
-                                                       std::uint32_t host_offset,
-                                                       std::uint32_t bytes,
-                                                       std::uint32_t packet_address) {
+[[gnu::flatten]] std::optional<Diagnosis>
+diagnose_host_to_tile_program(std::uint16_t physical_tile, std::uint32_t tile_address,
+                              std::uint32_t host_offset, std::uint32_t bytes,
+                              std::uint32_t packet_address) {
     return why(host_to_tile_program(physical_tile, tile_address, host_offset, bytes, packet_address,
                                     Yield::VerdictOnly));
 }
 
-std::optional<Diagnosis> diagnose_host_command_read_program(std::uint32_t packet_address,
-                                                            std::uint32_t destination_address,
-                                                            std::uint32_t host_offset) {
+[[gnu::flatten]] std::optional<Diagnosis>
+diagnose_host_command_read_program(std::uint32_t packet_address, std::uint32_t destination_address,
+                                   std::uint32_t host_offset) {
     return why(
         command_read_program(packet_address, destination_address, host_offset, Yield::VerdictOnly));
 }

@@ -40,7 +40,7 @@ inline constexpr std::uint32_t STEP_CHUNK_BYTES = 32;
 }
 
 // The refusal at chunk `index` of a plan, which breaks `broken`.
-[[nodiscard]] constexpr std::unexpected<Diagnosis>
+[[nodiscard, gnu::cold]] constexpr std::unexpected<Diagnosis>
 refuse_chunk(const BrokenRule& broken, std::size_t index, std::uint32_t tile_address,
              std::uint32_t host_offset, std::uint32_t bytes) {
     return refuse(broken, DiagnosedPacket{.role = PacketRole::Chunk,

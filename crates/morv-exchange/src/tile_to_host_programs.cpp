@@ -82,21 +82,23 @@ public:
         packet_words_.reserve(2 * (*chunk_room + 2));
     }
 
+    // Writes the chunk's header pair and its sends, and counts it.
     void take(const HostTransferChunk& chunk) {
         if (!failed_) {
             if (writes_) {
                 packet_words_.push_back(chunk.header.word0);
                 packet_words_.push_back(chunk.header.word1);
             }
-            send(header_address_, 2, ProgramItem::ChunkHeader, chunks_);
-            header_address_ += PACKET_PAIR_BYTES;
-            const std::uint32_t data_words = chunk.bytes / 4;
-            for (std::uint32_t offset = 0; offset < data_words && !failed_;
-                 offset += MAX_SEND_WORDS) {
-                send(std::uint64_t{chunk.tile_address} + (std::uint64_t{4} * offset),
-                     std::min(data_words - offset, MAX_SEND_WORDS), ProgramItem::ChunkData,
-                     chunks_);
-            }
+            sends(chunk.tile_address, chunk.bytes);
+        }
+        ++chunks_;
+    }
+
+    // Checks the sends of the chunk at `tile_address`, writing them where words are written, and
+    // counts it. Reads no header, so a plan that only checks composes none.
+    void take_sends(std::uint32_t tile_address, std::uint32_t bytes) {
+        if (!failed_) {
+            sends(tile_address, bytes);
         }
         ++chunks_;
     }
@@ -132,6 +134,17 @@ public:
     [[nodiscard]] std::vector<std::uint32_t>& packet_words() noexcept { return packet_words_; }
 
 private:
+    // The sends of one chunk: its header pair from the packet area, then its data.
+    void sends(std::uint32_t tile_address, std::uint32_t bytes) {
+        send(header_address_, 2, ProgramItem::ChunkHeader, chunks_);
+        header_address_ += PACKET_PAIR_BYTES;
+        const std::uint32_t data_words = bytes / 4;
+        for (std::uint32_t offset = 0; offset < data_words && !failed_; offset += MAX_SEND_WORDS) {
+            send(std::uint64_t{tile_address} + (std::uint64_t{4} * offset),
+                 std::min(data_words - offset, MAX_SEND_WORDS), ProgramItem::ChunkData, chunks_);
+        }
+    }
+
     void send(std::uint64_t address, std::uint32_t words, ProgramItem item, std::size_t chunk) {
         const auto word = host_send_or_rule(address, words);
         if (!word) {
@@ -176,6 +189,36 @@ std::optional<std::size_t> source_room(std::uint32_t tile_address, std::uint32_t
     return planned_chunk_bound(host_offset, bytes, chunk_max);
 }
 
+// What checking the source side's sends found: the chunks planned, and the first send out of
+// reach, the closing one included.
+struct CheckedSends {
+    std::size_t chunks;
+    std::optional<SendFault> fault;
+};
+
+// The plan of a transfer whose words are not written, its sends checked: its chunks are handed on
+// with headers nobody reads, so a transfer of millions of chunks that no program can send is
+// refused about as fast as it is counted. Out of line, with a writer of its own, so that the
+// writing loop's writer never has its address taken and stays in registers.
+[[gnu::noinline, gnu::flatten]] std::expected<CheckedSends, Diagnosis>
+check_source_sends(std::uint32_t packet_address, std::size_t first_position,
+                   std::uint32_t tile_address, std::uint32_t host_offset, std::uint32_t bytes,
+                   const TileToHost& packet) {
+    SourceWriter checker(packet_address, first_position, std::nullopt);
+    if (auto planned = plan_host_transfer(tile_address, host_offset, bytes, packet,
+                                          [&checker](const HostTransferChunk& chunk) {
+                                              checker.take_sends(chunk.tile_address, chunk.bytes);
+                                          });
+        !planned) {
+        return std::unexpected(std::move(planned.error()));
+    }
+    const std::size_t chunks = checker.chunks();
+    const SendFault* fault = checker.close();
+    return CheckedSends{.chunks = chunks,
+                        .fault =
+                            fault != nullptr ? std::optional<SendFault>(*fault) : std::nullopt};
+}
+
 enum class SourceForm : std::uint8_t {
     Complete, // the coordinator's words, then the source's
     Source,   // the source's words alone
@@ -186,7 +229,7 @@ enum class SourceForm : std::uint8_t {
 // is out of reach whatever the plan, as the plan hands it on. The checks, in order: the plan; the
 // packet area's grid and, Complete, the xreq pair's address and send; every send of the source in
 // word order; the closing packet's header. A run that yields only the verdict writes no word.
-[[gnu::flatten]] std::expected<TileToHostProgram, Diagnosis>
+std::expected<TileToHostProgram, Diagnosis>
 tile_to_host_program(SourceForm form, std::uint16_t physical_tile, std::uint32_t tile_address,
                      std::uint32_t host_offset, std::uint32_t bytes, std::uint32_t packet_address,
                      std::uint32_t dummy_tile_address, Yield yield) {
@@ -194,19 +237,34 @@ tile_to_host_program(SourceForm form, std::uint16_t physical_tile, std::uint32_t
         return std::unexpected(std::move(admitted.error()));
     }
     const std::size_t first_position = form == SourceForm::Complete ? COORDINATOR_WORDS : 0;
-    SourceWriter source(packet_address, first_position,
-                        yield == Yield::Program
-                            ? source_room(tile_address, host_offset, bytes, packet_address)
-                            : std::nullopt);
-    if (auto planned =
-            plan_host_transfer(tile_address, host_offset, bytes, TileToHost{physical_tile},
-                               [&source](const HostTransferChunk& chunk) { source.take(chunk); });
-        !planned) {
-        return std::unexpected(std::move(planned.error()));
+    const std::optional<std::size_t> room =
+        yield == Yield::Program ? source_room(tile_address, host_offset, bytes, packet_address)
+                                : std::nullopt;
+    SourceWriter source(packet_address, first_position, room);
+    const TileToHost packet{physical_tile};
+    std::size_t chunks = 0;
+    // Without room the sends are checked apart, the closing one too, and their fault kept here.
+    std::optional<SendFault> unsent;
+    if (room) {
+        if (auto planned = plan_host_transfer(
+                tile_address, host_offset, bytes, packet,
+                [&source](const HostTransferChunk& chunk) { source.take(chunk); });
+            !planned) {
+            return std::unexpected(std::move(planned.error()));
+        }
+        chunks = source.chunks();
+    } else {
+        auto checked = check_source_sends(packet_address, first_position, tile_address, host_offset,
+                                          bytes, packet);
+        if (!checked) {
+            return std::unexpected(std::move(checked.error()));
+        }
+        chunks = checked->chunks;
+        unsent = checked->fault;
     }
     std::optional<std::uint32_t> coordinator_send;
     if (form == SourceForm::Complete) {
-        const auto send = xreq_send(packet_address, source.chunks());
+        const auto send = xreq_send(packet_address, chunks);
         if (!send) {
             return std::unexpected(send.error());
         }
@@ -214,7 +272,7 @@ tile_to_host_program(SourceForm form, std::uint16_t physical_tile, std::uint32_t
     } else if (const auto broken = packet_area_rule(packet_address)) {
         return refuse(*broken);
     }
-    if (const SendFault* fault = source.close()) {
+    if (const SendFault* fault = room ? source.close() : (unsent ? &*unsent : nullptr)) {
         return refuse(fault->broken, std::nullopt, fault->send);
     }
     BrokenRule broken{};
@@ -327,7 +385,7 @@ tile_to_host_coordinator_instructions(std::uint32_t xreq_address) {
     return std::vector<std::uint32_t>(coordinator.begin(), coordinator.end());
 }
 
-std::expected<TileToHostProgram, Diagnosis>
+[[gnu::flatten]] std::expected<TileToHostProgram, Diagnosis>
 assemble_tile_to_host_program_diagnosed(std::uint16_t physical_tile, std::uint32_t tile_address,
                                         std::uint32_t host_offset, std::uint32_t bytes,
                                         std::uint32_t packet_address,
@@ -336,45 +394,51 @@ assemble_tile_to_host_program_diagnosed(std::uint16_t physical_tile, std::uint32
                                 bytes, packet_address, dummy_tile_address, yield);
 }
 
-std::expected<TileToHostProgram, Diagnosis> assemble_tile_to_host_source_program_diagnosed(
-    std::uint16_t physical_tile, std::uint32_t tile_address, std::uint32_t host_offset,
-    std::uint32_t bytes, std::uint32_t packet_address, std::uint32_t dummy_tile_address,
-    Yield yield) {
+[[gnu::flatten]] std::expected<TileToHostProgram, Diagnosis>
+assemble_tile_to_host_source_program_diagnosed(std::uint16_t physical_tile,
+                                               std::uint32_t tile_address,
+                                               std::uint32_t host_offset, std::uint32_t bytes,
+                                               std::uint32_t packet_address,
+                                               std::uint32_t dummy_tile_address, Yield yield) {
     return tile_to_host_program(SourceForm::Source, physical_tile, tile_address, host_offset, bytes,
                                 packet_address, dummy_tile_address, yield);
 }
 
-std::expected<TileToHostProgram, Diagnosis>
+[[gnu::flatten]] std::expected<TileToHostProgram, Diagnosis>
 assemble_tile_to_host_coordinator_program_diagnosed(std::uint32_t packet_address,
                                                     std::size_t header_count, Yield yield) {
     return coordinator_program(packet_address, header_count, yield);
 }
 
-// The narrower entry points, each from its one-run form, and the diagnose_* ones, the same run
-// yielding only the verdict.
+// The narrower entry points, each the one run of its body narrowed, and the diagnose_* ones, the
+// same run yielding only the verdict. The body is inlined into each, so that the narrowing reads
+// the result where the body wrote it rather than through a copy.
 
-std::expected<TileToHostProgram, ExchangeError>
+[[gnu::flatten]] std::expected<TileToHostProgram, ExchangeError>
 assemble_tile_to_host_program(std::uint16_t physical_tile, std::uint32_t tile_address,
                               std::uint32_t host_offset, std::uint32_t bytes,
                               std::uint32_t packet_address, std::uint32_t dummy_tile_address) {
-    return narrowed(assemble_tile_to_host_program_diagnosed(
-        physical_tile, tile_address, host_offset, bytes, packet_address, dummy_tile_address));
+    return narrowed(tile_to_host_program(SourceForm::Complete, physical_tile, tile_address,
+                                         host_offset, bytes, packet_address, dummy_tile_address,
+                                         Yield::Program));
 }
 
-std::expected<TileToHostProgram, ExchangeError> assemble_tile_to_host_source_program(
-    std::uint16_t physical_tile, std::uint32_t tile_address, std::uint32_t host_offset,
-    std::uint32_t bytes, std::uint32_t packet_address, std::uint32_t dummy_tile_address) {
-    return narrowed(assemble_tile_to_host_source_program_diagnosed(
-        physical_tile, tile_address, host_offset, bytes, packet_address, dummy_tile_address));
+[[gnu::flatten]] std::expected<TileToHostProgram, ExchangeError>
+assemble_tile_to_host_source_program(std::uint16_t physical_tile, std::uint32_t tile_address,
+                                     std::uint32_t host_offset, std::uint32_t bytes,
+                                     std::uint32_t packet_address,
+                                     std::uint32_t dummy_tile_address) {
+    return narrowed(tile_to_host_program(SourceForm::Source, physical_tile, tile_address,
+                                         host_offset, bytes, packet_address, dummy_tile_address,
+                                         Yield::Program));
 }
 
-std::expected<TileToHostProgram, ExchangeError>
+[[gnu::flatten]] std::expected<TileToHostProgram, ExchangeError>
 assemble_tile_to_host_coordinator_program(std::uint32_t packet_address, std::size_t header_count) {
-    return narrowed(
-        assemble_tile_to_host_coordinator_program_diagnosed(packet_address, header_count));
+    return narrowed(coordinator_program(packet_address, header_count, Yield::Program));
 }
 
-std::optional<Diagnosis>
+[[gnu::flatten]] std::optional<Diagnosis>
 diagnose_tile_to_host_program(std::uint16_t physical_tile, std::uint32_t tile_address,
                               std::uint32_t host_offset, std::uint32_t bytes,
                               std::uint32_t packet_address, std::uint32_t dummy_tile_address) {
@@ -382,15 +446,15 @@ diagnose_tile_to_host_program(std::uint16_t physical_tile, std::uint32_t tile_ad
                                     bytes, packet_address, dummy_tile_address, Yield::VerdictOnly));
 }
 
-std::optional<Diagnosis> diagnose_tile_to_host_source_program(
+[[gnu::flatten]] std::optional<Diagnosis> diagnose_tile_to_host_source_program(
     std::uint16_t physical_tile, std::uint32_t tile_address, std::uint32_t host_offset,
     std::uint32_t bytes, std::uint32_t packet_address, std::uint32_t dummy_tile_address) {
     return why(tile_to_host_program(SourceForm::Source, physical_tile, tile_address, host_offset,
                                     bytes, packet_address, dummy_tile_address, Yield::VerdictOnly));
 }
 
-std::optional<Diagnosis> diagnose_tile_to_host_coordinator_program(std::uint32_t packet_address,
-                                                                   std::size_t header_count) {
+[[gnu::flatten]] std::optional<Diagnosis>
+diagnose_tile_to_host_coordinator_program(std::uint32_t packet_address, std::size_t header_count) {
     return why(coordinator_program(packet_address, header_count, Yield::VerdictOnly));
 }
 

@@ -52,7 +52,7 @@ std::expected<void, Diagnosis> fill_plan(std::vector<Entry>& chunks, Direction p
 // packets costs.
 
 template <typename Direction>
-[[gnu::flatten]] std::expected<std::vector<HostTransferChunk>, Diagnosis>
+std::expected<std::vector<HostTransferChunk>, Diagnosis>
 plan_transfer(Direction packet, std::uint32_t tile_address, std::uint32_t host_offset,
               std::uint32_t bytes) {
     if (auto admitted = admits_transfer<Direction>(tile_address, host_offset, bytes); !admitted) {
@@ -67,9 +67,9 @@ plan_transfer(Direction packet, std::uint32_t tile_address, std::uint32_t host_o
 
 // Plans into `chunks`, replacing what it held; on a refusal `chunks` is left empty.
 template <typename Entry, typename Direction>
-[[gnu::flatten]] std::expected<void, Diagnosis>
-plan_transfer_into(std::vector<Entry>& chunks, Direction packet, std::uint32_t tile_address,
-                   std::uint32_t host_offset, std::uint32_t bytes) {
+std::expected<void, Diagnosis> plan_transfer_into(std::vector<Entry>& chunks, Direction packet,
+                                                  std::uint32_t tile_address,
+                                                  std::uint32_t host_offset, std::uint32_t bytes) {
     chunks.clear();
     if (auto admitted = admits_transfer<Direction>(tile_address, host_offset, bytes); !admitted) {
         return admitted;
@@ -105,7 +105,7 @@ decltype(auto) with_read_direction(std::uint16_t physical_tile, std::uint32_t ti
 
 } // namespace
 
-std::expected<std::vector<HostTransferChunk>, Diagnosis>
+[[gnu::flatten]] std::expected<std::vector<HostTransferChunk>, Diagnosis>
 plan_host_to_tile_diagnosed(std::uint16_t physical_tile, std::uint32_t tile_address,
                             std::uint32_t host_offset, std::uint32_t bytes) {
     return with_read_direction<true>(
@@ -113,13 +113,13 @@ plan_host_to_tile_diagnosed(std::uint16_t physical_tile, std::uint32_t tile_addr
         [&](auto packet) { return plan_transfer(packet, tile_address, host_offset, bytes); });
 }
 
-std::expected<std::vector<HostTransferChunk>, Diagnosis>
+[[gnu::flatten]] std::expected<std::vector<HostTransferChunk>, Diagnosis>
 plan_tile_to_host_diagnosed(std::uint16_t physical_tile, std::uint32_t tile_address,
                             std::uint32_t host_offset, std::uint32_t bytes) {
     return plan_transfer(TileToHost{physical_tile}, tile_address, host_offset, bytes);
 }
 
-std::expected<void, Diagnosis>
+[[gnu::flatten]] std::expected<void, Diagnosis>
 plan_host_to_tile_into_diagnosed(std::vector<HostTransferChunk>& chunks,
                                  std::uint16_t physical_tile, std::uint32_t tile_address,
                                  std::uint32_t host_offset, std::uint32_t bytes) {
@@ -129,7 +129,7 @@ plan_host_to_tile_into_diagnosed(std::vector<HostTransferChunk>& chunks,
         });
 }
 
-std::expected<void, Diagnosis>
+[[gnu::flatten]] std::expected<void, Diagnosis>
 plan_host_to_tile_ranges_into_diagnosed(std::vector<HostChunkRange>& ranges,
                                         std::uint16_t physical_tile, std::uint32_t tile_address,
                                         std::uint32_t host_offset, std::uint32_t bytes) {
@@ -139,22 +139,21 @@ plan_host_to_tile_ranges_into_diagnosed(std::vector<HostChunkRange>& ranges,
         });
 }
 
-std::expected<std::size_t, Diagnosis>
+[[gnu::flatten]] std::expected<std::size_t, Diagnosis>
 count_host_to_tile_chunks_diagnosed(std::uint16_t physical_tile, std::uint32_t tile_address,
                                     std::uint32_t host_offset, std::uint32_t bytes) noexcept {
     return count_chunks(HostToTile{physical_tile}, tile_address, host_offset, bytes);
 }
 
-std::expected<std::size_t, Diagnosis>
+[[gnu::flatten]] std::expected<std::size_t, Diagnosis>
 count_tile_to_host_chunks_diagnosed(std::uint16_t physical_tile, std::uint32_t tile_address,
                                     std::uint32_t host_offset, std::uint32_t bytes) noexcept {
     return count_chunks(TileToHost{physical_tile}, tile_address, host_offset, bytes);
 }
 
-std::expected<void, Diagnosis> check_tile_to_host_diagnosed(std::uint16_t physical_tile,
-                                                            std::uint32_t tile_address,
-                                                            std::uint32_t host_offset,
-                                                            std::uint32_t bytes) noexcept {
+[[gnu::flatten]] std::expected<void, Diagnosis>
+check_tile_to_host_diagnosed(std::uint16_t physical_tile, std::uint32_t tile_address,
+                             std::uint32_t host_offset, std::uint32_t bytes) noexcept {
     // Every packet of a transfer that passes its own checks, from a tile that headers name, and
     // that ends at or below the last host offset a short packet can name, has a header: a long
     // packet's always fits, a short packet's fits when it starts at or below
@@ -173,68 +172,71 @@ std::expected<void, Diagnosis> check_tile_to_host_diagnosed(std::uint16_t physic
     return {};
 }
 
-// The narrower entry points and the diagnose_* ones, each from its one-run form.
+// The narrower entry points, each the one run of its body narrowed, and the diagnose_* ones, each
+// the run that keeps the least. The body is inlined into each, so that the narrowing reads the
+// result where the body wrote it rather than through a copy.
 
-std::expected<std::vector<HostTransferChunk>, ExchangeError>
+[[gnu::flatten]] std::expected<std::vector<HostTransferChunk>, ExchangeError>
 plan_host_to_tile(std::uint16_t physical_tile, std::uint32_t tile_address,
                   std::uint32_t host_offset, std::uint32_t bytes) {
-    return narrowed(plan_host_to_tile_diagnosed(physical_tile, tile_address, host_offset, bytes));
+    return narrowed(with_read_direction<true>(
+        physical_tile, tile_address, host_offset, bytes,
+        [&](auto packet) { return plan_transfer(packet, tile_address, host_offset, bytes); }));
 }
 
-std::expected<std::vector<HostTransferChunk>, ExchangeError>
+[[gnu::flatten]] std::expected<std::vector<HostTransferChunk>, ExchangeError>
 plan_tile_to_host(std::uint16_t physical_tile, std::uint32_t tile_address,
                   std::uint32_t host_offset, std::uint32_t bytes) {
-    return narrowed(plan_tile_to_host_diagnosed(physical_tile, tile_address, host_offset, bytes));
+    return narrowed(plan_transfer(TileToHost{physical_tile}, tile_address, host_offset, bytes));
 }
 
-std::expected<void, ExchangeError>
+[[gnu::flatten]] std::expected<void, ExchangeError>
 plan_host_to_tile_into(std::vector<HostTransferChunk>& chunks, std::uint16_t physical_tile,
                        std::uint32_t tile_address, std::uint32_t host_offset, std::uint32_t bytes) {
     return narrowed(
         plan_host_to_tile_into_diagnosed(chunks, physical_tile, tile_address, host_offset, bytes));
 }
 
-std::expected<void, ExchangeError>
+[[gnu::flatten]] std::expected<void, ExchangeError>
 plan_host_to_tile_ranges_into(std::vector<HostChunkRange>& ranges, std::uint16_t physical_tile,
                               std::uint32_t tile_address, std::uint32_t host_offset,
                               std::uint32_t bytes) {
-    return narrowed(plan_host_to_tile_ranges_into_diagnosed(ranges, physical_tile, tile_address,
-                                                            host_offset, bytes));
+    return narrowed(with_read_direction<false>(
+        physical_tile, tile_address, host_offset, bytes, [&](auto packet) {
+            return plan_transfer_into(ranges, packet, tile_address, host_offset, bytes);
+        }));
 }
 
-std::expected<std::size_t, ExchangeError> count_host_to_tile_chunks(std::uint16_t physical_tile,
-                                                                    std::uint32_t tile_address,
-                                                                    std::uint32_t host_offset,
-                                                                    std::uint32_t bytes) noexcept {
-    return narrowed(
-        count_host_to_tile_chunks_diagnosed(physical_tile, tile_address, host_offset, bytes));
+[[gnu::flatten]] std::expected<std::size_t, ExchangeError>
+count_host_to_tile_chunks(std::uint16_t physical_tile, std::uint32_t tile_address,
+                          std::uint32_t host_offset, std::uint32_t bytes) noexcept {
+    return narrowed(count_chunks(HostToTile{physical_tile}, tile_address, host_offset, bytes));
 }
 
-std::expected<std::size_t, ExchangeError> count_tile_to_host_chunks(std::uint16_t physical_tile,
-                                                                    std::uint32_t tile_address,
-                                                                    std::uint32_t host_offset,
-                                                                    std::uint32_t bytes) noexcept {
-    return narrowed(
-        count_tile_to_host_chunks_diagnosed(physical_tile, tile_address, host_offset, bytes));
+[[gnu::flatten]] std::expected<std::size_t, ExchangeError>
+count_tile_to_host_chunks(std::uint16_t physical_tile, std::uint32_t tile_address,
+                          std::uint32_t host_offset, std::uint32_t bytes) noexcept {
+    return narrowed(count_chunks(TileToHost{physical_tile}, tile_address, host_offset, bytes));
 }
 
-std::expected<void, ExchangeError> check_tile_to_host(std::uint16_t physical_tile,
-                                                      std::uint32_t tile_address,
-                                                      std::uint32_t host_offset,
-                                                      std::uint32_t bytes) noexcept {
+[[gnu::flatten]] std::expected<void, ExchangeError>
+check_tile_to_host(std::uint16_t physical_tile, std::uint32_t tile_address,
+                   std::uint32_t host_offset, std::uint32_t bytes) noexcept {
     return narrowed(check_tile_to_host_diagnosed(physical_tile, tile_address, host_offset, bytes));
 }
 
-std::optional<Diagnosis> diagnose_host_to_tile(std::uint16_t physical_tile,
-                                               std::uint32_t tile_address,
-                                               std::uint32_t host_offset, std::uint32_t bytes) {
+[[gnu::flatten]] std::optional<Diagnosis> diagnose_host_to_tile(std::uint16_t physical_tile,
+                                                                std::uint32_t tile_address,
+                                                                std::uint32_t host_offset,
+                                                                std::uint32_t bytes) {
     return why(
         count_host_to_tile_chunks_diagnosed(physical_tile, tile_address, host_offset, bytes));
 }
 
-std::optional<Diagnosis> diagnose_tile_to_host(std::uint16_t physical_tile,
-                                               std::uint32_t tile_address,
-                                               std::uint32_t host_offset, std::uint32_t bytes) {
+[[gnu::flatten]] std::optional<Diagnosis> diagnose_tile_to_host(std::uint16_t physical_tile,
+                                                                std::uint32_t tile_address,
+                                                                std::uint32_t host_offset,
+                                                                std::uint32_t bytes) {
     return why(
         count_tile_to_host_chunks_diagnosed(physical_tile, tile_address, host_offset, bytes));
 }
