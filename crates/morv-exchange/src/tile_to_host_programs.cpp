@@ -106,7 +106,7 @@ public:
     [[nodiscard]] std::size_t chunks() const noexcept { return chunks_; }
 
     // The closing send, after every chunk's sends: the first send out of reach, if any.
-    [[nodiscard]] const SendFault* close() {
+    [[nodiscard]] std::optional<SendFault> close() {
         if (!failed_) {
             const auto closing_send = host_send_or_rule(header_address_, 2);
             if (!closing_send) {
@@ -124,7 +124,7 @@ public:
                 instructions_.push_back(PROGRAM_END);
             }
         }
-        return failed_ ? &fault_ : nullptr;
+        return failed_ ? std::optional<SendFault>(fault_) : std::nullopt;
     }
 
     // Every send reached, so every word was written: the instructions, with `first_position`
@@ -213,10 +213,7 @@ check_source_sends(std::uint32_t packet_address, std::size_t first_position,
         return std::unexpected(std::move(planned.error()));
     }
     const std::size_t chunks = checker.chunks();
-    const SendFault* fault = checker.close();
-    return CheckedSends{.chunks = chunks,
-                        .fault =
-                            fault != nullptr ? std::optional<SendFault>(*fault) : std::nullopt};
+    return CheckedSends{.chunks = chunks, .fault = checker.close()};
 }
 
 enum class SourceForm : std::uint8_t {
@@ -272,7 +269,7 @@ tile_to_host_program(SourceForm form, std::uint16_t physical_tile, std::uint32_t
     } else if (const auto broken = packet_area_rule(packet_address)) {
         return refuse(*broken);
     }
-    if (const SendFault* fault = room ? source.close() : (unsent ? &*unsent : nullptr)) {
+    if (const std::optional<SendFault> fault = room ? source.close() : unsent) {
         return refuse(fault->broken, std::nullopt, fault->send);
     }
     BrokenRule broken{};
@@ -366,7 +363,7 @@ tile_to_host_source_instructions(std::span<const HostTransferChunk> chunks,
     for (const HostTransferChunk& chunk : chunks) {
         source.take(chunk);
     }
-    if (const SendFault* fault = source.close()) {
+    if (const std::optional<SendFault> fault = source.close()) {
         return std::unexpected(error_of(fault->broken.rule));
     }
     return std::move(source.instructions());
