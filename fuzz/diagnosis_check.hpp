@@ -90,4 +90,14 @@ void check_diagnosis(const std::optional<Diagnosis>& diagnosis,
     }
 }
 
+// `diagnosed`, an operation's one-run form, gives what the plain operation gives, or refuses with
+// the diagnosis that the diagnose_* form finds.
+template <typename T>
+void check_one_run(const std::expected<T, Diagnosis>& diagnosed,
+                   const std::expected<T, morv_exchange::ExchangeError>& plain,
+                   const std::optional<Diagnosis>& diagnosis) {
+    MORV_FUZZ_CHECK(diagnosed ? plain && *diagnosed == *plain
+                              : !plain && diagnosis && diagnosed.error() == *diagnosis);
+}
+
 } // namespace morv_fuzz

@@ -130,13 +130,20 @@ void check_tile_to_host(std::uint16_t tile, std::uint32_t tile_address, std::uin
     const auto source = assemble_tile_to_host_source_program(tile, tile_address, host_offset, bytes,
                                                              packet_address, dummy_tile_address);
     const auto plan = plan_tile_to_host(tile, tile_address, host_offset, bytes);
-    morv_fuzz::check_diagnosis(diagnose_tile_to_host_program(tile, tile_address, host_offset, bytes,
-                                                             packet_address, dummy_tile_address),
-                               complete);
-    morv_fuzz::check_diagnosis(diagnose_tile_to_host_source_program(tile, tile_address, host_offset,
-                                                                    bytes, packet_address,
-                                                                    dummy_tile_address),
-                               source);
+    const auto complete_diagnosis = diagnose_tile_to_host_program(
+        tile, tile_address, host_offset, bytes, packet_address, dummy_tile_address);
+    const auto source_diagnosis = diagnose_tile_to_host_source_program(
+        tile, tile_address, host_offset, bytes, packet_address, dummy_tile_address);
+    morv_fuzz::check_diagnosis(complete_diagnosis, complete);
+    morv_fuzz::check_diagnosis(source_diagnosis, source);
+    morv_fuzz::check_one_run(
+        assemble_tile_to_host_program_diagnosed(tile, tile_address, host_offset, bytes,
+                                                packet_address, dummy_tile_address),
+        complete, complete_diagnosis);
+    morv_fuzz::check_one_run(
+        assemble_tile_to_host_source_program_diagnosed(tile, tile_address, host_offset, bytes,
+                                                       packet_address, dummy_tile_address),
+        source, source_diagnosis);
     if (source) {
         MORV_FUZZ_CHECK(plan.has_value());
         check_tile_to_host_disassembly(*source, packet_address, *plan, tile, dummy_tile_address,
@@ -193,12 +200,22 @@ void check_tile_to_host(std::uint16_t tile, std::uint32_t tile_address, std::uin
 
 void check_host_reads(std::uint16_t tile, std::uint32_t tile_address, std::uint32_t host_offset,
                       std::uint32_t bytes, std::uint32_t packet_address) {
-    morv_fuzz::check_diagnosis(
-        diagnose_host_to_tile_program(tile, tile_address, host_offset, bytes, packet_address),
-        assemble_host_to_tile_program(tile, tile_address, host_offset, bytes, packet_address));
-    morv_fuzz::check_diagnosis(
-        diagnose_host_command_read_program(packet_address, tile_address, host_offset),
-        assemble_host_command_read_program(packet_address, tile_address, host_offset));
+    const auto read =
+        assemble_host_to_tile_program(tile, tile_address, host_offset, bytes, packet_address);
+    const auto read_diagnosis =
+        diagnose_host_to_tile_program(tile, tile_address, host_offset, bytes, packet_address);
+    morv_fuzz::check_diagnosis(read_diagnosis, read);
+    morv_fuzz::check_one_run(assemble_host_to_tile_program_diagnosed(
+                                 tile, tile_address, host_offset, bytes, packet_address),
+                             read, read_diagnosis);
+    const auto command =
+        assemble_host_command_read_program(packet_address, tile_address, host_offset);
+    const auto command_diagnosis =
+        diagnose_host_command_read_program(packet_address, tile_address, host_offset);
+    morv_fuzz::check_diagnosis(command_diagnosis, command);
+    morv_fuzz::check_one_run(
+        assemble_host_command_read_program_diagnosed(packet_address, tile_address, host_offset),
+        command, command_diagnosis);
     if (const auto program =
             assemble_host_to_tile_program(tile, tile_address, host_offset, bytes, packet_address)) {
         check_host_read_disassembly(*program, packet_address, false);
@@ -224,8 +241,11 @@ void check_host_reads(std::uint16_t tile, std::uint32_t tile_address, std::uint3
 
 void check_coordinator(std::uint32_t packet_address, std::size_t header_count) {
     const auto program = assemble_tile_to_host_coordinator_program(packet_address, header_count);
-    morv_fuzz::check_diagnosis(
-        diagnose_tile_to_host_coordinator_program(packet_address, header_count), program);
+    const auto diagnosis = diagnose_tile_to_host_coordinator_program(packet_address, header_count);
+    morv_fuzz::check_diagnosis(diagnosis, program);
+    morv_fuzz::check_one_run(
+        assemble_tile_to_host_coordinator_program_diagnosed(packet_address, header_count), program,
+        diagnosis);
     if (!program) {
         MORV_FUZZ_CHECK(is_assembler_error(program.error()));
         return;

@@ -83,10 +83,14 @@ void check_plan(Direction direction, std::uint16_t tile, std::uint32_t tile_addr
                               : plan_tile_to_host(tile, tile_address, host_offset, bytes);
     const auto count = to_tile ? count_host_to_tile_chunks(tile, tile_address, host_offset, bytes)
                                : count_tile_to_host_chunks(tile, tile_address, host_offset, bytes);
-    morv_fuzz::check_diagnosis(to_tile
-                                   ? diagnose_host_to_tile(tile, tile_address, host_offset, bytes)
-                                   : diagnose_tile_to_host(tile, tile_address, host_offset, bytes),
-                               plan);
+    const std::optional<Diagnosis> diagnosis =
+        to_tile ? diagnose_host_to_tile(tile, tile_address, host_offset, bytes)
+                : diagnose_tile_to_host(tile, tile_address, host_offset, bytes);
+    morv_fuzz::check_diagnosis(diagnosis, plan);
+    const auto diagnosed =
+        to_tile ? plan_host_to_tile_diagnosed(tile, tile_address, host_offset, bytes)
+                : plan_tile_to_host_diagnosed(tile, tile_address, host_offset, bytes);
+    morv_fuzz::check_one_run(diagnosed, plan, diagnosis);
     if (to_tile) {
         // The plan without headers is the plan's chunks, where they lie.
         std::vector<HostChunkRange> ranges;

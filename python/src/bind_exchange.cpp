@@ -262,8 +262,7 @@ void bind_functions(py::module_& m) {
         [](std::uint16_t tile, std::uint32_t tile_address, std::uint32_t host_offset,
            std::uint32_t bytes) {
             return value_or_raise(
-                me::plan_host_to_tile(tile, tile_address, host_offset, bytes),
-                [&] { return me::diagnose_host_to_tile(tile, tile_address, host_offset, bytes); });
+                me::plan_host_to_tile_diagnosed(tile, tile_address, host_offset, bytes));
         },
         "physical_tile"_a, "tile_address"_a, "host_offset"_a, "bytes"_a,
         "Host memory into tile memory, in packets of at most 1024 bytes.");
@@ -272,8 +271,7 @@ void bind_functions(py::module_& m) {
         [](std::uint16_t tile, std::uint32_t tile_address, std::uint32_t host_offset,
            std::uint32_t bytes) {
             return value_or_raise(
-                me::plan_tile_to_host(tile, tile_address, host_offset, bytes),
-                [&] { return me::diagnose_tile_to_host(tile, tile_address, host_offset, bytes); });
+                me::plan_tile_to_host_diagnosed(tile, tile_address, host_offset, bytes));
         },
         "physical_tile"_a, "tile_address"_a, "host_offset"_a, "bytes"_a,
         "Tile memory into host memory, in packets of at most 256 bytes.");
@@ -282,12 +280,8 @@ void bind_functions(py::module_& m) {
         "assemble_host_to_tile_program",
         [](std::uint16_t tile, std::uint32_t tile_address, std::uint32_t host_offset,
            std::uint32_t bytes, std::uint32_t packet_address) {
-            return value_or_raise(me::assemble_host_to_tile_program(tile, tile_address, host_offset,
-                                                                    bytes, packet_address),
-                                  [&] {
-                                      return me::diagnose_host_to_tile_program(
-                                          tile, tile_address, host_offset, bytes, packet_address);
-                                  });
+            return value_or_raise(me::assemble_host_to_tile_program_diagnosed(
+                tile, tile_address, host_offset, bytes, packet_address));
         },
         "physical_tile"_a, "tile_address"_a, "host_offset"_a, "bytes"_a, "packet_address"_a,
         "Fetches one host packet's worth of data.");
@@ -295,12 +289,8 @@ void bind_functions(py::module_& m) {
         "assemble_host_command_read_program",
         [](std::uint32_t packet_address, std::uint32_t destination_address,
            std::uint32_t host_offset) {
-            return value_or_raise(me::assemble_host_command_read_program(
-                                      packet_address, destination_address, host_offset),
-                                  [&] {
-                                      return me::diagnose_host_command_read_program(
-                                          packet_address, destination_address, host_offset);
-                                  });
+            return value_or_raise(me::assemble_host_command_read_program_diagnosed(
+                packet_address, destination_address, host_offset));
         },
         "packet_address"_a, "destination_address"_a, "host_offset"_a,
         "Fetches the host's 4-byte command word.");
@@ -308,13 +298,8 @@ void bind_functions(py::module_& m) {
         "assemble_tile_to_host_program",
         [](std::uint16_t tile, std::uint32_t tile_address, std::uint32_t host_offset,
            std::uint32_t bytes, std::uint32_t packet_address, std::uint32_t dummy_tile_address) {
-            return value_or_raise(
-                me::assemble_tile_to_host_program(tile, tile_address, host_offset, bytes,
-                                                  packet_address, dummy_tile_address),
-                [&] {
-                    return me::diagnose_tile_to_host_program(tile, tile_address, host_offset, bytes,
-                                                             packet_address, dummy_tile_address);
-                });
+            return value_or_raise(me::assemble_tile_to_host_program_diagnosed(
+                tile, tile_address, host_offset, bytes, packet_address, dummy_tile_address));
         },
         "physical_tile"_a, "tile_address"_a, "host_offset"_a, "bytes"_a, "packet_address"_a,
         "dummy_tile_address"_a, "Both sides of a tile-to-host transfer in one program.");
@@ -322,24 +307,16 @@ void bind_functions(py::module_& m) {
         "assemble_tile_to_host_source_program",
         [](std::uint16_t tile, std::uint32_t tile_address, std::uint32_t host_offset,
            std::uint32_t bytes, std::uint32_t packet_address, std::uint32_t dummy_tile_address) {
-            return value_or_raise(
-                me::assemble_tile_to_host_source_program(tile, tile_address, host_offset, bytes,
-                                                         packet_address, dummy_tile_address),
-                [&] {
-                    return me::diagnose_tile_to_host_source_program(
-                        tile, tile_address, host_offset, bytes, packet_address, dummy_tile_address);
-                });
+            return value_or_raise(me::assemble_tile_to_host_source_program_diagnosed(
+                tile, tile_address, host_offset, bytes, packet_address, dummy_tile_address));
         },
         "physical_tile"_a, "tile_address"_a, "host_offset"_a, "bytes"_a, "packet_address"_a,
         "dummy_tile_address"_a, "The source side of a tile-to-host transfer alone.");
     m.def(
         "assemble_tile_to_host_coordinator_program",
         [](std::uint32_t packet_address, std::size_t header_count) {
-            return value_or_raise(
-                me::assemble_tile_to_host_coordinator_program(packet_address, header_count), [&] {
-                    return me::diagnose_tile_to_host_coordinator_program(packet_address,
-                                                                         header_count);
-                });
+            return value_or_raise(me::assemble_tile_to_host_coordinator_program_diagnosed(
+                packet_address, header_count));
         },
         "packet_address"_a, "header_count"_a,
         "The coordinator side of a tile-to-host transfer of header_count packets.");

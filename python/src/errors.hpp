@@ -40,6 +40,16 @@ layout_error(const morv_runtime::Error& error,
 // Raises `exception`, an instance of a morv.Error class, as the pending Python exception.
 [[noreturn]] void raise(const py::object& exception);
 
+// The value, or raises the exchange error of the refusal with its diagnosis.
+template <class T>
+T value_or_raise(std::expected<T, morv_exchange::Diagnosis> result) {
+    if (!result) {
+        const morv_exchange::ExchangeError error = result.error().error;
+        raise(exchange_error(error, std::move(result.error())));
+    }
+    return std::move(*result);
+}
+
 // The value, or raises the exchange error with what `diagnose` finds.
 template <class T, class Diagnose>
 T value_or_raise(std::expected<T, morv_exchange::ExchangeError> result, Diagnose&& diagnose) {

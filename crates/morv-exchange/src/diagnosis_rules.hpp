@@ -1,20 +1,20 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
-// The pieces of a diagnosis and the fault recorders that the operations' bodies report to. Each
-// operation is written once and checks its arguments through rule functions that name the rule
-// they test; the body hands the rule it meets, with where it met it, to its recorder and refuses.
-// The plain entry points pass NoFaults, which keeps nothing and compiles away; the diagnose_*
-// entry points pass Verdict, then FirstFault, which keeps the diagnosis, only when the operation
-// refuses. An operation and its diagnosis so make the same checks in the same order by
-// construction.
+// The pieces of a refusal. Each operation is one body that checks its arguments through rule
+// functions that name the rule they test; at the check that fails, the body returns the diagnosis,
+// built there from the rule and its place. An entry point whose error is the narrower
+// ExchangeError takes it from that diagnosis, so an operation and its diagnosis make the same
+// checks in the same order by construction.
 
 #include "send_operand_error.hpp"
 
 #include <morv/exchange/diagnosis.hpp>
 
 #include <cstdint>
+#include <expected>
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 namespace morv_exchange {
@@ -64,85 +64,34 @@ struct BrokenRule {
                      .send = send};
 }
 
-// The recorder of the plain entry points: keeps nothing, so a body given it is its checks alone.
-// `builds`: whether the body goes on to build its result once every check has passed.
-struct NoFaults {
-    static constexpr bool records = false;
-    static constexpr bool builds = true;
+// The refusal of an operation whose rule `broken` broke, at `packet` or `send`. Cold: most runs
+// pass, and the refusal is kept out of the checks' way.
+[[nodiscard, gnu::cold]] constexpr std::unexpected<Diagnosis>
+refuse(const BrokenRule& broken, std::optional<DiagnosedPacket> packet = std::nullopt,
+       std::optional<DiagnosedSend> send = std::nullopt) {
+    return std::unexpected(diagnosis_of(broken, packet, send));
+}
 
-    constexpr void record(const BrokenRule& /*broken*/,
-                          const std::optional<DiagnosedPacket>& /*packet*/ = std::nullopt,
-                          const std::optional<DiagnosedSend>& /*send*/ = std::nullopt) noexcept {}
-};
-
-// The plain checks of a body and nothing else: keeps nothing and builds nothing, so a run gives
-// only whether the operation passes, as fast as the operation checks.
-struct Verdict : NoFaults {
-    static constexpr bool builds = false;
-};
-
-// The recorder of the diagnose_* entry points: keeps the rule a body refuses on, with its value,
-// limit and place. A body refuses at its first recorded rule, so there is only one. The pieces are
-// kept apart and made a Diagnosis only when a rule broke: an empty optional Diagnosis made up front
-// is cleared word by word, which costs a clean run of a small body more than its checks.
-struct FirstFault {
-    static constexpr bool records = true;
-    static constexpr bool builds = false;
-
-    bool found = false;
-    bool has_packet = false;
-    bool has_send = false;
-    // The place is read only when the flag beside it is set, so it is left as it is until then.
-    BrokenRule broken{};
-    DiagnosedPacket packet;
-    DiagnosedSend send;
-
-// GCC at -O1, as in the sanitizer build, cannot see that a place is copied only out of an
-// engaged optional, and warns that it may be uninitialized.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-    constexpr void record(const BrokenRule& rule,
-                          const std::optional<DiagnosedPacket>& at_packet = std::nullopt,
-                          const std::optional<DiagnosedSend>& at_send = std::nullopt) {
-        if (found) {
-            return;
-        }
-        found = true;
-        broken = rule;
-        if (at_packet) {
-            has_packet = true;
-            packet = *at_packet;
-        }
-        if (at_send) {
-            has_send = true;
-            send = *at_send;
-        }
+// The error that the narrower entry points return: the one the diagnosis names.
+template <typename T>
+[[nodiscard]] std::expected<T, ExchangeError> narrowed(std::expected<T, Diagnosis>&& result) {
+    if (!result) {
+        return std::unexpected(result.error().error);
     }
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
-};
+    if constexpr (std::is_void_v<T>) {
+        return {};
+    } else {
+        return std::move(*result);
+    }
+}
 
-// What a diagnose_* entry point returns: the rule that `run(faults)`, an operation's body given a
-// recorder, refuses on, or none. Most runs pass, so the body first runs with the plain checks and
-// only a refusal runs it again to find where: the same body, so the same verdict.
-template <typename Run>
-[[nodiscard]] std::optional<Diagnosis> diagnose_run(Run&& run) {
-    Verdict verdict;
-    if (run(verdict)) {
+// What a diagnose_* entry point returns: the why of a refusal, or none.
+template <typename T>
+[[nodiscard]] std::optional<Diagnosis> why(std::expected<T, Diagnosis>&& result) {
+    if (result) {
         return std::nullopt;
     }
-    FirstFault faults;
-    [[maybe_unused]] const auto result = run(faults);
-    if (!faults.found) {
-        return std::nullopt;
-    }
-    return diagnosis_of(faults.broken,
-                        faults.has_packet ? std::optional<DiagnosedPacket>(faults.packet)
-                                          : std::nullopt,
-                        faults.has_send ? std::optional<DiagnosedSend>(faults.send) : std::nullopt);
+    return std::move(result.error());
 }
 
 } // namespace morv_exchange

@@ -37,17 +37,15 @@ struct HostReadSends {
     std::uint32_t read_header;
 };
 
-template <typename Faults>
-std::expected<HostReadSends, ExchangeError> host_read_sends(std::uint32_t packet_address,
-                                                            Faults& faults) {
+std::expected<HostReadSends, Diagnosis> host_read_sends(std::uint32_t packet_address) {
     const auto request_send = place_send(
-        faults, packet_address, 2,
+        packet_address, 2,
         {.instruction = REQUEST_SEND_POSITION, .item = ProgramItem::RequestPair, .chunk = 0});
     if (!request_send) {
         return std::unexpected(request_send.error());
     }
     const auto header_send = place_send(
-        faults, std::uint64_t{packet_address} + READ_HEADER_OFFSET, 2,
+        std::uint64_t{packet_address} + READ_HEADER_OFFSET, 2,
         {.instruction = READ_HEADER_SEND_POSITION, .item = ProgramItem::ReadHeader, .chunk = 0});
     if (!header_send) {
         return std::unexpected(header_send.error());
@@ -73,82 +71,78 @@ std::vector<std::uint32_t> host_read_instructions(std::uint32_t data_words,
     return words;
 }
 
-// assemble_host_to_tile_program and its diagnosis. The transfer must plan to exactly one chunk;
-// the plan runs to its end, so a transfer that does not plan is refused as the planner refuses it.
-template <typename Faults>
-std::expected<TileToHostProgram, ExchangeError>
+// assemble_host_to_tile_program, yielding the program or only the verdict. The transfer must plan
+// to exactly one chunk; the plan runs to its end, so a transfer that does not plan is refused as
+// the planner refuses it.
+std::expected<TileToHostProgram, Diagnosis>
 host_to_tile_program(std::uint16_t physical_tile, std::uint32_t tile_address,
                      std::uint32_t host_offset, std::uint32_t bytes, std::uint32_t packet_address,
-                     Faults&& faults) {
-    if (!admits_transfer<HostToTile>(tile_address, host_offset, bytes, faults)) {
-        return std::unexpected(ExchangeError::host_packet());
+                     Yield yield) {
+    if (auto admitted = admits_transfer<HostToTile>(tile_address, host_offset, bytes); !admitted) {
+        return std::unexpected(std::move(admitted.error()));
     }
-    // The plan is counted, not kept: a transfer of many chunks is refused as fast as it is
-    // counted.
+    // The plan is counted, its one chunk kept: a transfer of many chunks is refused as fast as it
+    // is counted.
     std::size_t chunks = 0;
-    const bool planned =
-        plan_host_transfer(tile_address, host_offset, bytes, HostToTile{physical_tile}, faults,
-                           [&chunks](const HostTransferChunk& /*chunk*/) { ++chunks; });
-    if (!planned) {
-        return std::unexpected(ExchangeError::host_packet());
+    HostPacketHeader header{};
+    if (auto planned =
+            plan_host_transfer(tile_address, host_offset, bytes, HostToTile{physical_tile},
+                               [&](const HostTransferChunk& chunk) {
+                                   header = chunk.header;
+                                   ++chunks;
+                               });
+        !planned) {
+        return std::unexpected(std::move(planned.error()));
     }
     if (chunks != 1) {
-        return refuse(faults, {DiagnosisRule::PacketCount, chunks, 1});
+        return refuse({DiagnosisRule::PacketCount, chunks, 1});
     }
     if (const auto broken = packet_area_rule(packet_address)) {
-        return refuse(faults, *broken);
+        return refuse(*broken);
     }
-    const auto sends = host_read_sends(packet_address, faults);
+    const auto sends = host_read_sends(packet_address);
     if (!sends) {
         return std::unexpected(sends.error());
     }
-    if constexpr (!std::remove_cvref_t<Faults>::builds) {
-        // A diagnosis needs the verdict only.
+    if (yield == Yield::VerdictOnly) {
         return TileToHostProgram{};
     }
-    // The plan's one chunk is the whole transfer, and its header the one its builder gives, which
-    // the plan built.
-    const std::optional<HostPacketHeader> header =
-        build_host_to_tile_header(physical_tile, tile_address, host_offset, bytes, IGNORE_RULE);
     auto instructions = host_read_instructions(bytes / 4, *sends, HOST_READ_INSTRUCTIONS);
     instructions.push_back(PROGRAM_END);
     return TileToHostProgram{.instructions = std::move(instructions),
-                             .packet_words =
-                                 host_read_packet_words(header.value_or(HostPacketHeader{}))};
+                             .packet_words = host_read_packet_words(header)};
 }
 
-// assemble_host_command_read_program and its diagnosis.
-template <typename Faults>
-std::expected<TileToHostProgram, ExchangeError>
-command_read_program(std::uint32_t packet_address, std::uint32_t destination_address,
-                     std::uint32_t host_offset, Faults&& faults) {
+// assemble_host_command_read_program, yielding the program or only the verdict.
+std::expected<TileToHostProgram, Diagnosis> command_read_program(std::uint32_t packet_address,
+                                                                 std::uint32_t destination_address,
+                                                                 std::uint32_t host_offset,
+                                                                 Yield yield) {
     if (const auto broken = packet_area_rule(packet_address)) {
-        return refuse(faults, *broken);
+        return refuse(*broken);
     }
     // Always tile 0: the header's routing bits stay clear whichever tile runs the program.
     const auto request =
         host_to_tile_header_or_rule(0, destination_address, host_offset, COMMAND_WORD_BYTES);
     if (!request) {
-        return refuse(faults, request.error(),
-                      DiagnosedPacket{.role = PacketRole::CommandRead,
-                                      .index = 0,
-                                      .tile_address = destination_address,
-                                      .host_offset = host_offset,
-                                      .bytes = COMMAND_WORD_BYTES});
+        return refuse(request.error(), DiagnosedPacket{.role = PacketRole::CommandRead,
+                                                       .index = 0,
+                                                       .tile_address = destination_address,
+                                                       .host_offset = host_offset,
+                                                       .bytes = COMMAND_WORD_BYTES});
     }
-    const auto sends = host_read_sends(packet_address, faults);
+    const auto sends = host_read_sends(packet_address);
     if (!sends) {
         return std::unexpected(sends.error());
     }
     // Sends the one word that the read delivered at destination_address.
     const auto command_send = place_send(
-        faults, destination_address, 1,
+        destination_address, 1,
         {.instruction = COMMAND_SEND_POSITION, .item = ProgramItem::ReadData, .chunk = 0});
     if (!command_send) {
         return std::unexpected(command_send.error());
     }
-    if constexpr (!std::remove_cvref_t<Faults>::builds) {
-        // A diagnosis needs the verdict only.
+    if (yield == Yield::VerdictOnly) {
         return TileToHostProgram{};
     }
     auto instructions =
@@ -163,38 +157,53 @@ command_read_program(std::uint32_t packet_address, std::uint32_t destination_add
 
 } // namespace
 
-std::expected<TileToHostProgram, ExchangeError>
+[[gnu::flatten]] std::expected<TileToHostProgram, Diagnosis>
+assemble_host_to_tile_program_diagnosed(std::uint16_t physical_tile, std::uint32_t tile_address,
+                                        std::uint32_t host_offset, std::uint32_t bytes,
+                                        std::uint32_t packet_address, Yield yield) {
+    return host_to_tile_program(physical_tile, tile_address, host_offset, bytes, packet_address,
+                                yield);
+}
+
+[[gnu::flatten]] std::expected<TileToHostProgram, Diagnosis>
+assemble_host_command_read_program_diagnosed(std::uint32_t packet_address,
+                                             std::uint32_t destination_address,
+                                             std::uint32_t host_offset, Yield yield) {
+    return command_read_program(packet_address, destination_address, host_offset, yield);
+}
+
+// The narrower entry points, each the one run of its body narrowed, and the diagnose_* ones, the
+// same run yielding only the verdict. The body is inlined into each, so that the narrowing reads
+// the result where the body wrote it rather than through a copy.
+
+[[gnu::flatten]] std::expected<TileToHostProgram, ExchangeError>
 assemble_host_to_tile_program(std::uint16_t physical_tile, std::uint32_t tile_address,
                               std::uint32_t host_offset, std::uint32_t bytes,
                               std::uint32_t packet_address) {
-    return host_to_tile_program(physical_tile, tile_address, host_offset, bytes, packet_address,
-                                NoFaults{});
+    return narrowed(host_to_tile_program(physical_tile, tile_address, host_offset, bytes,
+                                         packet_address, Yield::Program));
 }
 
-std::expected<TileToHostProgram, ExchangeError>
+[[gnu::flatten]] std::expected<TileToHostProgram, ExchangeError>
 assemble_host_command_read_program(std::uint32_t packet_address, std::uint32_t destination_address,
                                    std::uint32_t host_offset) {
-    return command_read_program(packet_address, destination_address, host_offset, NoFaults{});
+    return narrowed(
+        command_read_program(packet_address, destination_address, host_offset, Yield::Program));
 }
 
-// Flattened, as the plain entry point's body is inlined into it: the layout checker diagnoses every
-// transfer, and most pass.
 [[gnu::flatten]] std::optional<Diagnosis>
 diagnose_host_to_tile_program(std::uint16_t physical_tile, std::uint32_t tile_address,
                               std::uint32_t host_offset, std::uint32_t bytes,
                               std::uint32_t packet_address) {
-    return diagnose_run([&](auto& faults) {
-        return host_to_tile_program(physical_tile, tile_address, host_offset, bytes, packet_address,
-                                    faults);
-    });
+    return why(host_to_tile_program(physical_tile, tile_address, host_offset, bytes, packet_address,
+                                    Yield::VerdictOnly));
 }
 
 [[gnu::flatten]] std::optional<Diagnosis>
 diagnose_host_command_read_program(std::uint32_t packet_address, std::uint32_t destination_address,
                                    std::uint32_t host_offset) {
-    return diagnose_run([&](auto& faults) {
-        return command_read_program(packet_address, destination_address, host_offset, faults);
-    });
+    return why(
+        command_read_program(packet_address, destination_address, host_offset, Yield::VerdictOnly));
 }
 
 } // namespace morv_exchange

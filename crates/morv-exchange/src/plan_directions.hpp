@@ -215,28 +215,23 @@ static_assert(HOST_PAGE_BYTES % HostToTile::long_max_bytes == 0
 
 // The transfer's own arguments, tested before any packet in this order: a byte count that is not
 // zero and a multiple of 4, a tile address on the direction's grid, a host offset on 4 bytes.
-// Whether they pass; `faults` records the rule when they do not.
-template <typename Direction, typename Faults>
-[[nodiscard]] constexpr bool admits_transfer(std::uint32_t tile_address, std::uint32_t host_offset,
-                                             std::uint32_t bytes, Faults& faults) {
+template <typename Direction>
+[[nodiscard]] constexpr std::expected<void, Diagnosis>
+admits_transfer(std::uint32_t tile_address, std::uint32_t host_offset, std::uint32_t bytes) {
     if (bytes == 0) {
-        faults.record({DiagnosisRule::ZeroBytes, bytes, TRANSFER_ALIGNMENT});
-        return false;
+        return refuse({DiagnosisRule::ZeroBytes, bytes, TRANSFER_ALIGNMENT});
     }
     if (bytes % TRANSFER_ALIGNMENT != 0) {
-        faults.record({DiagnosisRule::BytesAlignment, bytes, TRANSFER_ALIGNMENT});
-        return false;
+        return refuse({DiagnosisRule::BytesAlignment, bytes, TRANSFER_ALIGNMENT});
     }
     if (tile_address % Direction::tile_alignment != 0) {
-        faults.record(
+        return refuse(
             {DiagnosisRule::TileAddressAlignment, tile_address, Direction::tile_alignment});
-        return false;
     }
     if (host_offset % TRANSFER_ALIGNMENT != 0) {
-        faults.record({DiagnosisRule::HostOffsetAlignment, host_offset, TRANSFER_ALIGNMENT});
-        return false;
+        return refuse({DiagnosisRule::HostOffsetAlignment, host_offset, TRANSFER_ALIGNMENT});
     }
-    return true;
+    return {};
 }
 
 } // namespace morv_exchange

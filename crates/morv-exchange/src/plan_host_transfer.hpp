@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <expected>
 #include <limits>
 #include <optional>
 
@@ -38,12 +39,11 @@ inline constexpr std::uint32_t STEP_CHUNK_BYTES = 32;
     return STEP_CHUNK_BYTES;
 }
 
-// Hands `faults` the rule that chunk `index` of a plan breaks.
-template <typename Faults>
-void record_chunk_fault(Faults& faults, const BrokenRule& broken, std::size_t index,
-                        std::uint32_t tile_address, std::uint32_t host_offset,
-                        std::uint32_t bytes) {
-    faults.record(broken, DiagnosedPacket{.role = PacketRole::Chunk,
+// The refusal at chunk `index` of a plan, which breaks `broken`.
+[[nodiscard, gnu::cold]] constexpr std::unexpected<Diagnosis>
+refuse_chunk(const BrokenRule& broken, std::size_t index, std::uint32_t tile_address,
+             std::uint32_t host_offset, std::uint32_t bytes) {
+    return refuse(broken, DiagnosedPacket{.role = PacketRole::Chunk,
                                           .index = index,
                                           .tile_address = tile_address,
                                           .host_offset = host_offset,
@@ -56,10 +56,10 @@ void record_chunk_fault(Faults& faults, const BrokenRule& broken, std::size_t in
 // by chunk: the offset is off the 64-byte grid, fewer than 64 bytes are left, the direction cannot
 // confirm that all their headers build, or an address would overflow by their end. Kept apart from
 // the loop for reading only: always inlined, it compiles as if written there.
-template <typename Faults, typename Direction, typename TakeChunk>
+template <typename Direction, typename TakeChunk>
 [[gnu::always_inline]] inline std::uint32_t
 take_long_run(std::uint32_t& tile_address, std::uint32_t& host_offset, std::uint32_t available,
-              const Direction& packet, TakeChunk& take, [[maybe_unused]] std::size_t& planned) {
+              const Direction& packet, TakeChunk& take, std::size_t& planned) {
     constexpr std::uint32_t long_max_bytes = Direction::long_max_bytes;
     if (host_offset % LONG_UNIT_BYTES != 0 || available < LONG_UNIT_BYTES) {
         return 0;
@@ -91,9 +91,7 @@ take_long_run(std::uint32_t& tile_address, std::uint32_t& host_offset, std::uint
         tile_address += rest;
         host_offset += rest;
     }
-    if constexpr (Faults::records) {
-        planned += whole + (rest != 0 ? 1 : 0);
-    }
+    planned += whole + (rest != 0 ? 1 : 0);
     return run_bytes;
 }
 
@@ -104,10 +102,10 @@ take_long_run(std::uint32_t& tile_address, std::uint32_t& host_offset, std::uint
 // they cover, or 0 when that step must go chunk by chunk: the offset is on the grid or off the
 // 4-byte one, at most SHORT_MAX_BYTES are left, the direction cannot confirm that all their
 // headers build, or an address would overflow by their end. Always inlined, as take_long_run.
-template <typename Faults, typename Direction, typename TakeChunk>
+template <typename Direction, typename TakeChunk>
 [[gnu::always_inline]] inline std::uint32_t
 take_step_run(std::uint32_t& tile_address, std::uint32_t& host_offset, std::uint32_t available,
-              const Direction& packet, TakeChunk& take, [[maybe_unused]] std::size_t& planned) {
+              const Direction& packet, TakeChunk& take, std::size_t& planned) {
     if (host_offset % LONG_UNIT_BYTES == 0 || host_offset % SHORT_UNIT_BYTES != 0
         || available <= SHORT_MAX_BYTES) {
         return 0;
@@ -133,17 +131,15 @@ take_step_run(std::uint32_t& tile_address, std::uint32_t& host_offset, std::uint
         tile_address += STEP_CHUNK_BYTES;
         host_offset += STEP_CHUNK_BYTES;
     }
-    if constexpr (Faults::records) {
-        planned += steps;
-    }
+    planned += steps;
     return run_bytes;
 }
 
 // Cuts `bytes` from `tile_address` / `host_offset` into chunks that never cross a host page and
 // hands each chunk, with the header that `packet(tile address, host offset, count, report)` builds
-// for it, to `take`. Returns false, the transfer being not encodable, at the first chunk that has
-// no header, or after handing on a chunk past which the tile address or the host offset cannot
-// advance in 32 bits; either way `faults` records the rule, with the chunk and its index.
+// for it, to `take`. Refuses, the transfer being not encodable, at the first chunk that has no
+// header, or after handing on a chunk past which the tile address or the host offset cannot
+// advance in 32 bits; the refusal names the rule, the chunk and its index.
 // `Direction::long_max_bytes` is a multiple of 64 that divides HOST_PAGE_BYTES, so every chunk
 // holds at least one byte and the loop always advances.
 //
@@ -155,42 +151,37 @@ take_step_run(std::uint32_t& tile_address, std::uint32_t& host_offset, std::uint
 // which meets the failing chunk where it lies. From a host offset off that grid, the 32-byte steps
 // go the same way (take_step_run, `packet.builds_step_run`, `packet.short_header`). Either way
 // each chunk and header is the one that the chunk-by-chunk rule gives.
-template <typename Direction, typename Faults, typename TakeChunk>
-[[nodiscard]] bool plan_host_transfer(std::uint32_t tile_address, std::uint32_t host_offset,
-                                      std::uint32_t bytes, const Direction& packet, Faults& faults,
-                                      TakeChunk&& take) {
+template <typename Direction, typename TakeChunk>
+[[nodiscard]] std::expected<void, Diagnosis>
+plan_host_transfer(std::uint32_t tile_address, std::uint32_t host_offset, std::uint32_t bytes,
+                   const Direction& packet, TakeChunk&& take) {
     constexpr std::uint32_t long_max_bytes = Direction::long_max_bytes;
     static_assert(long_max_bytes % LONG_UNIT_BYTES == 0 && HOST_PAGE_BYTES % long_max_bytes == 0);
-    // The chunks handed on so far, counted only for a recorder: it names the chunk it stops at.
-    // What only a recorder uses stays out of the plain loop (if constexpr), the hot one.
-    [[maybe_unused]] std::size_t planned = 0;
+    // The chunks handed on so far: a refusal names the chunk it stops at.
+    std::size_t planned = 0;
     while (bytes != 0) {
         const std::uint32_t page_bytes = HOST_PAGE_BYTES - (host_offset % HOST_PAGE_BYTES);
         const std::uint32_t available = std::min(bytes, page_bytes);
         if (const std::uint32_t run_bytes =
-                take_long_run<Faults>(tile_address, host_offset, available, packet, take, planned);
+                take_long_run(tile_address, host_offset, available, packet, take, planned);
             run_bytes != 0) {
             bytes -= run_bytes; // run_bytes never exceeds the bytes left
             continue;
         }
         if (const std::uint32_t run_bytes =
-                take_step_run<Faults>(tile_address, host_offset, available, packet, take, planned);
+                take_step_run(tile_address, host_offset, available, packet, take, planned);
             run_bytes != 0) {
             bytes -= run_bytes; // below the bytes left: more than SHORT_MAX_BYTES stay
             continue;
         }
         const std::uint32_t count = next_chunk_bytes(host_offset, available, long_max_bytes);
-        const std::optional<HostPacketHeader> header = [&] {
-            if constexpr (Faults::records) {
-                return packet(tile_address, host_offset, count, [&](const BrokenRule& broken) {
-                    record_chunk_fault(faults, broken, planned, tile_address, host_offset, count);
-                });
-            } else {
-                return packet(tile_address, host_offset, count, IGNORE_RULE);
-            }
-        }();
+        // Written only by a rule that breaks, on the way to the refusal below.
+        BrokenRule broken{};
+        const std::optional<HostPacketHeader> header =
+            packet(tile_address, host_offset, count,
+                   [&broken](const BrokenRule& rule) noexcept { broken = rule; });
         if (!header) {
-            return false;
+            return refuse_chunk(broken, planned, tile_address, host_offset, count);
         }
         take(HostTransferChunk{.tile_address = tile_address,
                                .host_offset = host_offset,
@@ -199,34 +190,23 @@ template <typename Direction, typename Faults, typename TakeChunk>
         // Past the chunk just handed on, the tile address is tested before the host offset.
         const auto next_tile_address = checked_add(tile_address, count);
         if (!next_tile_address) {
-            if constexpr (Faults::records) {
-                record_chunk_fault(faults,
-                                   {DiagnosisRule::TileAddressWraps,
-                                    std::uint64_t{tile_address} + count,
-                                    std::numeric_limits<std::uint32_t>::max()},
-                                   planned, tile_address, host_offset, count);
-            }
-            return false;
+            return refuse_chunk({DiagnosisRule::TileAddressWraps,
+                                 std::uint64_t{tile_address} + count,
+                                 std::numeric_limits<std::uint32_t>::max()},
+                                planned, tile_address, host_offset, count);
         }
         const auto next_host_offset = checked_add(host_offset, count);
         if (!next_host_offset) {
-            if constexpr (Faults::records) {
-                record_chunk_fault(faults,
-                                   {DiagnosisRule::HostOffsetWraps,
-                                    std::uint64_t{host_offset} + count,
-                                    std::numeric_limits<std::uint32_t>::max()},
-                                   planned, tile_address, host_offset, count);
-            }
-            return false;
+            return refuse_chunk({DiagnosisRule::HostOffsetWraps, std::uint64_t{host_offset} + count,
+                                 std::numeric_limits<std::uint32_t>::max()},
+                                planned, tile_address, host_offset, count);
         }
-        if constexpr (Faults::records) {
-            ++planned;
-        }
+        ++planned;
         tile_address = *next_tile_address;
         host_offset = *next_host_offset;
         bytes -= count; // count never exceeds the bytes left
     }
-    return true;
+    return {};
 }
 
 // An upper bound, in O(1), on the chunks that plan_host_transfer hands on for one transfer,

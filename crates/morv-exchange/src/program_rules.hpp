@@ -68,23 +68,12 @@ xreq_address_or_rule(std::uint32_t packet_address, std::size_t header_count) noe
     return *address;
 }
 
-// Records `broken`, with its place, and gives the error the operation refuses with.
-template <typename Faults>
-[[nodiscard]] std::unexpected<ExchangeError>
-refuse(Faults& faults, const BrokenRule& broken,
-       const std::optional<DiagnosedPacket>& packet = std::nullopt,
-       const std::optional<DiagnosedSend>& send = std::nullopt) {
-    faults.record(broken, packet, send);
-    return std::unexpected(error_of(broken.rule));
-}
-
 // The send of `words` words at `address`, standing at `place`; refuses on the reach rule.
-template <typename Faults>
-[[nodiscard]] std::expected<std::uint32_t, ExchangeError>
-place_send(Faults& faults, std::uint64_t address, std::uint32_t words, const DiagnosedSend& place) {
+[[nodiscard]] constexpr std::expected<std::uint32_t, Diagnosis>
+place_send(std::uint64_t address, std::uint32_t words, const DiagnosedSend& place) {
     const auto send = host_send_or_rule(address, words);
     if (!send) {
-        return refuse(faults, send.error(), std::nullopt, place);
+        return refuse(send.error(), std::nullopt, place);
     }
     return *send;
 }

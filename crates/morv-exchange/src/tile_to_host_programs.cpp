@@ -33,18 +33,17 @@ static_assert(COORDINATOR_WORDS == XREQ_SEND_POSITION + 3);
 
 // The coordinator's send of the xreq pair that follows `header_count` headers and the closing
 // packet: the packet area's grid, the pair's address within 32 bits, then the send's reach.
-template <typename Faults>
-std::expected<std::uint32_t, ExchangeError> xreq_send(std::uint32_t packet_address,
-                                                      std::size_t header_count, Faults&& faults) {
+std::expected<std::uint32_t, Diagnosis> xreq_send(std::uint32_t packet_address,
+                                                  std::size_t header_count) {
     if (const auto broken = packet_area_rule(packet_address)) {
-        return refuse(faults, *broken);
+        return refuse(*broken);
     }
     const auto address = xreq_address_or_rule(packet_address, header_count);
     if (!address) {
-        return refuse(faults, address.error());
+        return refuse(address.error());
     }
     return place_send(
-        faults, *address, 2,
+        *address, 2,
         {.instruction = XREQ_SEND_POSITION, .item = ProgramItem::XreqPair, .chunk = 0});
 }
 
@@ -62,8 +61,8 @@ struct SendFault {
 class SourceWriter {
 public:
     // `first_position` is where the source words start in the program. `chunk_room` is the most
-    // chunks expected, or none when no word is to be written (for a diagnosis, or when a send is
-    // known to be out of reach whatever the plan): then the sends are only checked.
+    // chunks expected, or none when no word is to be written, a send being known to be out of
+    // reach whatever the plan: then the sends are only checked.
     SourceWriter(std::uint32_t packet_address, std::size_t first_position,
                  std::optional<std::size_t> chunk_room)
         : position_(first_position + SOURCE_HEAD_WORDS), header_address_(packet_address),
@@ -83,21 +82,23 @@ public:
         packet_words_.reserve(2 * (*chunk_room + 2));
     }
 
+    // Writes the chunk's header pair and its sends, and counts it.
     void take(const HostTransferChunk& chunk) {
         if (!failed_) {
             if (writes_) {
                 packet_words_.push_back(chunk.header.word0);
                 packet_words_.push_back(chunk.header.word1);
             }
-            send(header_address_, 2, ProgramItem::ChunkHeader, chunks_);
-            header_address_ += PACKET_PAIR_BYTES;
-            const std::uint32_t data_words = chunk.bytes / 4;
-            for (std::uint32_t offset = 0; offset < data_words && !failed_;
-                 offset += MAX_SEND_WORDS) {
-                send(std::uint64_t{chunk.tile_address} + (std::uint64_t{4} * offset),
-                     std::min(data_words - offset, MAX_SEND_WORDS), ProgramItem::ChunkData,
-                     chunks_);
-            }
+            sends(chunk.tile_address, chunk.bytes);
+        }
+        ++chunks_;
+    }
+
+    // Checks the sends of the chunk at `tile_address`, writing them where words are written, and
+    // counts it. Reads no header, so a plan that only checks composes none.
+    void take_sends(std::uint32_t tile_address, std::uint32_t bytes) {
+        if (!failed_) {
+            sends(tile_address, bytes);
         }
         ++chunks_;
     }
@@ -105,7 +106,7 @@ public:
     [[nodiscard]] std::size_t chunks() const noexcept { return chunks_; }
 
     // The closing send, after every chunk's sends: the first send out of reach, if any.
-    [[nodiscard]] const SendFault* close() {
+    [[nodiscard]] std::optional<SendFault> close() {
         if (!failed_) {
             const auto closing_send = host_send_or_rule(header_address_, 2);
             if (!closing_send) {
@@ -123,7 +124,7 @@ public:
                 instructions_.push_back(PROGRAM_END);
             }
         }
-        return failed_ ? &fault_ : nullptr;
+        return failed_ ? std::optional<SendFault>(fault_) : std::nullopt;
     }
 
     // Every send reached, so every word was written: the instructions, with `first_position`
@@ -133,6 +134,17 @@ public:
     [[nodiscard]] std::vector<std::uint32_t>& packet_words() noexcept { return packet_words_; }
 
 private:
+    // The sends of one chunk: its header pair from the packet area, then its data.
+    void sends(std::uint32_t tile_address, std::uint32_t bytes) {
+        send(header_address_, 2, ProgramItem::ChunkHeader, chunks_);
+        header_address_ += PACKET_PAIR_BYTES;
+        const std::uint32_t data_words = bytes / 4;
+        for (std::uint32_t offset = 0; offset < data_words && !failed_; offset += MAX_SEND_WORDS) {
+            send(std::uint64_t{tile_address} + (std::uint64_t{4} * offset),
+                 std::min(data_words - offset, MAX_SEND_WORDS), ProgramItem::ChunkData, chunks_);
+        }
+    }
+
     void send(std::uint64_t address, std::uint32_t words, ProgramItem item, std::size_t chunk) {
         const auto word = host_send_or_rule(address, words);
         if (!word) {
@@ -177,93 +189,102 @@ std::optional<std::size_t> source_room(std::uint32_t tile_address, std::uint32_t
     return planned_chunk_bound(host_offset, bytes, chunk_max);
 }
 
+// What checking the source side's sends found: the chunks planned, and the first send out of
+// reach, the closing one included.
+struct CheckedSends {
+    std::size_t chunks;
+    std::optional<SendFault> fault;
+};
+
+// The plan of a transfer whose words are not written, its sends checked: its chunks are handed on
+// with headers nobody reads, so a transfer of millions of chunks that no program can send is
+// refused about as fast as it is counted. Out of line, with a writer of its own, so that the
+// writing loop's writer never has its address taken and stays in registers.
+[[gnu::noinline, gnu::flatten]] std::expected<CheckedSends, Diagnosis>
+check_source_sends(std::uint32_t packet_address, std::size_t first_position,
+                   std::uint32_t tile_address, std::uint32_t host_offset, std::uint32_t bytes,
+                   const TileToHost& packet) {
+    SourceWriter checker(packet_address, first_position, std::nullopt);
+    if (auto planned = plan_host_transfer(tile_address, host_offset, bytes, packet,
+                                          [&checker](const HostTransferChunk& chunk) {
+                                              checker.take_sends(chunk.tile_address, chunk.bytes);
+                                          });
+        !planned) {
+        return std::unexpected(std::move(planned.error()));
+    }
+    const std::size_t chunks = checker.chunks();
+    return CheckedSends{.chunks = chunks, .fault = checker.close()};
+}
+
 enum class SourceForm : std::uint8_t {
     Complete, // the coordinator's words, then the source's
     Source,   // the source's words alone
 };
 
-// assemble_tile_to_host_program (Complete) and assemble_tile_to_host_source_program (Source), and
-// their diagnoses. The transfer is planned once: each chunk's header and sends are written as the
-// plan hands it on. The checks, in order: the plan; the packet area's grid and, Complete, the xreq
-// pair's address and send; every send of the source in word order; the closing packet's header.
-template <typename Faults>
-[[gnu::flatten]] std::expected<TileToHostProgram, ExchangeError>
+// assemble_tile_to_host_program (Complete) and assemble_tile_to_host_source_program (Source). The
+// transfer is planned once: each chunk's header and sends are written, or only checked when a send
+// is out of reach whatever the plan, as the plan hands it on. The checks, in order: the plan; the
+// packet area's grid and, Complete, the xreq pair's address and send; every send of the source in
+// word order; the closing packet's header. A run that yields only the verdict writes no word.
+std::expected<TileToHostProgram, Diagnosis>
 tile_to_host_program(SourceForm form, std::uint16_t physical_tile, std::uint32_t tile_address,
                      std::uint32_t host_offset, std::uint32_t bytes, std::uint32_t packet_address,
-                     std::uint32_t dummy_tile_address, Faults&& faults) {
-    if (!admits_transfer<TileToHost>(tile_address, host_offset, bytes, faults)) {
-        return std::unexpected(ExchangeError::host_packet());
+                     std::uint32_t dummy_tile_address, Yield yield) {
+    if (auto admitted = admits_transfer<TileToHost>(tile_address, host_offset, bytes); !admitted) {
+        return std::unexpected(std::move(admitted.error()));
     }
-    // A diagnosis needs the verdict only: its runs write no word.
-    constexpr bool builds = std::remove_cvref_t<Faults>::builds;
-    constexpr bool records = std::remove_cvref_t<Faults>::records;
     const std::size_t first_position = form == SourceForm::Complete ? COORDINATOR_WORDS : 0;
-    const TileToHost packet{physical_tile};
     const std::optional<std::size_t> room =
-        builds ? source_room(tile_address, host_offset, bytes, packet_address) : std::nullopt;
+        yield == Yield::Program ? source_room(tile_address, host_offset, bytes, packet_address)
+                                : std::nullopt;
     SourceWriter source(packet_address, first_position, room);
-    const auto write_chunk = [&source](const HostTransferChunk& chunk) {
-        source.take(chunk);
-    };
+    const TileToHost packet{physical_tile};
     std::size_t chunks = 0;
+    // Without room the sends are checked apart, the closing one too, and their fault kept here.
+    std::optional<SendFault> unsent;
     if (room) {
-        if (!plan_host_transfer(tile_address, host_offset, bytes, packet, faults, write_chunk)) {
-            return std::unexpected(ExchangeError::host_packet());
+        if (auto planned = plan_host_transfer(
+                tile_address, host_offset, bytes, packet,
+                [&source](const HostTransferChunk& chunk) { source.take(chunk); });
+            !planned) {
+            return std::unexpected(std::move(planned.error()));
         }
         chunks = source.chunks();
-    } else if (!plan_host_transfer(tile_address, host_offset, bytes, packet, faults,
-                                   [&chunks](const HostTransferChunk&) { ++chunks; })) {
-        // Nothing to write, or a send out of reach whatever the plan: the plan is only counted,
-        // which keeps the refusal of millions of chunks fast.
-        return std::unexpected(ExchangeError::host_packet());
+    } else {
+        auto checked = check_source_sends(packet_address, first_position, tile_address, host_offset,
+                                          bytes, packet);
+        if (!checked) {
+            return std::unexpected(std::move(checked.error()));
+        }
+        chunks = checked->chunks;
+        unsent = checked->fault;
     }
     std::optional<std::uint32_t> coordinator_send;
     if (form == SourceForm::Complete) {
-        const auto send = xreq_send(packet_address, chunks, faults);
+        const auto send = xreq_send(packet_address, chunks);
         if (!send) {
             return std::unexpected(send.error());
         }
         coordinator_send = *send;
     } else if (const auto broken = packet_area_rule(packet_address)) {
-        return refuse(faults, *broken);
+        return refuse(*broken);
     }
-    // Whether the writer has met every send: it has when it wrote the words.
-    bool sends_met = room.has_value();
-    const std::uint64_t closing_address =
-        std::uint64_t{packet_address} + (std::uint64_t{PACKET_PAIR_BYTES} * chunks);
-    // Every data send starts below the transfer's end and every header send below the closing
-    // packet's pair: when both lie within reach, so does every send, and the plan need not run
-    // again.
-    if (!sends_met
-        && (std::uint64_t{tile_address} + bytes > SEND_REACH || closing_address >= SEND_REACH)) {
-        // The closing send follows every chunk's sends. When it is out of reach, that refuses the
-        // program; only a recorder that names the first send out of reach needs the walk below.
-        const auto closing_send = host_send_or_rule(closing_address, 2);
-        if (!records && !closing_send) {
-            return std::unexpected(error_of(closing_send.error().rule));
-        }
-        // The plan runs again, its sends checked and nothing written, up to the first send out of
-        // reach, if there is one.
-        [[maybe_unused]] const bool planned =
-            plan_host_transfer(tile_address, host_offset, bytes, packet, faults, write_chunk);
-        sends_met = true;
+    if (const std::optional<SendFault> fault = room ? source.close() : unsent) {
+        return refuse(fault->broken, std::nullopt, fault->send);
     }
-    if (const SendFault* fault = sends_met ? source.close() : nullptr) {
-        return refuse(faults, fault->broken, std::nullopt, fault->send);
+    BrokenRule broken{};
+    if (!check_zero_byte_read(physical_tile, dummy_tile_address,
+                              [&broken](const BrokenRule& rule) noexcept { broken = rule; })) {
+        return refuse(broken, DiagnosedPacket{.role = PacketRole::ClosingPacket,
+                                              .index = 0,
+                                              .tile_address = dummy_tile_address,
+                                              .host_offset = 0,
+                                              .bytes = 0});
     }
-    if (!check_zero_byte_read(physical_tile, dummy_tile_address, [&](const BrokenRule& broken) {
-            faults.record(broken, DiagnosedPacket{.role = PacketRole::ClosingPacket,
-                                                  .index = 0,
-                                                  .tile_address = dummy_tile_address,
-                                                  .host_offset = 0,
-                                                  .bytes = 0});
-        })) {
-        return std::unexpected(ExchangeError::host_packet());
-    }
-    const HostPacketHeader closing = zero_byte_read_header(physical_tile, dummy_tile_address);
-    if constexpr (!builds) {
+    if (yield == Yield::VerdictOnly) {
         return TileToHostProgram{};
     }
+    const HostPacketHeader closing = zero_byte_read_header(physical_tile, dummy_tile_address);
     std::vector<std::uint32_t>& instructions = source.instructions();
     std::vector<std::uint32_t>& packet_words = source.packet_words();
     packet_words.push_back(closing.word0);
@@ -278,18 +299,16 @@ tile_to_host_program(SourceForm form, std::uint16_t physical_tile, std::uint32_t
                              .packet_words = std::move(packet_words)};
 }
 
-// assemble_tile_to_host_coordinator_program and its diagnosis.
-template <typename Faults>
-std::expected<TileToHostProgram, ExchangeError>
-coordinator_program(std::uint32_t packet_address, std::size_t header_count, Faults&& faults) {
+// assemble_tile_to_host_coordinator_program.
+std::expected<TileToHostProgram, Diagnosis>
+coordinator_program(std::uint32_t packet_address, std::size_t header_count, Yield yield) {
     // Every check comes before the packet words are built: the words run to 2 × header_count, and
     // a count that cannot pass the checks would otherwise allocate gigabytes only to fail.
-    const auto send = xreq_send(packet_address, header_count, faults);
+    const auto send = xreq_send(packet_address, header_count);
     if (!send) {
         return std::unexpected(send.error());
     }
-    if constexpr (!std::remove_cvref_t<Faults>::builds) {
-        // A diagnosis needs the verdict only.
+    if (yield == Yield::VerdictOnly) {
         return TileToHostProgram{};
     }
     const auto coordinator = coordinator_words(*send);
@@ -344,7 +363,7 @@ tile_to_host_source_instructions(std::span<const HostTransferChunk> chunks,
     for (const HostTransferChunk& chunk : chunks) {
         source.take(chunk);
     }
-    if (const SendFault* fault = source.close()) {
+    if (const std::optional<SendFault> fault = source.close()) {
         return std::unexpected(error_of(fault->broken.rule));
     }
     return std::move(source.instructions());
@@ -363,49 +382,77 @@ tile_to_host_coordinator_instructions(std::uint32_t xreq_address) {
     return std::vector<std::uint32_t>(coordinator.begin(), coordinator.end());
 }
 
-std::expected<TileToHostProgram, ExchangeError>
+[[gnu::flatten]] std::expected<TileToHostProgram, Diagnosis>
+assemble_tile_to_host_program_diagnosed(std::uint16_t physical_tile, std::uint32_t tile_address,
+                                        std::uint32_t host_offset, std::uint32_t bytes,
+                                        std::uint32_t packet_address,
+                                        std::uint32_t dummy_tile_address, Yield yield) {
+    return tile_to_host_program(SourceForm::Complete, physical_tile, tile_address, host_offset,
+                                bytes, packet_address, dummy_tile_address, yield);
+}
+
+[[gnu::flatten]] std::expected<TileToHostProgram, Diagnosis>
+assemble_tile_to_host_source_program_diagnosed(std::uint16_t physical_tile,
+                                               std::uint32_t tile_address,
+                                               std::uint32_t host_offset, std::uint32_t bytes,
+                                               std::uint32_t packet_address,
+                                               std::uint32_t dummy_tile_address, Yield yield) {
+    return tile_to_host_program(SourceForm::Source, physical_tile, tile_address, host_offset, bytes,
+                                packet_address, dummy_tile_address, yield);
+}
+
+[[gnu::flatten]] std::expected<TileToHostProgram, Diagnosis>
+assemble_tile_to_host_coordinator_program_diagnosed(std::uint32_t packet_address,
+                                                    std::size_t header_count, Yield yield) {
+    return coordinator_program(packet_address, header_count, yield);
+}
+
+// The narrower entry points, each the one run of its body narrowed, and the diagnose_* ones, the
+// same run yielding only the verdict. The body is inlined into each, so that the narrowing reads
+// the result where the body wrote it rather than through a copy.
+
+[[gnu::flatten]] std::expected<TileToHostProgram, ExchangeError>
 assemble_tile_to_host_program(std::uint16_t physical_tile, std::uint32_t tile_address,
                               std::uint32_t host_offset, std::uint32_t bytes,
                               std::uint32_t packet_address, std::uint32_t dummy_tile_address) {
-    return tile_to_host_program(SourceForm::Complete, physical_tile, tile_address, host_offset,
-                                bytes, packet_address, dummy_tile_address, NoFaults{});
+    return narrowed(tile_to_host_program(SourceForm::Complete, physical_tile, tile_address,
+                                         host_offset, bytes, packet_address, dummy_tile_address,
+                                         Yield::Program));
 }
 
-std::expected<TileToHostProgram, ExchangeError> assemble_tile_to_host_source_program(
-    std::uint16_t physical_tile, std::uint32_t tile_address, std::uint32_t host_offset,
-    std::uint32_t bytes, std::uint32_t packet_address, std::uint32_t dummy_tile_address) {
-    return tile_to_host_program(SourceForm::Source, physical_tile, tile_address, host_offset, bytes,
-                                packet_address, dummy_tile_address, NoFaults{});
+[[gnu::flatten]] std::expected<TileToHostProgram, ExchangeError>
+assemble_tile_to_host_source_program(std::uint16_t physical_tile, std::uint32_t tile_address,
+                                     std::uint32_t host_offset, std::uint32_t bytes,
+                                     std::uint32_t packet_address,
+                                     std::uint32_t dummy_tile_address) {
+    return narrowed(tile_to_host_program(SourceForm::Source, physical_tile, tile_address,
+                                         host_offset, bytes, packet_address, dummy_tile_address,
+                                         Yield::Program));
 }
 
-std::expected<TileToHostProgram, ExchangeError>
+[[gnu::flatten]] std::expected<TileToHostProgram, ExchangeError>
 assemble_tile_to_host_coordinator_program(std::uint32_t packet_address, std::size_t header_count) {
-    return coordinator_program(packet_address, header_count, NoFaults{});
+    return narrowed(coordinator_program(packet_address, header_count, Yield::Program));
 }
 
-std::optional<Diagnosis>
+[[gnu::flatten]] std::optional<Diagnosis>
 diagnose_tile_to_host_program(std::uint16_t physical_tile, std::uint32_t tile_address,
                               std::uint32_t host_offset, std::uint32_t bytes,
                               std::uint32_t packet_address, std::uint32_t dummy_tile_address) {
-    return diagnose_run([&](auto& faults) {
-        return tile_to_host_program(SourceForm::Complete, physical_tile, tile_address, host_offset,
-                                    bytes, packet_address, dummy_tile_address, faults);
-    });
+    return why(tile_to_host_program(SourceForm::Complete, physical_tile, tile_address, host_offset,
+                                    bytes, packet_address, dummy_tile_address, Yield::VerdictOnly));
 }
 
-std::optional<Diagnosis> diagnose_tile_to_host_source_program(
+[[gnu::flatten]] std::optional<Diagnosis> diagnose_tile_to_host_source_program(
     std::uint16_t physical_tile, std::uint32_t tile_address, std::uint32_t host_offset,
     std::uint32_t bytes, std::uint32_t packet_address, std::uint32_t dummy_tile_address) {
-    return diagnose_run([&](auto& faults) {
-        return tile_to_host_program(SourceForm::Source, physical_tile, tile_address, host_offset,
-                                    bytes, packet_address, dummy_tile_address, faults);
-    });
+    return why(tile_to_host_program(SourceForm::Source, physical_tile, tile_address, host_offset,
+                                    bytes, packet_address, dummy_tile_address, Yield::VerdictOnly));
 }
 
-std::optional<Diagnosis> diagnose_tile_to_host_coordinator_program(std::uint32_t packet_address,
-                                                                   std::size_t header_count) {
-    return diagnose_run(
-        [&](auto& faults) { return coordinator_program(packet_address, header_count, faults); });
+[[gnu::flatten]] std::optional<Diagnosis>
+diagnose_tile_to_host_coordinator_program(std::uint32_t packet_address, std::size_t header_count) {
+    return why(coordinator_program(packet_address, header_count, Yield::VerdictOnly));
 }
 
 } // namespace morv_exchange

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace morv_exchange {
 namespace {
@@ -95,6 +96,87 @@ std::optional<Diagnosis> diagnosis(Operation operation, const Arguments& a) {
                                                     a.packet_address, a.dummy_tile_address);
     case Operation::CoordinatorProgram:
         return diagnose_tile_to_host_coordinator_program(a.packet_address, a.header_count);
+    }
+    return std::nullopt;
+}
+
+// The refusal of the operation's one-run form, checked on the way against the forms around it: on
+// success its result is the plain operation's, and the list-into, range and counting forms of the
+// planners refuse with the same diagnosis.
+std::optional<Diagnosis> one_run(Operation operation, const Arguments& a) {
+    const auto agree = [](const auto& diagnosed, const auto& plain) -> std::optional<Diagnosis> {
+        if (!diagnosed) {
+            return diagnosed.error();
+        }
+        EXPECT_TRUE(plain.has_value());
+        if (plain) {
+            EXPECT_EQ(*diagnosed, *plain);
+        }
+        return std::nullopt;
+    };
+    const auto refusal_of = [](const auto& result) -> std::optional<Diagnosis> {
+        if (result) {
+            return std::nullopt;
+        }
+        return result.error();
+    };
+    switch (operation) {
+    case Operation::HostToTile: {
+        auto found =
+            agree(plan_host_to_tile_diagnosed(a.tile, a.tile_address, a.host_offset, a.bytes),
+                  plan_host_to_tile(a.tile, a.tile_address, a.host_offset, a.bytes));
+        std::vector<HostTransferChunk> chunks(1);
+        std::vector<HostChunkRange> ranges(1);
+        EXPECT_EQ(refusal_of(plan_host_to_tile_into_diagnosed(chunks, a.tile, a.tile_address,
+                                                              a.host_offset, a.bytes)),
+                  found);
+        EXPECT_EQ(refusal_of(plan_host_to_tile_ranges_into_diagnosed(ranges, a.tile, a.tile_address,
+                                                                     a.host_offset, a.bytes)),
+                  found);
+        EXPECT_EQ(refusal_of(count_host_to_tile_chunks_diagnosed(a.tile, a.tile_address,
+                                                                 a.host_offset, a.bytes)),
+                  found);
+        return found;
+    }
+    case Operation::TileToHost: {
+        auto found =
+            agree(plan_tile_to_host_diagnosed(a.tile, a.tile_address, a.host_offset, a.bytes),
+                  plan_tile_to_host(a.tile, a.tile_address, a.host_offset, a.bytes));
+        EXPECT_EQ(refusal_of(count_tile_to_host_chunks_diagnosed(a.tile, a.tile_address,
+                                                                 a.host_offset, a.bytes)),
+                  found);
+        EXPECT_EQ(refusal_of(
+                      check_tile_to_host_diagnosed(a.tile, a.tile_address, a.host_offset, a.bytes)),
+                  found);
+        return found;
+    }
+    case Operation::HostToTileProgram:
+        return agree(assemble_host_to_tile_program_diagnosed(a.tile, a.tile_address, a.host_offset,
+                                                             a.bytes, a.packet_address),
+                     assemble_host_to_tile_program(a.tile, a.tile_address, a.host_offset, a.bytes,
+                                                   a.packet_address));
+    case Operation::CommandRead:
+        return agree(
+            assemble_host_command_read_program_diagnosed(a.packet_address, a.tile_address,
+                                                         a.host_offset),
+            assemble_host_command_read_program(a.packet_address, a.tile_address, a.host_offset));
+    case Operation::TileToHostProgram:
+        return agree(assemble_tile_to_host_program_diagnosed(a.tile, a.tile_address, a.host_offset,
+                                                             a.bytes, a.packet_address,
+                                                             a.dummy_tile_address),
+                     assemble_tile_to_host_program(a.tile, a.tile_address, a.host_offset, a.bytes,
+                                                   a.packet_address, a.dummy_tile_address));
+    case Operation::SourceProgram:
+        return agree(
+            assemble_tile_to_host_source_program_diagnosed(a.tile, a.tile_address, a.host_offset,
+                                                           a.bytes, a.packet_address,
+                                                           a.dummy_tile_address),
+            assemble_tile_to_host_source_program(a.tile, a.tile_address, a.host_offset, a.bytes,
+                                                 a.packet_address, a.dummy_tile_address));
+    case Operation::CoordinatorProgram:
+        return agree(
+            assemble_tile_to_host_coordinator_program_diagnosed(a.packet_address, a.header_count),
+            assemble_tile_to_host_coordinator_program(a.packet_address, a.header_count));
     }
     return std::nullopt;
 }
@@ -442,6 +524,7 @@ TEST(Diagnosis, NamesTheFirstRuleEachRefusalBreaks) {
         SCOPED_TRACE(row.name);
         const std::optional<Diagnosis> found = diagnosis(row.operation, row.arguments);
         EXPECT_EQ(found, row.want);
+        EXPECT_EQ(one_run(row.operation, row.arguments), found);
         if (found) {
             EXPECT_EQ(refusal(row.operation, row.arguments), found->error);
         } else {
@@ -607,7 +690,8 @@ private:
 };
 
 // For arbitrary arguments near the edges, every operation fails exactly when its diagnosis names
-// a rule, with the error of that rule, and the rule's value breaks it.
+// a rule, with the error of that rule, and the rule's value breaks it; its one-run form refuses
+// with that diagnosis, or gives the operation's own result.
 TEST(Diagnosis, AgreesWithEveryOperation) {
     Arbitrary arbitrary;
     int refused = 0;
@@ -625,6 +709,7 @@ TEST(Diagnosis, AgreesWithEveryOperation) {
             const std::optional<Diagnosis> found = diagnosis(operation, a);
             const std::optional<ExchangeError> error = refusal(operation, a);
             ASSERT_EQ(found.has_value(), error.has_value());
+            EXPECT_EQ(one_run(operation, a), found);
             if (found) {
                 ++refused;
                 EXPECT_EQ(error, found->error);

@@ -24,12 +24,37 @@ using morv_exchange::TileToHostProgram;
 constexpr morv_exchange::StaticText ROLE_MISMATCH =
     "host program role does not match transfer direction";
 
-[[nodiscard]] std::expected<TileToHostProgram, Error>
-passed_on(std::expected<TileToHostProgram, ExchangeError> program) {
-    if (!program) {
-        return std::unexpected(Error::exchange(program.error()));
+using morv_exchange::Yield;
+
+TransferDiagnosis refused_by_exchange(morv_exchange::Diagnosis diagnosis) {
+    return {.error = Error::exchange(diagnosis.error), .exchange = std::move(diagnosis)};
+}
+
+template <typename T>
+std::expected<T, TransferDiagnosis> passed_on(std::expected<T, morv_exchange::Diagnosis> result) {
+    if (!result) {
+        return std::unexpected(refused_by_exchange(std::move(result.error())));
     }
-    return std::move(*program);
+    return std::move(*result);
+}
+
+std::unexpected<TransferDiagnosis> role_mismatch() {
+    return std::unexpected(
+        TransferDiagnosis{.error = Error::fixed(ROLE_MISMATCH), .exchange = std::nullopt});
+}
+
+// A direction byte that names none: no planner fits it.
+std::unexpected<TransferDiagnosis> no_direction() {
+    return std::unexpected(TransferDiagnosis{.error = Error::exchange(ExchangeError::host_packet()),
+                                             .exchange = std::nullopt});
+}
+
+template <typename T>
+std::expected<T, Error> narrowed(std::expected<T, TransferDiagnosis> result) {
+    if (!result) {
+        return std::unexpected(result.error().error);
+    }
+    return std::move(*result);
 }
 
 struct Addresses {
@@ -38,133 +63,76 @@ struct Addresses {
     std::uint32_t zero_read;
 };
 
-// The one choice of exchange operation by direction and role. `operation` either assembles the
-// program or diagnoses its refusal, so the two can never pick different operations.
-template <typename Operation>
-[[nodiscard]] auto for_host_program(const HostTransfer& transfer, HostProgramRole role,
-                                    Addresses at, const Operation& operation) {
+// The one choice of exchange assembler by direction and role.
+std::expected<TileToHostProgram, TransferDiagnosis>
+assemble(const HostTransfer& transfer, HostProgramRole role, Addresses at, Yield yield) {
     switch (transfer.direction) {
     case HostDirection::CommandRead:
         if (role != HostProgramRole::Complete) {
-            return operation.role_mismatch();
+            return role_mismatch();
         }
         // The command word lands at the command address; the transfer's own tile address and
         // byte count play no part.
-        return operation.command_read(at.packet, at.command, transfer.host_offset);
+        return passed_on(morv_exchange::assemble_host_command_read_program_diagnosed(
+            at.packet, at.command, transfer.host_offset, yield));
     case HostDirection::ToTile:
         if (role != HostProgramRole::Complete) {
-            return operation.role_mismatch();
+            return role_mismatch();
         }
-        return operation.to_tile(transfer.physical_tile, transfer.tile_address,
-                                 transfer.host_offset, transfer.bytes, at.packet);
+        return passed_on(morv_exchange::assemble_host_to_tile_program_diagnosed(
+            transfer.physical_tile, transfer.tile_address, transfer.host_offset, transfer.bytes,
+            at.packet, yield));
     case HostDirection::ToHost:
         switch (role) {
         case HostProgramRole::Complete:
-            return operation.complete(transfer.physical_tile, transfer.tile_address,
-                                      transfer.host_offset, transfer.bytes, at.packet,
-                                      at.zero_read);
+            return passed_on(morv_exchange::assemble_tile_to_host_program_diagnosed(
+                transfer.physical_tile, transfer.tile_address, transfer.host_offset, transfer.bytes,
+                at.packet, at.zero_read, yield));
         case HostProgramRole::Coordinator: {
             // The coordinator knows the transfer only by its number of packet headers. Counting
-            // runs the planner's own loop, so it fails exactly when planning would.
-            const std::expected<std::size_t, ExchangeError> header_count =
-                morv_exchange::count_tile_to_host_chunks(transfer.physical_tile,
-                                                         transfer.tile_address,
-                                                         transfer.host_offset, transfer.bytes);
+            // runs the planner's own loop, so it refuses exactly as planning would.
+            const auto header_count = count_transfer_packets_diagnosed(transfer);
             if (!header_count) {
-                return operation.plan_refused(transfer, header_count.error());
+                return std::unexpected(header_count.error());
             }
-            return operation.coordinator(at.packet, *header_count);
+            return passed_on(morv_exchange::assemble_tile_to_host_coordinator_program_diagnosed(
+                at.packet, *header_count, yield));
         }
         case HostProgramRole::Source:
-            return operation.source(transfer.physical_tile, transfer.tile_address,
-                                    transfer.host_offset, transfer.bytes, at.packet, at.zero_read);
+            return passed_on(morv_exchange::assemble_tile_to_host_source_program_diagnosed(
+                transfer.physical_tile, transfer.tile_address, transfer.host_offset, transfer.bytes,
+                at.packet, at.zero_read, yield));
         }
         // A byte that names no role: no program fits it.
-        return operation.role_mismatch();
+        return role_mismatch();
     }
     // A byte that names no direction: no role fits it.
-    return operation.role_mismatch();
+    return role_mismatch();
 }
 
-struct Assemble {
-    using Result = std::expected<TileToHostProgram, Error>;
-
-    static Result role_mismatch() { return std::unexpected(Error::fixed(ROLE_MISMATCH)); }
-
-    static Result plan_refused(const HostTransfer& /*transfer*/, ExchangeError error) {
-        return std::unexpected(Error::exchange(error));
-    }
-
-    template <typename... Arguments>
-    static Result command_read(Arguments... arguments) {
-        return passed_on(morv_exchange::assemble_host_command_read_program(arguments...));
-    }
-
-    template <typename... Arguments>
-    static Result to_tile(Arguments... arguments) {
-        return passed_on(morv_exchange::assemble_host_to_tile_program(arguments...));
-    }
-
-    template <typename... Arguments>
-    static Result complete(Arguments... arguments) {
-        return passed_on(morv_exchange::assemble_tile_to_host_program(arguments...));
-    }
-
-    template <typename... Arguments>
-    static Result coordinator(Arguments... arguments) {
-        return passed_on(morv_exchange::assemble_tile_to_host_coordinator_program(arguments...));
-    }
-
-    template <typename... Arguments>
-    static Result source(Arguments... arguments) {
-        return passed_on(morv_exchange::assemble_tile_to_host_source_program(arguments...));
-    }
-};
-
-// A refusal for a role that does not fit the direction has no exchange diagnosis.
-struct Diagnose {
-    using Result = std::optional<morv_exchange::Diagnosis>;
-
-    static Result role_mismatch() { return std::nullopt; }
-
-    static Result plan_refused(const HostTransfer& t, ExchangeError /*error*/) {
-        return morv_exchange::diagnose_tile_to_host(t.physical_tile, t.tile_address, t.host_offset,
-                                                    t.bytes);
-    }
-
-    template <typename... Arguments>
-    static Result command_read(Arguments... arguments) {
-        return morv_exchange::diagnose_host_command_read_program(arguments...);
-    }
-
-    template <typename... Arguments>
-    static Result to_tile(Arguments... arguments) {
-        return morv_exchange::diagnose_host_to_tile_program(arguments...);
-    }
-
-    template <typename... Arguments>
-    static Result complete(Arguments... arguments) {
-        return morv_exchange::diagnose_tile_to_host_program(arguments...);
-    }
-
-    template <typename... Arguments>
-    static Result coordinator(Arguments... arguments) {
-        return morv_exchange::diagnose_tile_to_host_coordinator_program(arguments...);
-    }
-
-    template <typename... Arguments>
-    static Result source(Arguments... arguments) {
-        return morv_exchange::diagnose_tile_to_host_source_program(arguments...);
-    }
-};
-
 } // namespace
+
+std::expected<TileToHostProgram, TransferDiagnosis>
+assemble_host_program_diagnosed(const HostTransfer& transfer, HostProgramRole role,
+                                std::uint32_t packet_address, std::uint32_t command_address,
+                                std::uint32_t zero_read_address, Yield yield) {
+    return assemble(transfer, role, {packet_address, command_address, zero_read_address}, yield);
+}
+
+std::expected<TileToHostProgram, TransferDiagnosis>
+assemble_host_program_diagnosed(const HostTransfer& transfer, HostProgramRole role,
+                                const ProgramPlacement& placement, Yield yield) {
+    return assemble(
+        transfer, role,
+        {placement.packet_address, ProgramPlacement::command_address, placement.zero_read_address},
+        yield);
+}
 
 std::expected<TileToHostProgram, Error>
 assemble_host_program(HostTransfer transfer, HostProgramRole role, std::uint32_t packet_address,
                       std::uint32_t command_address, std::uint32_t zero_read_address) {
-    return for_host_program(transfer, role, {packet_address, command_address, zero_read_address},
-                            Assemble{});
+    return narrowed(assemble_host_program_diagnosed(transfer, role, packet_address, command_address,
+                                                    zero_read_address));
 }
 
 std::expected<std::size_t, Error> host_packet_size(const HostTransfer& transfer) {
@@ -181,8 +149,7 @@ std::expected<std::size_t, Error> host_packet_size(const HostTransfer& transfer)
 std::expected<TileToHostProgram, Error> assemble_host_program(const HostTransfer& transfer,
                                                               HostProgramRole role,
                                                               const ProgramPlacement& placement) {
-    return assemble_host_program(transfer, role, placement.packet_address,
-                                 ProgramPlacement::command_address, placement.zero_read_address);
+    return narrowed(assemble_host_program_diagnosed(transfer, role, placement));
 }
 
 std::optional<morv_exchange::Diagnosis> diagnose_host_program(const HostTransfer& transfer,
@@ -190,15 +157,44 @@ std::optional<morv_exchange::Diagnosis> diagnose_host_program(const HostTransfer
                                                               std::uint32_t packet_address,
                                                               std::uint32_t command_address,
                                                               std::uint32_t zero_read_address) {
-    return for_host_program(transfer, role, {packet_address, command_address, zero_read_address},
-                            Diagnose{});
+    auto program = assemble_host_program_diagnosed(transfer, role, packet_address, command_address,
+                                                   zero_read_address, Yield::VerdictOnly);
+    return program ? std::nullopt : std::move(program.error().exchange);
 }
 
 std::optional<morv_exchange::Diagnosis> diagnose_host_program(const HostTransfer& transfer,
                                                               HostProgramRole role,
                                                               const ProgramPlacement& placement) {
-    return diagnose_host_program(transfer, role, placement.packet_address,
-                                 ProgramPlacement::command_address, placement.zero_read_address);
+    auto program = assemble_host_program_diagnosed(transfer, role, placement, Yield::VerdictOnly);
+    return program ? std::nullopt : std::move(program.error().exchange);
+}
+
+std::expected<std::vector<morv_exchange::HostTransferChunk>, TransferDiagnosis>
+plan_transfer_diagnosed(const HostTransfer& transfer) {
+    switch (transfer.direction) {
+    case HostDirection::CommandRead:
+    case HostDirection::ToTile:
+        return passed_on(morv_exchange::plan_host_to_tile_diagnosed(
+            transfer.physical_tile, transfer.tile_address, transfer.host_offset, transfer.bytes));
+    case HostDirection::ToHost:
+        return passed_on(morv_exchange::plan_tile_to_host_diagnosed(
+            transfer.physical_tile, transfer.tile_address, transfer.host_offset, transfer.bytes));
+    }
+    return no_direction();
+}
+
+std::expected<std::size_t, TransferDiagnosis>
+count_transfer_packets_diagnosed(const HostTransfer& transfer) {
+    switch (transfer.direction) {
+    case HostDirection::CommandRead:
+    case HostDirection::ToTile:
+        return passed_on(morv_exchange::count_host_to_tile_chunks_diagnosed(
+            transfer.physical_tile, transfer.tile_address, transfer.host_offset, transfer.bytes));
+    case HostDirection::ToHost:
+        return passed_on(morv_exchange::count_tile_to_host_chunks_diagnosed(
+            transfer.physical_tile, transfer.tile_address, transfer.host_offset, transfer.bytes));
+    }
+    return no_direction();
 }
 
 std::expected<std::uint64_t, Error> host_program_area_bytes(const HostTransfer& transfer) {
@@ -209,10 +205,9 @@ std::expected<std::uint64_t, Error> host_program_area_bytes(const HostTransfer& 
     case HostDirection::ToTile:
         return READ_PROGRAM_AREA;
     case HostDirection::ToHost: {
-        const auto chunks = morv_exchange::count_tile_to_host_chunks(
-            transfer.physical_tile, transfer.tile_address, transfer.host_offset, transfer.bytes);
+        const auto chunks = count_transfer_packets_diagnosed(transfer);
         if (!chunks) {
-            return std::unexpected(Error::exchange(chunks.error()));
+            return std::unexpected(chunks.error().error);
         }
         // A header of two words per packet, the closing packet and the xreq pair; a transfer of
         // at most 2^32 bytes has at most 2^30 packets, so the sum stays far inside 64 bits.

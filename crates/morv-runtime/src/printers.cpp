@@ -65,6 +65,16 @@ std::ostream& operator<<(std::ostream& out, const ProgramPlacement& placement) {
                << as_hex(ProgramPlacement::command_address) << '}';
 }
 
+std::ostream& operator<<(std::ostream& out, const TransferDiagnosis& diagnosis) {
+    out << "TransferDiagnosis{error " << diagnosis.error << ", exchange ";
+    if (diagnosis.exchange) {
+        out << *diagnosis.exchange;
+    } else {
+        out << '-';
+    }
+    return out << '}';
+}
+
 std::ostream& operator<<(std::ostream& out, const HostLayout& layout) {
     out << "HostLayout{inputs ";
     write_list(out, layout.inputs);

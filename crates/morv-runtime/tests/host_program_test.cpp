@@ -195,9 +195,19 @@ TEST(AssembleHostProgram, ChoosesTheAssemblerByDirectionAndRole) {
         // The diagnosis names the exchange error of the same choice, and nothing else.
         const std::optional<morv_exchange::Diagnosis> diagnosis = diagnose_host_program(
             row.transfer, row.role, row.packet_address, COMMAND_ADDRESS, ZERO_READ_ADDRESS);
+        // The one-run form gives the program or the refusal with its diagnosis; yielding only the
+        // verdict, an empty program in place of the program.
+        const auto one_run = assemble_host_program_diagnosed(
+            row.transfer, row.role, row.packet_address, COMMAND_ADDRESS, ZERO_READ_ADDRESS);
+        const auto verdict = assemble_host_program_diagnosed(
+            row.transfer, row.role, row.packet_address, COMMAND_ADDRESS, ZERO_READ_ADDRESS,
+            morv_exchange::Yield::VerdictOnly);
         if (row.direct == nullptr) {
             EXPECT_EQ(program, std::unexpected(ROLE_MISMATCH));
             EXPECT_EQ(diagnosis, std::nullopt);
+            const TransferDiagnosis mismatch{.error = ROLE_MISMATCH, .exchange = std::nullopt};
+            EXPECT_EQ(one_run, std::unexpected(mismatch));
+            EXPECT_EQ(verdict, std::unexpected(mismatch));
             continue;
         }
         const ExchangeProgram direct = row.direct(row.transfer, row.packet_address);
@@ -206,11 +216,44 @@ TEST(AssembleHostProgram, ChoosesTheAssemblerByDirectionAndRole) {
         if (direct) {
             EXPECT_EQ(program, *direct);
             EXPECT_EQ(diagnosis, std::nullopt);
+            EXPECT_EQ(one_run, *direct);
+            EXPECT_EQ(verdict, TileToHostProgram{});
         } else {
             EXPECT_EQ(program, std::unexpected(Error::exchange(direct.error())));
             EXPECT_EQ(diagnosis.transform([](const auto& d) { return d.error; }), direct.error());
+            const TransferDiagnosis refused{.error = Error::exchange(direct.error()),
+                                            .exchange = diagnosis};
+            EXPECT_EQ(one_run, std::unexpected(refused));
+            EXPECT_EQ(verdict, std::unexpected(refused));
         }
     }
+}
+
+// The one choice of planner by direction: each direction's planner, its diagnosis on a refusal,
+// and a byte that names no direction refused with the host packet error alone.
+TEST(PlanTransfer, PlansByDirectionAndSaysWhyItRefuses) {
+    const HostTransfer command = command_read_transfer(0x2000);
+    const HostTransfer to_tile = transfer(HostDirection::ToTile, 0x5'0400, 0xFC0, 128);
+    const HostTransfer misaligned = transfer(HostDirection::ToHost, 0x5'0400, 0x1000, 6);
+    EXPECT_EQ(plan_transfer_diagnosed(command),
+              morv_exchange::plan_host_to_tile(0, 0x5'0000, 0x2000, 4).value());
+    EXPECT_EQ(plan_transfer_diagnosed(to_tile),
+              morv_exchange::plan_host_to_tile(5, 0x5'0400, 0xFC0, 128).value());
+    EXPECT_EQ(plan_transfer_diagnosed(TO_HOST),
+              morv_exchange::plan_tile_to_host(5, TO_HOST.tile_address, TO_HOST.host_offset,
+                                               TO_HOST.bytes)
+                  .value());
+    EXPECT_EQ(count_transfer_packets_diagnosed(to_tile), 2U);
+    const TransferDiagnosis refused{
+        .error = Error::exchange(ExchangeError::host_packet()),
+        .exchange = morv_exchange::diagnose_tile_to_host(5, 0x5'0400, 0x1000, 6)};
+    ASSERT_TRUE(refused.exchange.has_value());
+    EXPECT_EQ(plan_transfer_diagnosed(misaligned), std::unexpected(refused));
+    EXPECT_EQ(count_transfer_packets_diagnosed(misaligned), std::unexpected(refused));
+    const HostTransfer nowhere = transfer(static_cast<HostDirection>(3), 0x5'0400, 0x1040, 256);
+    const TransferDiagnosis no_direction{.error = Error::exchange(ExchangeError::host_packet()),
+                                         .exchange = std::nullopt};
+    EXPECT_EQ(plan_transfer_diagnosed(nowhere), std::unexpected(no_direction));
 }
 
 struct SizeRow {

@@ -3,6 +3,7 @@
 
 #include <morv/exchange/checked.hpp>
 #include <morv/exchange/packet_rules.hpp>
+#include <morv/runtime/host_program.hpp>
 #include <morv/runtime/host_transfer.hpp>
 
 #include <gtest/gtest.h>
@@ -36,17 +37,13 @@ std::optional<std::uint64_t> total_size(const std::vector<morv_package::HostSlic
 
 std::expected<std::vector<HostTransferChunk>, ExchangeError>
 plan_again(const HostTransfer& transfer) {
-    switch (transfer.direction) {
-    case HostDirection::CommandRead:
-    case HostDirection::ToTile:
-        return morv_exchange::plan_host_to_tile(transfer.physical_tile, transfer.tile_address,
-                                                transfer.host_offset, transfer.bytes);
-    case HostDirection::ToHost:
-        return morv_exchange::plan_tile_to_host(transfer.physical_tile, transfer.tile_address,
-                                                transfer.host_offset, transfer.bytes);
+    auto plan = plan_transfer_diagnosed(transfer);
+    if (!plan) {
+        // Every refusal of a plan is the exchange layer's, a byte that names no direction too.
+        return std::unexpected(
+            plan.error().error.exchange_error().value_or(ExchangeError::host_packet()));
     }
-    // A byte that names no direction cannot be planned.
-    return std::unexpected(ExchangeError::host_packet());
+    return std::move(*plan);
 }
 
 std::optional<std::uint32_t> last_page(const HostTransferChunk& chunk) {

@@ -3,10 +3,11 @@
 
 /// @file
 /// Why a transfer or a program was refused: the first rule it broke, where, and with which value.
-/// Each diagnose_* function answers for the operation of the same name (plan_host_to_tile,
-/// assemble_host_to_tile_program, ...): it finds a rule exactly when that operation fails, and the
-/// rule it names is the operation's first failure, so `error` is the error the operation returns.
-/// The operations' errors stay as they are; a diagnosis stands beside them.
+/// Every operation of the planners and assemblers has a one-run form, `name_diagnosed`
+/// (`<morv/exchange/transfer_plan.hpp>`, `<morv/exchange/tile_programs.hpp>`), that returns its
+/// result or the Diagnosis of its first failure, whose `error` is the error the operation returns.
+/// Each diagnose_* function below serves callers who want only the why: it runs the same body once,
+/// building no list or word, and gives the diagnosis, or no value when the operation succeeds.
 
 #include <morv/exchange/error.hpp>
 #include <morv/exchange/program_items.hpp>

@@ -4,7 +4,12 @@
 /// @file
 /// Assemblers of the tile programs that start host packets: reads from host memory (one packet, or
 /// the host's command word) and writes to host memory (complete, source and coordinator forms).
+///
+/// Each assembler comes in two forms that run the same body once: `name_diagnosed` returns the
+/// program or, at the check that fails, the Diagnosis of the refusal (its rule, value, limit and
+/// packet or send); `name` returns the program or that diagnosis's ExchangeError.
 
+#include <morv/exchange/diagnosis.hpp>
 #include <morv/exchange/error.hpp>
 
 #include <cstddef>
@@ -57,5 +62,47 @@ assemble_tile_to_host_program(std::uint16_t physical_tile, std::uint32_t tile_ad
 /// the complete program has it.
 [[nodiscard]] std::expected<TileToHostProgram, ExchangeError>
 assemble_tile_to_host_coordinator_program(std::uint32_t packet_address, std::size_t header_count);
+
+/// What an assembler's one-run form yields when every check passes: the program, or only the
+/// verdict (an empty program), for callers who want the why alone and so pay for the checks and
+/// build no word. Either way the body runs once and a refusal is the same.
+enum class Yield : bool {
+    Program,     ///< the assembled program
+    VerdictOnly, ///< an empty program: the checks alone
+};
+
+/// assemble_host_to_tile_program, or why it refuses.
+[[nodiscard]] std::expected<TileToHostProgram, Diagnosis>
+assemble_host_to_tile_program_diagnosed(std::uint16_t physical_tile, std::uint32_t tile_address,
+                                        std::uint32_t host_offset, std::uint32_t bytes,
+                                        std::uint32_t packet_address, Yield yield = Yield::Program);
+
+/// assemble_host_command_read_program, or why it refuses.
+[[nodiscard]] std::expected<TileToHostProgram, Diagnosis>
+assemble_host_command_read_program_diagnosed(std::uint32_t packet_address,
+                                             std::uint32_t destination_address,
+                                             std::uint32_t host_offset,
+                                             Yield yield = Yield::Program);
+
+/// assemble_tile_to_host_program, or why it refuses.
+[[nodiscard]] std::expected<TileToHostProgram, Diagnosis> assemble_tile_to_host_program_diagnosed(
+    std::uint16_t physical_tile, std::uint32_t tile_address, std::uint32_t host_offset,
+    std::uint32_t bytes, std::uint32_t packet_address, std::uint32_t dummy_tile_address,
+    Yield yield = Yield::Program);
+
+/// assemble_tile_to_host_source_program, or why it refuses.
+[[nodiscard]] std::expected<TileToHostProgram, Diagnosis>
+assemble_tile_to_host_source_program_diagnosed(std::uint16_t physical_tile,
+                                               std::uint32_t tile_address,
+                                               std::uint32_t host_offset, std::uint32_t bytes,
+                                               std::uint32_t packet_address,
+                                               std::uint32_t dummy_tile_address,
+                                               Yield yield = Yield::Program);
+
+/// assemble_tile_to_host_coordinator_program, or why it refuses.
+[[nodiscard]] std::expected<TileToHostProgram, Diagnosis>
+assemble_tile_to_host_coordinator_program_diagnosed(std::uint32_t packet_address,
+                                                    std::size_t header_count,
+                                                    Yield yield = Yield::Program);
 
 } // namespace morv_exchange

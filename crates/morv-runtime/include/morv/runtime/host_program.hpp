@@ -7,6 +7,7 @@
 
 #include <morv/exchange/diagnosis.hpp>
 #include <morv/exchange/tile_programs.hpp>
+#include <morv/exchange/transfer_plan.hpp>
 #include <morv/runtime/error.hpp>
 #include <morv/runtime/host_transfer.hpp>
 
@@ -15,6 +16,7 @@
 #include <expected>
 #include <iosfwd>
 #include <optional>
+#include <vector>
 
 namespace morv_runtime {
 
@@ -68,10 +70,43 @@ std::ostream& operator<<(std::ostream& out, const ProgramPlacement& placement);
 assemble_host_program(const HostTransfer& transfer, HostProgramRole role,
                       const ProgramPlacement& placement);
 
-/// Why assemble_host_program(transfer, role, placement) refuses: the exchange layer's diagnosis of
-/// the assembler it picks (the same direction-by-role choice); no value when it assembles. A role
-/// that does not fit the direction has no exchange diagnosis: it is refused with no value here
-/// either, and the refusal's error is the whole story.
+/// Why the runtime refused to plan one transfer or to assemble one of its programs: the error the
+/// refusing operation returns and, where the exchange layer refused, that layer's diagnosis. A
+/// role that does not fit the direction, or a direction byte that names none, has no exchange
+/// diagnosis: the error is the whole story.
+struct TransferDiagnosis {
+    /// What the refusing operation returns.
+    Error error;
+    /// The exchange layer's diagnosis: which rule, value and packet or send.
+    std::optional<morv_exchange::Diagnosis> exchange;
+
+    /// Equal when every field is equal.
+    friend bool operator==(const TransferDiagnosis&, const TransferDiagnosis&) = default;
+};
+
+/// Debug form: `TransferDiagnosis{error ..., exchange ...}`, with `-` for no exchange diagnosis.
+std::ostream& operator<<(std::ostream& out, const TransferDiagnosis& diagnosis);
+
+/// assemble_host_program(transfer, role, placement), or why it refuses, in one run of the
+/// assembler it picks. With Yield::VerdictOnly a passing run builds no word and gives an empty
+/// program.
+[[nodiscard]] std::expected<morv_exchange::TileToHostProgram, TransferDiagnosis>
+assemble_host_program_diagnosed(const HostTransfer& transfer, HostProgramRole role,
+                                const ProgramPlacement& placement,
+                                morv_exchange::Yield yield = morv_exchange::Yield::Program);
+
+/// As the overload above, for a command read that lands its word elsewhere than the placement's
+/// command address.
+[[nodiscard]] std::expected<morv_exchange::TileToHostProgram, TransferDiagnosis>
+assemble_host_program_diagnosed(const HostTransfer& transfer, HostProgramRole role,
+                                std::uint32_t packet_address, std::uint32_t command_address,
+                                std::uint32_t zero_read_address,
+                                morv_exchange::Yield yield = morv_exchange::Yield::Program);
+
+/// Why assemble_host_program(transfer, role, placement) refuses, for callers who want only the
+/// why: the exchange layer's diagnosis from one run of assemble_host_program_diagnosed that builds
+/// no word; no value when it assembles, or when the refusal has no exchange diagnosis (a role
+/// that does not fit the direction, whose error is the whole story).
 [[nodiscard]] std::optional<morv_exchange::Diagnosis>
 diagnose_host_program(const HostTransfer& transfer, HostProgramRole role,
                       const ProgramPlacement& placement);
@@ -83,6 +118,16 @@ diagnose_host_program(const HostTransfer& transfer, HostProgramRole role,
 diagnose_host_program(const HostTransfer& transfer, HostProgramRole role,
                       std::uint32_t packet_address, std::uint32_t command_address,
                       std::uint32_t zero_read_address);
+
+/// The host packets of `transfer`, planned by the planner of its direction: the host-to-tile
+/// planner for a command read and a ToTile transfer, the tile-to-host planner for a ToHost one;
+/// or why it is refused. The one choice of planner by direction that every caller makes.
+[[nodiscard]] std::expected<std::vector<morv_exchange::HostTransferChunk>, TransferDiagnosis>
+plan_transfer_diagnosed(const HostTransfer& transfer);
+
+/// The number of host packets plan_transfer_diagnosed gives, or why it refuses, without the list.
+[[nodiscard]] std::expected<std::size_t, TransferDiagnosis>
+count_transfer_packets_diagnosed(const HostTransfer& transfer);
 
 /// The bytes of packet words that the largest of the transfer's programs lays at the packet
 /// address: 24 for a command read and a ToTile transfer, 8n + 16 for a ToHost transfer of n
