@@ -7,6 +7,7 @@
 
 #include <morv/exchange/packet_rules.hpp>
 #include <morv/exchange/transfer_plan.hpp>
+#include <morv/runtime/host_program.hpp>
 
 #include <algorithm>
 #include <charconv>
@@ -129,9 +130,7 @@ std::vector<PageRow> collect_pages(const LaidOutGraph& graph,
                 tick(transfer.host_offset);
                 break;
             case morv_runtime::HostDirection::ToHost: {
-                const auto plan =
-                    morv_exchange::plan_tile_to_host(transfer.physical_tile, transfer.tile_address,
-                                                     transfer.host_offset, transfer.bytes);
+                const auto plan = morv_runtime::plan_transfer_diagnosed(transfer);
                 for (const auto& chunk :
                      plan.value_or(std::vector<morv_exchange::HostTransferChunk>{})) {
                     tick(chunk.host_offset);

@@ -9,6 +9,7 @@
 #include <morv/exchange/disassembly.hpp>
 #include <morv/exchange/header_decoding.hpp>
 #include <morv/exchange/transfer_plan.hpp>
+#include <morv/runtime/host_program.hpp>
 
 #include <expected>
 #include <optional>
@@ -23,21 +24,26 @@ using morv_runtime::HostDirection;
 using morv_runtime::HostProgramRole;
 using morv_runtime::HostTransfer;
 
-// The diagnosis of the program that assemble_program assembles. A to-tile transfer has only its
-// complete program, whose rules the diagnosis names whatever role was asked for.
-std::optional<morv_exchange::Diagnosis>
-diagnose_program(const HostTransfer& t, HostProgramRole role,
-                 const morv_runtime::ProgramPlacement& placement, std::uint32_t command_address) {
-    return morv_runtime::diagnose_host_program(
-        t, t.direction == HostDirection::ToHost ? role : HostProgramRole::Complete,
-        placement.packet_address, command_address, placement.zero_read_address);
-}
-
-// The program at the placement, the command word landing at `command_address`.
-std::expected<morv_exchange::TileToHostProgram, morv_runtime::Error>
+// The program at the placement, the command word landing at `command_address`, or why it is
+// refused, in one run of its assembler.
+std::expected<morv_exchange::TileToHostProgram, morv_runtime::TransferDiagnosis>
 assemble_program(const HostTransfer& t, HostProgramRole role,
                  const morv_runtime::ProgramPlacement& placement, std::uint32_t command_address) {
-    return morv_runtime::assemble_host_program(t, role, placement.packet_address, command_address,
+    return morv_runtime::assemble_host_program_diagnosed(
+        t, role, placement.packet_address, command_address, placement.zero_read_address);
+}
+
+// The diagnosis shown beside a refused program: the refusal's own. A to-tile transfer has only its
+// complete program, whose rules are named whatever role was asked for.
+std::optional<morv_exchange::Diagnosis>
+shown_diagnosis(const morv_runtime::TransferDiagnosis& refusal, const HostTransfer& t,
+                HostProgramRole role, const morv_runtime::ProgramPlacement& placement,
+                std::uint32_t command_address) {
+    if (t.direction == HostDirection::ToHost || role == HostProgramRole::Complete) {
+        return refusal.exchange;
+    }
+    return morv_runtime::diagnose_host_program(t, HostProgramRole::Complete,
+                                               placement.packet_address, command_address,
                                                placement.zero_read_address);
 }
 
@@ -64,16 +70,9 @@ bool print_plan(std::ostream& out, const ChosenTransfer& chosen) {
     out << chosen.name << ": " << describe(t) << '\n';
     // A command read is one host read of the command word; it is planned as a read.
     const bool to_host = t.direction == HostDirection::ToHost;
-    const auto plan = to_host ? morv_exchange::plan_tile_to_host(t.physical_tile, t.tile_address,
-                                                                 t.host_offset, t.bytes)
-                              : morv_exchange::plan_host_to_tile(t.physical_tile, t.tile_address,
-                                                                 t.host_offset, t.bytes);
+    const auto plan = morv_runtime::plan_transfer_diagnosed(t);
     if (!plan) {
-        print_refusal(out, plan.error(),
-                      to_host ? morv_exchange::diagnose_tile_to_host(
-                          t.physical_tile, t.tile_address, t.host_offset, t.bytes)
-                              : morv_exchange::diagnose_host_to_tile(
-                                  t.physical_tile, t.tile_address, t.host_offset, t.bytes));
+        print_refusal(out, plan.error().error, plan.error().exchange);
         return false;
     }
     out << "Host packets: " << plan->size()
@@ -110,7 +109,8 @@ bool print_program(std::ostream& out, const ChosenTransfer& chosen, HostProgramR
     out << chosen.name << ": " << describe(t) << '\n';
     const auto program = assemble_program(t, role, placement, command_address);
     if (!program) {
-        print_refusal(out, program.error(), diagnose_program(t, role, placement, command_address));
+        print_refusal(out, program.error().error,
+                      shown_diagnosis(program.error(), t, role, placement, command_address));
         return false;
     }
     out << "Tile program, " << role_name(role) << " role: " << program->instructions.size()
@@ -144,12 +144,12 @@ bool explain_transfer(std::ostream& out, const ChosenTransfer& chosen, HostProgr
         return true;
     }
     if (role != HostProgramRole::Complete && t.direction != HostDirection::ToHost) {
-        out << "refused: " << program.error() << '\n'
+        out << "refused: " << program.error().error << '\n'
             << "diagnosis: a " << direction_name(t.direction)
             << " transfer has only a complete program, not a " << role_name(role) << " one\n";
         return false;
     }
-    print_refusal(out, program.error(), diagnose_program(t, role, placement, command_address));
+    print_refusal(out, program.error().error, program.error().exchange);
     return false;
 }
 

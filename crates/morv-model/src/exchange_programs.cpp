@@ -26,17 +26,17 @@ using morv_runtime::ProgramPlacement;
 namespace {
 
 // The program, or where and why it was refused: the assembler's error and the exchange layer's
-// diagnosis, which a second run of the assembler gives, on the refusal's path only.
+// diagnosis, from the one run of the assembler.
 std::expected<TileToHostProgram, ProgramDiagnosis>
 assemble_program(Side side, std::size_t index, const HostTransfer& transfer, HostProgramRole role,
                  const ProgramPlacement& placement) {
-    auto program = morv_runtime::assemble_host_program(transfer, role, placement);
+    auto program = morv_runtime::assemble_host_program_diagnosed(transfer, role, placement);
     if (program) {
         return std::move(*program);
     }
     ProgramDiagnosis refused = program_place(side, index, transfer, role);
-    refused.error = program.error();
-    refused.exchange = morv_runtime::diagnose_host_program(transfer, role, placement);
+    refused.error = program.error().error;
+    refused.exchange = std::move(program.error().exchange);
     return std::unexpected(std::move(refused));
 }
 
