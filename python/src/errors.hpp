@@ -44,8 +44,7 @@ layout_error(const morv_runtime::Error& error,
 template <class T>
 T value_or_raise(std::expected<T, morv_exchange::Diagnosis> result) {
     if (!result) {
-        const morv_exchange::ExchangeError error = result.error().error;
-        raise(exchange_error(error, std::move(result.error())));
+        raise(exchange_error(result.error().error, result.error()));
     }
     return std::move(*result);
 }

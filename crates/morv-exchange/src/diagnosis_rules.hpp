@@ -91,7 +91,7 @@ template <typename T>
     if (result) {
         return std::nullopt;
     }
-    return std::move(result.error());
+    return result.error();
 }
 
 } // namespace morv_exchange

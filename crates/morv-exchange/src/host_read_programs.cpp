@@ -79,7 +79,7 @@ host_to_tile_program(std::uint16_t physical_tile, std::uint32_t tile_address,
                      std::uint32_t host_offset, std::uint32_t bytes, std::uint32_t packet_address,
                      Yield yield) {
     if (auto admitted = admits_transfer<HostToTile>(tile_address, host_offset, bytes); !admitted) {
-        return std::unexpected(std::move(admitted.error()));
+        return std::unexpected(admitted.error());
     }
     // The plan is counted, its one chunk kept: a transfer of many chunks is refused as fast as it
     // is counted.
@@ -92,7 +92,7 @@ host_to_tile_program(std::uint16_t physical_tile, std::uint32_t tile_address,
                                    ++chunks;
                                });
         !planned) {
-        return std::unexpected(std::move(planned.error()));
+        return std::unexpected(planned.error());
     }
     if (chunks != 1) {
         return refuse({DiagnosisRule::PacketCount, chunks, 1});

@@ -210,7 +210,7 @@ check_source_sends(std::uint32_t packet_address, std::size_t first_position,
                                               checker.take_sends(chunk.tile_address, chunk.bytes);
                                           });
         !planned) {
-        return std::unexpected(std::move(planned.error()));
+        return std::unexpected(planned.error());
     }
     const std::size_t chunks = checker.chunks();
     return CheckedSends{.chunks = chunks, .fault = checker.close()};
@@ -231,7 +231,7 @@ tile_to_host_program(SourceForm form, std::uint16_t physical_tile, std::uint32_t
                      std::uint32_t host_offset, std::uint32_t bytes, std::uint32_t packet_address,
                      std::uint32_t dummy_tile_address, Yield yield) {
     if (auto admitted = admits_transfer<TileToHost>(tile_address, host_offset, bytes); !admitted) {
-        return std::unexpected(std::move(admitted.error()));
+        return std::unexpected(admitted.error());
     }
     const std::size_t first_position = form == SourceForm::Complete ? COORDINATOR_WORDS : 0;
     const std::optional<std::size_t> room =
@@ -247,14 +247,14 @@ tile_to_host_program(SourceForm form, std::uint16_t physical_tile, std::uint32_t
                 tile_address, host_offset, bytes, packet,
                 [&source](const HostTransferChunk& chunk) { source.take(chunk); });
             !planned) {
-            return std::unexpected(std::move(planned.error()));
+            return std::unexpected(planned.error());
         }
         chunks = source.chunks();
     } else {
         auto checked = check_source_sends(packet_address, first_position, tile_address, host_offset,
                                           bytes, packet);
         if (!checked) {
-            return std::unexpected(std::move(checked.error()));
+            return std::unexpected(checked.error());
         }
         chunks = checked->chunks;
         unsent = checked->fault;

@@ -56,11 +56,11 @@ std::expected<std::vector<HostTransferChunk>, Diagnosis>
 plan_transfer(Direction packet, std::uint32_t tile_address, std::uint32_t host_offset,
               std::uint32_t bytes) {
     if (auto admitted = admits_transfer<Direction>(tile_address, host_offset, bytes); !admitted) {
-        return std::unexpected(std::move(admitted.error()));
+        return std::unexpected(admitted.error());
     }
     std::vector<HostTransferChunk> chunks;
     if (auto filled = fill_plan(chunks, packet, tile_address, host_offset, bytes); !filled) {
-        return std::unexpected(std::move(filled.error()));
+        return std::unexpected(filled.error());
     }
     return chunks;
 }
@@ -81,13 +81,13 @@ template <typename Direction>
 std::expected<std::size_t, Diagnosis> count_chunks(Direction packet, std::uint32_t tile_address,
                                                    std::uint32_t host_offset, std::uint32_t bytes) {
     if (auto admitted = admits_transfer<Direction>(tile_address, host_offset, bytes); !admitted) {
-        return std::unexpected(std::move(admitted.error()));
+        return std::unexpected(admitted.error());
     }
     std::size_t count = 0;
     if (auto planned = plan_host_transfer(tile_address, host_offset, bytes, packet,
                                           [&count](const HostTransferChunk&) { ++count; });
         !planned) {
-        return std::unexpected(std::move(planned.error()));
+        return std::unexpected(planned.error());
     }
     return count;
 }
@@ -167,7 +167,7 @@ check_tile_to_host_diagnosed(std::uint16_t physical_tile, std::uint32_t tile_add
     if (auto counted =
             count_tile_to_host_chunks_diagnosed(physical_tile, tile_address, host_offset, bytes);
         !counted) {
-        return std::unexpected(std::move(counted.error()));
+        return std::unexpected(counted.error());
     }
     return {};
 }

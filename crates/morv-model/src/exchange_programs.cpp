@@ -36,7 +36,7 @@ assemble_program(Side side, std::size_t index, const HostTransfer& transfer, Hos
     }
     ProgramDiagnosis refused = program_place(side, index, transfer, role);
     refused.error = program.error().error;
-    refused.exchange = std::move(program.error().exchange);
+    refused.exchange = program.error().exchange;
     return std::unexpected(std::move(refused));
 }
 

@@ -26,14 +26,14 @@ constexpr morv_exchange::StaticText ROLE_MISMATCH =
 
 using morv_exchange::Yield;
 
-TransferDiagnosis refused_by_exchange(morv_exchange::Diagnosis diagnosis) {
-    return {.error = Error::exchange(diagnosis.error), .exchange = std::move(diagnosis)};
+TransferDiagnosis refused_by_exchange(const morv_exchange::Diagnosis& diagnosis) {
+    return {.error = Error::exchange(diagnosis.error), .exchange = diagnosis};
 }
 
 template <typename T>
 std::expected<T, TransferDiagnosis> passed_on(std::expected<T, morv_exchange::Diagnosis> result) {
     if (!result) {
-        return std::unexpected(refused_by_exchange(std::move(result.error())));
+        return std::unexpected(refused_by_exchange(result.error()));
     }
     return std::move(*result);
 }
@@ -159,14 +159,14 @@ std::optional<morv_exchange::Diagnosis> diagnose_host_program(const HostTransfer
                                                               std::uint32_t zero_read_address) {
     auto program = assemble_host_program_diagnosed(transfer, role, packet_address, command_address,
                                                    zero_read_address, Yield::VerdictOnly);
-    return program ? std::nullopt : std::move(program.error().exchange);
+    return program ? std::nullopt : program.error().exchange;
 }
 
 std::optional<morv_exchange::Diagnosis> diagnose_host_program(const HostTransfer& transfer,
                                                               HostProgramRole role,
                                                               const ProgramPlacement& placement) {
     auto program = assemble_host_program_diagnosed(transfer, role, placement, Yield::VerdictOnly);
-    return program ? std::nullopt : std::move(program.error().exchange);
+    return program ? std::nullopt : program.error().exchange;
 }
 
 std::expected<std::vector<morv_exchange::HostTransferChunk>, TransferDiagnosis>
