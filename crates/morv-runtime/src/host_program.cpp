@@ -169,32 +169,39 @@ std::optional<morv_exchange::Diagnosis> diagnose_host_program(const HostTransfer
     return program ? std::nullopt : program.error().exchange;
 }
 
-std::expected<std::vector<morv_exchange::HostTransferChunk>, TransferDiagnosis>
-plan_transfer_diagnosed(const HostTransfer& transfer) {
+namespace {
+
+// The one choice of planner by direction: `read` for a command read and a ToTile transfer, which
+// carry bytes from host memory, `write` for a ToHost transfer; each is called with the transfer's
+// tile, tile address, host offset and byte count.
+template <typename Read, typename Write>
+auto by_direction(const HostTransfer& transfer, const Read& read, const Write& write)
+    -> decltype(passed_on(read(transfer.physical_tile, transfer.tile_address, transfer.host_offset,
+                               transfer.bytes))) {
     switch (transfer.direction) {
     case HostDirection::CommandRead:
     case HostDirection::ToTile:
-        return passed_on(morv_exchange::plan_host_to_tile_diagnosed(
-            transfer.physical_tile, transfer.tile_address, transfer.host_offset, transfer.bytes));
+        return passed_on(read(transfer.physical_tile, transfer.tile_address, transfer.host_offset,
+                              transfer.bytes));
     case HostDirection::ToHost:
-        return passed_on(morv_exchange::plan_tile_to_host_diagnosed(
-            transfer.physical_tile, transfer.tile_address, transfer.host_offset, transfer.bytes));
+        return passed_on(write(transfer.physical_tile, transfer.tile_address, transfer.host_offset,
+                               transfer.bytes));
     }
     return no_direction();
 }
 
+} // namespace
+
+std::expected<std::vector<morv_exchange::HostTransferChunk>, TransferDiagnosis>
+plan_transfer_diagnosed(const HostTransfer& transfer) {
+    return by_direction(transfer, morv_exchange::plan_host_to_tile_diagnosed,
+                        morv_exchange::plan_tile_to_host_diagnosed);
+}
+
 std::expected<std::size_t, TransferDiagnosis>
 count_transfer_packets_diagnosed(const HostTransfer& transfer) {
-    switch (transfer.direction) {
-    case HostDirection::CommandRead:
-    case HostDirection::ToTile:
-        return passed_on(morv_exchange::count_host_to_tile_chunks_diagnosed(
-            transfer.physical_tile, transfer.tile_address, transfer.host_offset, transfer.bytes));
-    case HostDirection::ToHost:
-        return passed_on(morv_exchange::count_tile_to_host_chunks_diagnosed(
-            transfer.physical_tile, transfer.tile_address, transfer.host_offset, transfer.bytes));
-    }
-    return no_direction();
+    return by_direction(transfer, morv_exchange::count_host_to_tile_chunks_diagnosed,
+                        morv_exchange::count_tile_to_host_chunks_diagnosed);
 }
 
 std::expected<std::uint64_t, Error> host_program_area_bytes(const HostTransfer& transfer) {
