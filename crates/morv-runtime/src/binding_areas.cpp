@@ -26,7 +26,7 @@ constexpr StaticText HOST_BINDING_START_OVERFLOW = "host binding start overflow"
 constexpr StaticText HOST_BINDING_END_OVERFLOW = "host binding end overflow";
 
 // The binding's size, or the refusal of the slice whose end passes 64 bits.
-std::expected<std::uint64_t, LayoutDiagnosis> measure_binding(const Binding& binding) noexcept {
+std::expected<std::uint64_t, LayoutRefusal> measure_binding(const Binding& binding) noexcept {
     std::uint64_t size = 0;
     // A span, whose length the loop reads once, where the vector's would be divided out again on
     // every pass.
@@ -48,15 +48,15 @@ std::expected<std::uint64_t, LayoutDiagnosis> measure_binding(const Binding& bin
 }
 
 // The area of `binding` when the previous area ended at `cursor`.
-std::expected<BindingArea, LayoutDiagnosis> binding_area(std::uint32_t cursor,
-                                                         const Binding& binding) noexcept {
+std::expected<BindingArea, LayoutRefusal> binding_area(std::uint32_t cursor,
+                                                       const Binding& binding) noexcept {
     const std::optional<std::uint32_t> base = align_up(cursor, HOST_BINDING_ALIGNMENT);
     if (!base) {
         return refuse(LayoutRule::BindingStart, cursor, Error::fixed(HOST_BINDING_START_OVERFLOW));
     }
     auto size = measure_binding(binding);
     if (!size) {
-        return std::unexpected(std::move(size.error()));
+        return std::unexpected(size.error());
     }
     const std::optional<std::uint64_t> end =
         morv_exchange::checked_add(std::uint64_t{*base}, *size);
@@ -74,7 +74,7 @@ std::expected<BindingArea, LayoutDiagnosis> binding_area(std::uint32_t cursor,
 } // namespace
 
 // Flattened, as laying a side out is, so that the walk and the list's push_back are one loop.
-[[gnu::flatten]] std::expected<SideExtent, LayoutDiagnosis>
+[[gnu::flatten]] std::expected<SideExtent, LayoutRefusal>
 side_extent(std::span<const Binding> bindings, std::uint32_t start, bool keep_areas) {
     SideExtent extent{.end = start, .areas = {}, .region_slices = 0};
     if (keep_areas) {
@@ -85,7 +85,7 @@ side_extent(std::span<const Binding> bindings, std::uint32_t start, bool keep_ar
         auto area = binding_area(extent.end, binding);
         if (!area) {
             area.error().binding = index;
-            return std::unexpected(std::move(area.error()));
+            return std::unexpected(area.error());
         }
         extent.end = area->end;
         // Cannot wrap: every counted slice is held in memory.

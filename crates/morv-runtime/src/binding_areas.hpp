@@ -4,8 +4,9 @@
 // Where the host layout builder puts each binding of a side before it lays out any slice: the
 // bindings' areas, packed in list order, and what the side needs to know before it starts.
 
+#include "layout_refusal.hpp"
+
 #include <morv/package/binding.hpp>
-#include <morv/runtime/layout_diagnosis.hpp>
 
 #include <cstddef>
 #include <cstdint>
@@ -35,7 +36,7 @@ struct SideExtent {
 // HOST_BINDING_ALIGNMENT. `keep_areas` says whether to list the areas, which laying the side out
 // then takes as they are rather than walking every slice again. A refusal names the binding (and
 // the slice) that broke a rule, not yet its name or side.
-[[nodiscard]] std::expected<SideExtent, LayoutDiagnosis>
+[[nodiscard]] std::expected<SideExtent, LayoutRefusal>
 side_extent(std::span<const morv_package::Binding> bindings, std::uint32_t start, bool keep_areas);
 
 // The room to reserve for the host slices of a side of `extent`. Slices that do not overlap cross

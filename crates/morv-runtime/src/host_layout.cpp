@@ -60,15 +60,15 @@ morv_package::HostExchange host_exchange(std::uint32_t command_page, std::uint32
             .calls = std::move(calls)};
 }
 
-// `refusal`, which came up from laying out `bindings`, the graph's `side`: placed on that side,
-// with the name of the binding at fault.
-std::unexpected<LayoutDiagnosis> on_side(LayoutDiagnosis&& refusal, LayoutSide side,
+// `refusal`, which came up from laying out `bindings`, the graph's `side`, as its diagnosis.
+std::unexpected<LayoutDiagnosis> on_side(const LayoutRefusal& refusal, LayoutSide side,
                                          std::span<const Binding> bindings) {
-    refusal.side = side;
-    if (refusal.binding) {
-        refusal.binding_name = bindings[*refusal.binding].name;
-    }
-    return std::unexpected(std::move(refusal));
+    return std::unexpected(diagnosis_of(refusal, side, bindings));
+}
+
+// `refusal`, of what the sides share, as its diagnosis.
+std::unexpected<LayoutDiagnosis> shared(const std::unexpected<LayoutRefusal>& refusal) {
+    return std::unexpected(diagnosis_of(refusal.error(), LayoutSide::Shared, {}));
 }
 
 // The builder itself: the layout of `graph`, or where and why it stopped. When `notes` is given,
@@ -78,13 +78,13 @@ std::expected<HostLayout, LayoutDiagnosis> build_layout(const ExecutableGraph& g
     if (graph.host_inputs.empty() && graph.host_outputs.empty()) {
         return HostLayout{.inputs = {}, .outputs = {}, .protocol = {}};
     }
-    auto input_extent = side_extent(graph.host_inputs, HOST_DATA_START, true);
+    const auto input_extent = side_extent(graph.host_inputs, HOST_DATA_START, true);
     if (!input_extent) {
-        return on_side(std::move(input_extent.error()), LayoutSide::Input, graph.host_inputs);
+        return on_side(input_extent.error(), LayoutSide::Input, graph.host_inputs);
     }
-    auto output_extent = side_extent(graph.host_outputs, HOST_DATA_START, true);
+    const auto output_extent = side_extent(graph.host_outputs, HOST_DATA_START, true);
     if (!output_extent) {
-        return on_side(std::move(output_extent.error()), LayoutSide::Output, graph.host_outputs);
+        return on_side(output_extent.error(), LayoutSide::Output, graph.host_outputs);
     }
     // The input and output areas share the data pages, which cover the larger one and at least
     // one page.
@@ -93,7 +93,7 @@ std::expected<HostLayout, LayoutDiagnosis> build_layout(const ExecutableGraph& g
     const std::optional<std::uint32_t> data_end =
         align_up(area_end, morv_exchange::HOST_PAGE_BYTES);
     if (!data_end) {
-        return refuse(LayoutRule::DataEnd, area_end, Error::fixed(HOST_AREA_END_OVERFLOW));
+        return shared(refuse(LayoutRule::DataEnd, area_end, Error::fixed(HOST_AREA_END_OVERFLOW)));
     }
     // The command page follows the last data page, so its host offset is the end of the data
     // pages, a whole number of pages that fits in 32 bits.
@@ -106,8 +106,8 @@ std::expected<HostLayout, LayoutDiagnosis> build_layout(const ExecutableGraph& g
             command_read.physical_tile, command_read.tile_address, command_read.host_offset,
             command_read.bytes);
         !confirmed) {
-        return refuse_transfer(LayoutRule::CommandPage, command_host_offset,
-                               Error::exchange(confirmed.error()), command_read);
+        return shared(refuse_transfer(LayoutRule::CommandPage, command_host_offset,
+                                      Error::exchange(confirmed.error()), command_read));
     }
 
     std::vector<HostSlice> input_slices;
@@ -119,7 +119,7 @@ std::expected<HostLayout, LayoutDiagnosis> build_layout(const ExecutableGraph& g
     if (auto laid =
             lay_out_inputs(graph.host_inputs, input_extent->areas, input_slices, inputs, notes);
         !laid) {
-        return on_side(std::move(laid.error()), LayoutSide::Input, graph.host_inputs);
+        return on_side(laid.error(), LayoutSide::Input, graph.host_inputs);
     }
     if (!graph.schedule.phases.empty()) {
         inputs.push_back(command_read);
@@ -135,13 +135,13 @@ std::expected<HostLayout, LayoutDiagnosis> build_layout(const ExecutableGraph& g
     if (auto laid = lay_out_outputs(graph.host_outputs, output_extent->areas, output_slices,
                                     outputs, notes);
         !laid) {
-        return on_side(std::move(laid.error()), LayoutSide::Output, graph.host_outputs);
+        return on_side(laid.error(), LayoutSide::Output, graph.host_outputs);
     }
 
     const auto phases = host_phase_count(inputs.size(), outputs.size());
     if (!phases) {
-        return refuse(LayoutRule::PhaseCount, saturating_add(inputs.size(), outputs.size()),
-                      phases.error());
+        return shared(refuse(LayoutRule::PhaseCount, saturating_add(inputs.size(), outputs.size()),
+                             phases.error()));
     }
     if (notes != nullptr) {
         // The command reads after the last binding's transfers serve no binding either.
@@ -181,7 +181,8 @@ build_host_layout_with_bindings_diagnosed(const ExecutableGraph& graph) {
     if (!layout) {
         return std::unexpected(std::move(layout.error()));
     }
-    return HostLayoutWithBindings{.layout = std::move(*layout), .bindings = std::move(bindings)};
+    return std::expected<HostLayoutWithBindings, LayoutDiagnosis>(std::in_place, std::move(*layout),
+                                                                  std::move(bindings));
 }
 
 std::expected<HostLayout, Error> build_host_layout(const ExecutableGraph& graph) {

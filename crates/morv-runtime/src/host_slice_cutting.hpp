@@ -10,7 +10,6 @@
 
 #include <morv/exchange/checked.hpp>
 #include <morv/package/host_exchange.hpp>
-#include <morv/runtime/layout_diagnosis.hpp>
 
 #include <cstdint>
 #include <expected>
@@ -42,7 +41,7 @@ constexpr morv_package::HostSlice piece(std::uint32_t host_offset, std::uint64_t
 
 // append_host_slices, refusing the rule that a piece breaks: the end of a piece past 32 bits of
 // host offset or past 64 bits of stream, with the run's size as the value.
-inline std::expected<void, LayoutDiagnosis>
+inline std::expected<void, LayoutRefusal>
 cut_host_slices(std::vector<morv_package::HostSlice>& slices, std::uint32_t host_offset,
                 std::uint64_t file_offset, std::uint64_t size, std::uint32_t page_bytes) {
     // A run whose end fits both ways breaks no rule at any piece, and is cut without the checks.

@@ -3,20 +3,19 @@
 
 #include <morv/exchange/diagnosis.hpp>
 
+#include <string>
+
 namespace morv_runtime {
 
-std::unexpected<LayoutDiagnosis> refuse(LayoutRule rule, std::uint64_t value,
-                                        Error error) noexcept {
-    return std::unexpected(LayoutDiagnosis{.error = error,
-                                           .rule = rule,
-                                           .side = LayoutSide::Shared,
-                                           .binding = std::nullopt,
-                                           .binding_name = {},
-                                           .slice = std::nullopt,
-                                           .region_slice = std::nullopt,
-                                           .value = value,
-                                           .transfer = std::nullopt,
-                                           .exchange = std::nullopt});
+std::unexpected<LayoutRefusal> refuse(LayoutRule rule, std::uint64_t value, Error error) noexcept {
+    return std::unexpected(LayoutRefusal{.error = error,
+                                         .rule = rule,
+                                         .value = value,
+                                         .binding = std::nullopt,
+                                         .slice = std::nullopt,
+                                         .region_slice = std::nullopt,
+                                         .transfer = std::nullopt,
+                                         .exchange = std::nullopt});
 }
 
 std::optional<morv_exchange::Diagnosis> exchange_refusal(const HostTransfer& transfer) {
@@ -27,12 +26,26 @@ std::optional<morv_exchange::Diagnosis> exchange_refusal(const HostTransfer& tra
                                                       transfer.host_offset, transfer.bytes);
 }
 
-std::unexpected<LayoutDiagnosis> refuse_transfer(LayoutRule rule, std::uint64_t value, Error error,
-                                                 const HostTransfer& transfer) {
-    std::unexpected<LayoutDiagnosis> refusal = refuse(rule, value, error);
+std::unexpected<LayoutRefusal> refuse_transfer(LayoutRule rule, std::uint64_t value, Error error,
+                                               const HostTransfer& transfer) {
+    std::unexpected<LayoutRefusal> refusal = refuse(rule, value, error);
     refusal.error().transfer = transfer;
     refusal.error().exchange = exchange_refusal(transfer);
     return refusal;
+}
+
+LayoutDiagnosis diagnosis_of(const LayoutRefusal& refusal, LayoutSide side,
+                             std::span<const morv_package::Binding> bindings) {
+    return {.error = refusal.error,
+            .rule = refusal.rule,
+            .side = side,
+            .binding = refusal.binding,
+            .binding_name = refusal.binding ? bindings[*refusal.binding].name : std::string(),
+            .slice = refusal.slice,
+            .region_slice = refusal.region_slice,
+            .value = refusal.value,
+            .transfer = refusal.transfer,
+            .exchange = refusal.exchange};
 }
 
 } // namespace morv_runtime

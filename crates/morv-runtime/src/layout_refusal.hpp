@@ -3,26 +3,45 @@
 
 // How the host layout builder refuses a graph. The check that fails returns its refusal, the rule
 // and the value that broke it with the builder's error, built only there; each step on the way out
-// adds its place (the slice, the binding, the side), so a layout that succeeds costs its checks
-// alone.
+// adds its place (the slice, the binding), and the top makes it the diagnosis of its side once.
+// A layout that succeeds costs its checks alone.
 
 #include <morv/exchange/diagnosis.hpp>
+#include <morv/package/binding.hpp>
 #include <morv/runtime/error.hpp>
 #include <morv/runtime/host_transfer.hpp>
 #include <morv/runtime/layout_diagnosis.hpp>
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <optional>
+#include <span>
 #include <type_traits>
 #include <utility>
 
 namespace morv_runtime {
 
+// Where and why the builder stopped, as it travels up: a LayoutDiagnosis without its side and
+// binding name, which the top adds. It holds no string, so the steps that pass it on copy it as
+// bytes and never destroy it.
+struct LayoutRefusal {
+    Error error;
+    LayoutRule rule;
+    std::uint64_t value;
+    std::optional<std::size_t> binding;
+    std::optional<std::size_t> slice;
+    std::optional<morv_package::RegionSlice> region_slice;
+    std::optional<HostTransfer> transfer;
+    std::optional<morv_exchange::Diagnosis> exchange;
+};
+
+static_assert(std::is_trivially_copyable_v<LayoutRefusal>);
+
 // The refusal of the check of `rule`, which `value` broke; the builder returns `error`. Out of line
 // and cold, so that a loop of checks keeps none of its work.
-[[nodiscard, gnu::cold]] std::unexpected<LayoutDiagnosis>
-refuse(LayoutRule rule, std::uint64_t value, Error error) noexcept;
+[[nodiscard, gnu::cold]] std::unexpected<LayoutRefusal> refuse(LayoutRule rule, std::uint64_t value,
+                                                               Error error) noexcept;
 
 // The exchange layer's own diagnosis of `transfer`, which it refused: the builder plans a command
 // read and an input slice as the host-to-tile planner does, and confirms an output slice as the
@@ -32,14 +51,18 @@ exchange_refusal(const HostTransfer& transfer);
 
 // The refusal of `transfer`, which the exchange layer refused with `error`: `rule` broken by
 // `value`, the transfer, and the exchange layer's diagnosis of it.
-[[nodiscard, gnu::cold]] std::unexpected<LayoutDiagnosis>
+[[nodiscard, gnu::cold]] std::unexpected<LayoutRefusal>
 refuse_transfer(LayoutRule rule, std::uint64_t value, Error error, const HostTransfer& transfer);
 
-// `result` with its refusal narrowed to the builder's error: what the entry points with the
-// narrower error return.
-template <typename T>
-[[nodiscard]] std::expected<T, Error>
-narrow_refusal(std::expected<T, LayoutDiagnosis>&& result) noexcept(
+// The diagnosis of `refusal`, which came up from laying out `bindings`, the graph's `side` (Shared
+// for what the sides share): placed on that side, with the name of the binding at fault.
+[[nodiscard]] LayoutDiagnosis diagnosis_of(const LayoutRefusal& refusal, LayoutSide side,
+                                           std::span<const morv_package::Binding> bindings);
+
+// `result` with its refusal (a LayoutRefusal or a LayoutDiagnosis) narrowed to the builder's error:
+// what the entry points with the narrower error return.
+template <typename T, typename Refusal>
+[[nodiscard]] std::expected<T, Error> narrow_refusal(std::expected<T, Refusal>&& result) noexcept(
     std::is_void_v<T> || std::is_nothrow_move_constructible_v<T>) {
     if (!result) {
         return std::unexpected(result.error().error);

@@ -106,7 +106,7 @@ constexpr std::optional<std::uint32_t> position_narrow(std::uint64_t value) noex
 // checks work on plain optional values, and a refusal is made only where a rule is broken: the
 // loop over slices keeps its values in registers.
 template <Positions positions, typename Carry>
-std::expected<void, LayoutDiagnosis>
+std::expected<void, LayoutRefusal>
 lay_out_slice(const RegionSlice& slice, std::uint32_t page_base, std::uint64_t stream_cursor,
               Carry& carry, std::vector<HostSlice>& slices, std::vector<HostTransfer>& transfers) {
     // A start past 64 bits is as far out of the 32-bit host range as one that does not narrow.
@@ -152,8 +152,8 @@ lay_out_slice(const RegionSlice& slice, std::uint32_t page_base, std::uint64_t s
 
 // Notes that binding `binding` of `side`, whose image starts at `stream_start` in the side's
 // stream, serves the side's host slices before `slices_end` that no earlier binding serves, and
-// its transfers [transfers_begin, transfers_end). Kept out of the loop over slices, which a layout
-// that notes nothing runs.
+// its transfers [transfers_begin, transfers_end). Out of line, so that the loop over bindings of a
+// layout that notes nothing keeps only the test of `notes`.
 [[gnu::noinline]] void note_binding(LayoutBindings& notes, LayoutSide side, std::size_t binding,
                                     std::uint64_t stream_start, std::size_t slices_end,
                                     std::size_t transfers_begin, std::size_t transfers_end) {
@@ -174,7 +174,7 @@ lay_out_slice(const RegionSlice& slice, std::uint32_t page_base, std::uint64_t s
 // tenth of the layout's time otherwise. Kept out of its caller, one function per side, which the
 // input side's loop runs measurably faster as.
 template <typename Carry>
-[[gnu::flatten, gnu::noinline]] std::expected<void, LayoutDiagnosis>
+[[gnu::flatten, gnu::noinline]] std::expected<void, LayoutRefusal>
 lay_out_side(std::span<const Binding> bindings, std::span<const BindingArea> areas, Carry carry,
              StaticText stream_overflow, std::vector<HostSlice>& slices,
              std::vector<HostTransfer>& transfers, LayoutBindings* notes) {
@@ -183,7 +183,7 @@ lay_out_side(std::span<const Binding> bindings, std::span<const BindingArea> are
         const Binding& binding = bindings[index];
         const BindingArea& area = areas[index];
         const std::size_t transfers_begin = transfers.size();
-        auto lay_out_slices = [&]<Positions positions>() -> std::expected<void, LayoutDiagnosis> {
+        auto lay_out_slices = [&]<Positions positions>() -> std::expected<void, LayoutRefusal> {
             const std::span<const RegionSlice> region_slices = binding.slices;
             for (std::size_t slice = 0; slice < region_slices.size(); ++slice) {
                 if (auto laid = lay_out_slice<positions>(region_slices[slice], area.base,
@@ -222,20 +222,20 @@ lay_out_side(std::span<const Binding> bindings, std::span<const BindingArea> are
 
 } // namespace
 
-std::expected<void, LayoutDiagnosis> lay_out_inputs(std::span<const Binding> bindings,
-                                                    std::span<const BindingArea> areas,
-                                                    std::vector<HostSlice>& slices,
-                                                    std::vector<HostTransfer>& transfers,
-                                                    LayoutBindings* notes) {
+std::expected<void, LayoutRefusal> lay_out_inputs(std::span<const Binding> bindings,
+                                                  std::span<const BindingArea> areas,
+                                                  std::vector<HostSlice>& slices,
+                                                  std::vector<HostTransfer>& transfers,
+                                                  LayoutBindings* notes) {
     return lay_out_side(bindings, areas, CarryToTile{}, HOST_INPUT_SIZE_OVERFLOW, slices, transfers,
                         notes);
 }
 
-std::expected<void, LayoutDiagnosis> lay_out_outputs(std::span<const Binding> bindings,
-                                                     std::span<const BindingArea> areas,
-                                                     std::vector<HostSlice>& slices,
-                                                     std::vector<HostTransfer>& transfers,
-                                                     LayoutBindings* notes) {
+std::expected<void, LayoutRefusal> lay_out_outputs(std::span<const Binding> bindings,
+                                                   std::span<const BindingArea> areas,
+                                                   std::vector<HostSlice>& slices,
+                                                   std::vector<HostTransfer>& transfers,
+                                                   LayoutBindings* notes) {
     return lay_out_side(bindings, areas, CarryToHost{}, HOST_OUTPUT_SIZE_OVERFLOW, slices,
                         transfers, notes);
 }

@@ -5,12 +5,12 @@
 // slices and carried by the side's transfers.
 
 #include "binding_areas.hpp"
+#include "layout_refusal.hpp"
 
 #include <morv/package/binding.hpp>
 #include <morv/package/host_exchange.hpp>
 #include <morv/runtime/host_layout.hpp>
 #include <morv/runtime/host_transfer.hpp>
-#include <morv/runtime/layout_diagnosis.hpp>
 
 #include <expected>
 #include <span>
@@ -22,13 +22,13 @@ namespace morv_runtime {
 // `slices` and one ToTile transfer per planned packet to `transfers`; when `notes` is given, also
 // where each binding went. A refusal names the binding (and the slice) that broke a rule, not yet
 // its name or side.
-[[nodiscard]] std::expected<void, LayoutDiagnosis>
+[[nodiscard]] std::expected<void, LayoutRefusal>
 lay_out_inputs(std::span<const morv_package::Binding> bindings, std::span<const BindingArea> areas,
                std::vector<morv_package::HostSlice>& slices, std::vector<HostTransfer>& transfers,
                LayoutBindings* notes);
 
 // As lay_out_inputs, for the host outputs: one ToHost transfer per slice.
-[[nodiscard]] std::expected<void, LayoutDiagnosis>
+[[nodiscard]] std::expected<void, LayoutRefusal>
 lay_out_outputs(std::span<const morv_package::Binding> bindings, std::span<const BindingArea> areas,
                 std::vector<morv_package::HostSlice>& slices, std::vector<HostTransfer>& transfers,
                 LayoutBindings* notes);
