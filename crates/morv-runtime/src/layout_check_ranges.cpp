@@ -22,9 +22,10 @@ using morv_package::Binding;
 } // namespace
 
 // A counting pass by tile puts each slice in its tile's run, so only a tile's own slices are
-// sorted by address.
-std::expected<std::vector<SliceBytes>, Error> slice_bytes(const ExecutableGraph& graph,
-                                                          LayoutSide side) {
+// sorted by address. Flattened, as program_areas is, so that the lists' growth and the sort are
+// inlined into the loops: a few percent of the checker's instructions otherwise.
+[[gnu::flatten]] std::expected<std::vector<SliceBytes>, Error>
+slice_bytes(const ExecutableGraph& graph, LayoutSide side) {
     const auto ranges =
         side == LayoutSide::Input ? input_stream_ranges(graph) : output_stream_ranges(graph);
     if (!ranges) {
@@ -74,7 +75,7 @@ std::expected<std::vector<SliceBytes>, Error> slice_bytes(const ExecutableGraph&
     return slices;
 }
 
-std::vector<ProgramArea> program_areas(std::span<const HostTransfer> transfers) {
+[[gnu::flatten]] std::vector<ProgramArea> program_areas(std::span<const HostTransfer> transfers) {
     std::vector<ProgramArea> areas;
     for (std::size_t index = 0; index < transfers.size(); ++index) {
         const HostTransfer& transfer = transfers[index];

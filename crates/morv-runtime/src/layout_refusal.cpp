@@ -7,17 +7,6 @@
 
 namespace morv_runtime {
 
-std::unexpected<LayoutRefusal> refuse(LayoutRule rule, std::uint64_t value, Error error) noexcept {
-    return std::unexpected(LayoutRefusal{.error = error,
-                                         .rule = rule,
-                                         .value = value,
-                                         .binding = std::nullopt,
-                                         .slice = std::nullopt,
-                                         .region_slice = std::nullopt,
-                                         .transfer = std::nullopt,
-                                         .exchange = std::nullopt});
-}
-
 std::optional<morv_exchange::Diagnosis> exchange_refusal(const HostTransfer& transfer) {
     return transfer.direction == HostDirection::ToHost
                ? morv_exchange::diagnose_tile_to_host(transfer.physical_tile, transfer.tile_address,

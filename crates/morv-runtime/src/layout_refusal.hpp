@@ -38,10 +38,18 @@ struct LayoutRefusal {
 
 static_assert(std::is_trivially_copyable_v<LayoutRefusal>);
 
-// The refusal of the check of `rule`, which `value` broke; the builder returns `error`. Out of line
-// and cold, so that a loop of checks keeps none of its work.
-[[nodiscard, gnu::cold]] std::unexpected<LayoutRefusal> refuse(LayoutRule rule, std::uint64_t value,
-                                                               Error error) noexcept;
+// The refusal of the check of `rule`, which `value` broke; the builder returns `error`.
+[[nodiscard]] inline std::unexpected<LayoutRefusal> refuse(LayoutRule rule, std::uint64_t value,
+                                                           Error error) noexcept {
+    return std::unexpected(LayoutRefusal{.error = error,
+                                         .rule = rule,
+                                         .value = value,
+                                         .binding = std::nullopt,
+                                         .slice = std::nullopt,
+                                         .region_slice = std::nullopt,
+                                         .transfer = std::nullopt,
+                                         .exchange = std::nullopt});
+}
 
 // The exchange layer's own diagnosis of `transfer`, which it refused: the builder plans a command
 // read and an input slice as the host-to-tile planner does, and confirms an output slice as the
