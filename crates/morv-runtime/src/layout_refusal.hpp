@@ -69,8 +69,8 @@ refuse_transfer(LayoutRule rule, std::uint64_t value, Error error, const HostTra
 
 // `result` with its refusal (a LayoutRefusal or a LayoutDiagnosis) narrowed to the builder's error:
 // what the entry points with the narrower error return.
-template <typename T, typename Refusal>
-[[nodiscard]] std::expected<T, Error> narrow_refusal(std::expected<T, Refusal>&& result) noexcept(
+template <typename T, typename E>
+[[nodiscard]] std::expected<T, Error> narrow_refusal(std::expected<T, E>&& result) noexcept(
     std::is_void_v<T> || std::is_nothrow_move_constructible_v<T>) {
     if (!result) {
         return std::unexpected(result.error().error);
