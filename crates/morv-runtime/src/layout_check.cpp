@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
-#include <morv/exchange/checked.hpp>
+#include "layout_check_ranges.hpp"
+#include "transfer_origins.hpp"
+
 #include <morv/exchange/packet_rules.hpp>
-#include <morv/runtime/host_memory.hpp>
 #include <morv/runtime/layout_check.hpp>
 
 #include <algorithm>
@@ -21,210 +22,10 @@ namespace {
 using morv_exchange::HOST_EXCHANGE_WINDOW_END;
 using morv_package::Binding;
 
-constexpr morv_exchange::StaticText LAYOUT_MISMATCH = "the layout does not match the graph";
 // The first tile address that no send can name: a send names a word address of 18 bits.
 constexpr std::uint64_t SEND_REACH_END = 0x10'0000;
 constexpr std::uint64_t ADDRESS_SPACE_END = std::uint64_t{1} << 32;
 constexpr std::size_t NONE = std::numeric_limits<std::size_t>::max();
-
-Error mismatch() {
-    return Error::fixed(LAYOUT_MISMATCH);
-}
-
-std::span<const Binding> side_bindings(const ExecutableGraph& graph, LayoutSide side) {
-    return side == LayoutSide::Input ? std::span<const Binding>(graph.host_inputs)
-                                     : std::span<const Binding>(graph.host_outputs);
-}
-
-std::span<const HostTransfer> side_transfers(const HostLayout& layout, LayoutSide side) {
-    return side == LayoutSide::Input ? std::span<const HostTransfer>(layout.inputs)
-                                     : std::span<const HostTransfer>(layout.outputs);
-}
-
-// The binding and slice that a transfer carries.
-struct Origin {
-    std::size_t binding;
-    std::size_t slice;
-};
-
-// Hands every transfer of a side, with the binding and slice it carries (none for a command
-// read), to `visit`, or fails when the transfers are not the ones build_host_layout(graph) makes:
-// every input slice cut into consecutive ToTile transfers whose bytes add up to its size, every
-// output slice one ToHost transfer, in binding and slice order.
-template <typename Visit>
-std::expected<void, Error> walk_transfers(const ExecutableGraph& graph, const HostLayout& layout,
-                                          LayoutSide side, Visit&& visit) {
-    const std::span<const Binding> bindings = side_bindings(graph, side);
-    const std::span<const HostTransfer> transfers = side_transfers(layout, side);
-    const HostDirection data =
-        side == LayoutSide::Input ? HostDirection::ToTile : HostDirection::ToHost;
-    std::size_t binding = 0;
-    std::size_t slice = 0;
-    bool started = false;   // whether (binding, slice) names a slice that transfers began to carry
-    std::uint64_t left = 0; // bytes of that slice that no transfer carried yet
-    std::uint64_t next_address = 0;
-    // Moves on to the next slice, past bindings without slices; false when there is none.
-    const auto next_slice = [&] {
-        if (started) {
-            ++slice;
-        }
-        started = true;
-        while (binding < bindings.size() && slice >= bindings[binding].slices.size()) {
-            ++binding;
-            slice = 0;
-        }
-        return binding < bindings.size();
-    };
-    for (std::size_t index = 0; index < transfers.size(); ++index) {
-        const HostTransfer& transfer = transfers[index];
-        if (transfer.direction == HostDirection::CommandRead) {
-            visit(index, std::optional<Origin>());
-            continue;
-        }
-        if (transfer.direction != data) {
-            return std::unexpected(mismatch());
-        }
-        if (left == 0) {
-            if (!next_slice()) {
-                return std::unexpected(mismatch());
-            }
-            left = bindings[binding].slices[slice].size;
-            next_address = bindings[binding].slices[slice].tile_address;
-        }
-        const morv_package::RegionSlice& region = bindings[binding].slices[slice];
-        if (transfer.physical_tile != region.tile || transfer.tile_address != next_address
-            || transfer.bytes > left || (data == HostDirection::ToHost && transfer.bytes != left)) {
-            return std::unexpected(mismatch());
-        }
-        left -= transfer.bytes;
-        next_address += transfer.bytes;
-        visit(index, std::optional<Origin>(Origin{.binding = binding, .slice = slice}));
-    }
-    if (left != 0 || next_slice()) {
-        return std::unexpected(mismatch());
-    }
-    return {};
-}
-
-ProgramDiagnosis placed(const ExecutableGraph& graph, LayoutSide side, std::size_t index,
-                        const HostTransfer& transfer, std::optional<Origin> origin) {
-    ProgramDiagnosis diagnosis{.side = side,
-                               .transfer = index,
-                               .host_transfer = transfer,
-                               .role = HostProgramRole::Complete,
-                               .binding = std::nullopt,
-                               .binding_name = {},
-                               .slice = std::nullopt,
-                               .error = std::nullopt,
-                               .exchange = std::nullopt};
-    if (origin) {
-        diagnosis.binding = origin->binding;
-        diagnosis.binding_name = side_bindings(graph, side)[origin->binding].name;
-        diagnosis.slice = origin->slice;
-    }
-    return diagnosis;
-}
-
-// One slice's bytes in its tile's memory, [begin, begin + size), numbered in the side's binding
-// and slice order. Two slices whose `key` (stream position minus tile address, taken modulo 2^64)
-// is equal carry the same stream byte at every tile byte they share; streams end far below
-// 2^64 - 2^32, so equal keys modulo 2^64 are equal keys.
-struct SliceBytes {
-    std::uint16_t tile;
-    std::uint32_t begin;
-    std::uint32_t size;
-    std::uint64_t key;
-    std::size_t number;
-
-    [[nodiscard]] std::uint64_t end() const noexcept { return std::uint64_t{begin} + size; }
-};
-
-// The side's slices, grouped by tile and in address order on each; slices that begin at the same
-// address keep their binding and slice order. A counting pass by tile puts each slice in its
-// tile's run, so only a tile's own slices are sorted by address.
-std::expected<std::vector<SliceBytes>, Error> slice_bytes(const ExecutableGraph& graph,
-                                                          LayoutSide side) {
-    const auto ranges =
-        side == LayoutSide::Input ? input_stream_ranges(graph) : output_stream_ranges(graph);
-    if (!ranges) {
-        return std::unexpected(ranges.error());
-    }
-    const std::span<const Binding> bindings = side_bindings(graph, side);
-    std::vector<std::size_t> tile_starts;
-    std::size_t count = 0;
-    for (const Binding& binding : bindings) {
-        for (const morv_package::RegionSlice& slice : binding.slices) {
-            // A layout narrowed every tile and size.
-            if (!morv_exchange::checked_narrow<std::uint16_t>(slice.tile)
-                || !morv_exchange::checked_narrow<std::uint32_t>(slice.size)) {
-                return std::unexpected(mismatch());
-            }
-            if (slice.tile + 1 >= tile_starts.size()) {
-                tile_starts.resize(std::size_t{slice.tile} + 2, 0);
-            }
-            ++tile_starts[slice.tile + 1];
-            ++count;
-        }
-    }
-    for (std::size_t tile = 1; tile < tile_starts.size(); ++tile) {
-        tile_starts[tile] += tile_starts[tile - 1];
-    }
-    std::vector<SliceBytes> slices(count);
-    std::vector<std::size_t> next = tile_starts;
-    std::size_t number = 0;
-    for (std::size_t binding = 0; binding < bindings.size(); ++binding) {
-        for (const morv_package::RegionSlice& slice : bindings[binding].slices) {
-            // Both checked above; the key wraps on purpose (see SliceBytes).
-            slices[next[slice.tile]++] = {.tile = static_cast<std::uint16_t>(slice.tile),
-                                          .begin = slice.tile_address,
-                                          .size = static_cast<std::uint32_t>(slice.size),
-                                          .key = (*ranges)[binding].offset + slice.file_offset
-                                                 - slice.tile_address,
-                                          .number = number++};
-        }
-    }
-    for (std::size_t tile = 0; tile + 1 < tile_starts.size(); ++tile) {
-        std::sort(slices.begin() + static_cast<std::ptrdiff_t>(tile_starts[tile]),
-                  slices.begin() + static_cast<std::ptrdiff_t>(tile_starts[tile + 1]),
-                  [](const SliceBytes& a, const SliceBytes& b) {
-                      return std::pair(a.begin, a.number) < std::pair(b.begin, b.number);
-                  });
-    }
-    return slices;
-}
-
-// The packet words of a side's programs on one tile: every program lays its words at the
-// placement's packet address, so the largest covers all the others. No bytes: no program there.
-struct ProgramArea {
-    std::uint64_t bytes;
-    std::size_t transfer;
-};
-
-// Per tile, the largest area and the earliest transfer that lays it; tiles index the table, which
-// reaches the highest tile that runs a program (a packet header names tiles up to 4095).
-std::vector<ProgramArea> program_areas(std::span<const HostTransfer> transfers) {
-    std::vector<ProgramArea> areas;
-    for (std::size_t index = 0; index < transfers.size(); ++index) {
-        const HostTransfer& transfer = transfers[index];
-        // A transfer that cannot be planned has no program, and a program finding of its own.
-        const auto bytes = host_program_area_bytes(transfer);
-        if (!bytes) {
-            continue;
-        }
-        if (transfer.physical_tile >= areas.size()) {
-            areas.resize(std::size_t{transfer.physical_tile} + 1, {.bytes = 0, .transfer = 0});
-        }
-        ProgramArea& area = areas[transfer.physical_tile];
-        if (*bytes > area.bytes) {
-            area = {.bytes = *bytes, .transfer = index};
-        }
-    }
-    return areas;
-}
-
-const ProgramArea* area_on(std::span<const ProgramArea> areas, std::uint16_t tile) {
-    return tile < areas.size() && areas[tile].bytes != 0 ? &areas[tile] : nullptr;
-}
 
 // A finding as the sweep meets it, before it is sorted and written out whole: slices by their
 // number in the side's order, the program's diagnosis by its place in the list of refusals.
@@ -308,14 +109,14 @@ private:
     // assembles the complete program first and stops at its refusal.
     std::expected<void, Error> programs(LayoutSide side, std::span<const HostTransfer> transfers) {
         return walk_transfers(
-            graph_, layout_, side, [&](std::size_t index, std::optional<Origin> origin) {
+            graph_, layout_, side, [&](std::size_t index, std::optional<BindingSlice> origin) {
                 const HostTransfer& transfer = transfers[index];
                 auto exchange =
                     diagnose_host_program(transfer, HostProgramRole::Complete, placement_);
                 if (!exchange) {
                     return;
                 }
-                ProgramDiagnosis program = placed(graph_, side, index, transfer, origin);
+                ProgramDiagnosis program = placed_program(graph_, side, index, transfer, origin);
                 program.error = Error::exchange(exchange->error);
                 const bool reach = exchange->rule == morv_exchange::DiagnosisRule::SendReach;
                 program.exchange = exchange;
@@ -341,7 +142,7 @@ private:
     }
 
     void command_word_on_packet_words(LayoutSide side, std::span<const ProgramArea> areas) {
-        const ProgramArea* area = area_on(areas, ProgramPlacement::command_tile);
+        const ProgramArea* area = program_area_on(areas, ProgramPlacement::command_tile);
         if (area == nullptr) {
             return;
         }
@@ -374,7 +175,7 @@ private:
 
     void over_packet_words(LayoutSide side, const SliceBytes& slice,
                            std::span<const ProgramArea> areas) {
-        const ProgramArea* area = area_on(areas, slice.tile);
+        const ProgramArea* area = program_area_on(areas, slice.tile);
         if (area == nullptr) {
             return;
         }
@@ -439,7 +240,7 @@ private:
     }
 
     // The binding and slice of slice `number` of a side.
-    Origin origin(LayoutSide side, std::size_t number) {
+    BindingSlice origin(LayoutSide side, std::size_t number) {
         std::vector<std::size_t>& starts =
             side == LayoutSide::Input ? input_starts_ : output_starts_;
         if (starts.empty()) {
@@ -485,13 +286,13 @@ private:
                                             .end = found.other_end},
                                   .program = std::nullopt};
             if (found.slice != NONE) {
-                const Origin at = origin(found.side, found.slice);
+                const BindingSlice at = origin(found.side, found.slice);
                 finding.binding = at.binding;
                 finding.binding_name = name_of(found.side, at.binding);
                 finding.slice = at.slice;
             }
             if (found.party == PartyKind::Slice) {
-                const Origin at = origin(found.side, found.other);
+                const BindingSlice at = origin(found.side, found.other);
                 finding.other.side = found.side;
                 finding.other.binding = at.binding;
                 finding.other.binding_name = name_of(found.side, at.binding);
@@ -526,41 +327,6 @@ private:
 bool LayoutCheck::has_errors() const noexcept {
     return std::ranges::any_of(
         findings, [](const LayoutFinding& finding) { return finding.severity == Severity::Error; });
-}
-
-std::expected<ProgramDiagnosis, Error> locate_transfer(const ExecutableGraph& graph,
-                                                       const HostLayout& layout, LayoutSide side,
-                                                       std::size_t transfer) {
-    if (side == LayoutSide::Shared || transfer >= side_transfers(layout, side).size()) {
-        return std::unexpected(mismatch());
-    }
-    std::optional<Origin> found;
-    const auto walked =
-        walk_transfers(graph, layout, side, [&](std::size_t index, std::optional<Origin> origin) {
-            if (index == transfer) {
-                found = origin;
-            }
-        });
-    if (!walked) {
-        return std::unexpected(walked.error());
-    }
-    return placed(graph, side, transfer, side_transfers(layout, side)[transfer], found);
-}
-
-std::optional<PacketWordsArea> packet_words_on(const HostLayout& layout, LayoutSide side,
-                                               std::uint16_t tile,
-                                               const ProgramPlacement& placement) {
-    if (side == LayoutSide::Shared) {
-        return std::nullopt;
-    }
-    const std::vector<ProgramArea> areas = program_areas(side_transfers(layout, side));
-    const ProgramArea* area = area_on(areas, tile);
-    if (area == nullptr) {
-        return std::nullopt;
-    }
-    return PacketWordsArea{.transfer = area->transfer,
-                           .begin = placement.packet_address,
-                           .end = std::uint64_t{placement.packet_address} + area->bytes};
 }
 
 std::expected<LayoutCheck, Error> check_host_layout(const ExecutableGraph& graph,

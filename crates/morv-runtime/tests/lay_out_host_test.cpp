@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
-// lay_out_host and lay_out_host_with_bindings against build_host_layout and diagnose_host_layout:
-// the same layout or the same diagnosis on graphs that the builder lays out and on one graph for
-// each rule that a graph can break, and the bindings that the builder notes on the way.
+// build_host_layout_diagnosed and build_host_layout_with_bindings_diagnosed against
+// build_host_layout and the wrappers kept for existing callers: the same layout or the same
+// diagnosis on graphs that the builder lays out and on one graph for each rule that a graph can
+// break, and the bindings that the builder notes on the way.
 
 #include "layout_agreement.hpp"
 #include "test_graphs.hpp"
@@ -108,7 +109,7 @@ TEST(LayOutHostWithBindings, NotesEveryHostSliceAndTransferWithItsBinding) {
         graph({named("a", {slice(1, 0x5'0000, 0, 64)}), named("empty", {}),
                named("b", {slice(2, 0x5'0000, 0, 4096)})},
               {named("c", {slice(3, 0x100, 0, 8)})}, true);
-    const auto laid_out = lay_out_host_with_bindings(crossing);
+    const auto laid_out = build_host_layout_with_bindings_diagnosed(crossing);
     ASSERT_TRUE(laid_out) << laid_out.error();
     const LayoutBindings& bindings = laid_out->bindings;
     // "b" lies at host offset 128, so its 4096 bytes cross into page 1: two host slices, and five

@@ -74,34 +74,37 @@ LayoutBindings bindings_shown_by(const ExecutableGraph& graph, const HostLayout&
 }
 
 std::optional<LayoutRule> expect_entry_points_agree(const ExecutableGraph& graph) {
+    const auto diagnosed = build_host_layout_diagnosed(graph);
+    const auto with_bindings = build_host_layout_with_bindings_diagnosed(graph);
     const auto built = build_host_layout(graph);
-    const std::optional<LayoutDiagnosis> diagnosed = diagnose_host_layout(graph);
-    const auto laid_out = lay_out_host(graph);
-    const auto with_bindings = lay_out_host_with_bindings(graph);
-    if (built) {
-        EXPECT_EQ(diagnosed, std::nullopt);
-        if (laid_out) {
-            EXPECT_EQ(*laid_out, *built);
+    // The wrappers kept for existing callers give what the forms they wrap give.
+    EXPECT_TRUE(lay_out_host(graph) == diagnosed);
+    EXPECT_TRUE(lay_out_host_with_bindings(graph) == with_bindings);
+    EXPECT_EQ(diagnose_host_layout(graph),
+              diagnosed ? std::nullopt : std::optional<LayoutDiagnosis>(diagnosed.error()));
+    if (diagnosed) {
+        if (built) {
+            EXPECT_EQ(*built, *diagnosed);
         } else {
-            ADD_FAILURE() << "lay_out_host refused: " << laid_out.error();
+            ADD_FAILURE() << "build_host_layout refused: " << built.error();
         }
         if (!with_bindings) {
-            ADD_FAILURE() << "lay_out_host_with_bindings refused: " << with_bindings.error();
+            ADD_FAILURE() << "build_host_layout_with_bindings_diagnosed refused: "
+                          << with_bindings.error();
             return std::nullopt;
         }
-        EXPECT_EQ(with_bindings->layout, *built);
-        EXPECT_EQ(with_bindings->bindings, bindings_shown_by(graph, *built));
+        EXPECT_EQ(with_bindings->layout, *diagnosed);
+        EXPECT_EQ(with_bindings->bindings, bindings_shown_by(graph, *diagnosed));
         return std::nullopt;
     }
-    if (!diagnosed || laid_out || with_bindings) {
-        ADD_FAILURE() << "build_host_layout refused with " << built.error()
+    if (built || with_bindings) {
+        ADD_FAILURE() << "build_host_layout_diagnosed refused with " << diagnosed.error()
                       << ", but another entry point did not";
         return std::nullopt;
     }
-    EXPECT_EQ(diagnosed->error, built.error());
-    EXPECT_EQ(laid_out.error(), *diagnosed) << laid_out.error();
-    EXPECT_EQ(with_bindings.error(), *diagnosed) << with_bindings.error();
-    return diagnosed->rule;
+    EXPECT_EQ(built.error(), diagnosed.error().error);
+    EXPECT_EQ(with_bindings.error(), diagnosed.error()) << with_bindings.error();
+    return diagnosed.error().rule;
 }
 
 } // namespace morv_runtime

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
-// What the layout's entry points must agree on for any graph: lay_out_host and
-// lay_out_host_with_bindings give what build_host_layout and diagnose_host_layout give, and the
-// bindings that the builder notes are the ones that the layout's own records show.
+// What the layout's entry points must agree on for any graph: build_host_layout_diagnosed and
+// build_host_layout_with_bindings_diagnosed give the same layout or refusal, build_host_layout its
+// layout or error, the wrappers kept for existing callers what they wrap, and the bindings that the
+// builder notes are the ones that the layout's own records show.
 
 #include <morv/runtime/graph.hpp>
 #include <morv/runtime/host_layout.hpp>

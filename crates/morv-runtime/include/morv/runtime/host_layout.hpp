@@ -112,18 +112,30 @@ std::ostream& operator<<(std::ostream& out, const HostLayoutWithBindings& laid_o
 /// For people: the layout and the bindings in their to_text forms, one level in.
 [[nodiscard]] std::string to_text(const HostLayoutWithBindings& laid_out);
 
-/// Lays the graph's host inputs and host outputs out in host pages behind a command page, cuts
-/// them into page-sized host slices and plans the transfers that carry them. Reads only the host
-/// bindings' slices and whether the schedule has phases.
+/// The layout of the graph, or where and why the builder refused it: lays the graph's host inputs
+/// and host outputs out in host pages behind a command page, cuts them into page-sized host slices
+/// and plans the transfers that carry them. Reads only the host bindings' slices and whether the
+/// schedule has phases. One run of the builder: the check that fails gives its rule, value and
+/// place; the diagnosis's `error` is the one build_host_layout returns.
+[[nodiscard]] std::expected<HostLayout, LayoutDiagnosis>
+build_host_layout_diagnosed(const ExecutableGraph& graph);
+
+/// As build_host_layout_diagnosed, and the same run of the builder also notes where it put each
+/// binding: the binding that each host slice and each transfer serves, and each binding's stream
+/// start.
+[[nodiscard]] std::expected<HostLayoutWithBindings, LayoutDiagnosis>
+build_host_layout_with_bindings_diagnosed(const ExecutableGraph& graph);
+
+/// The layout of the graph, or the builder's error alone: build_host_layout_diagnosed's layout,
+/// or the `error` of its diagnosis.
 [[nodiscard]] std::expected<HostLayout, Error> build_host_layout(const ExecutableGraph& graph);
 
-/// The layout that build_host_layout gives, or where and why the builder stopped: one run of the
-/// builder, which records its rule, value and place at the check that fails. The diagnosis is
-/// the one diagnose_host_layout gives, and its `error` the one build_host_layout returns.
+/// The layout or where and why the builder refused the graph: build_host_layout_diagnosed, kept
+/// for existing callers.
 [[nodiscard]] std::expected<HostLayout, LayoutDiagnosis> lay_out_host(const ExecutableGraph& graph);
 
-/// As lay_out_host, and the same run of the builder also notes where it put each binding: the
-/// binding that each host slice and each transfer serves, and each binding's stream start.
+/// The layout with its bindings or where and why the builder refused the graph:
+/// build_host_layout_with_bindings_diagnosed, kept for existing callers.
 [[nodiscard]] std::expected<HostLayoutWithBindings, LayoutDiagnosis>
 lay_out_host_with_bindings(const ExecutableGraph& graph);
 

@@ -114,10 +114,10 @@ std::ostream& operator<<(std::ostream& out, LayoutRule rule);
 /// be legal, then the builder's own message.
 std::ostream& operator<<(std::ostream& out, const LayoutDiagnosis& diagnosis);
 
-/// Runs the builder on `graph`: no value when it lays the graph out, else where and why it stopped.
-/// The builder itself records where it stops, so the diagnosis always names the failure that
-/// build_host_layout reports. A caller that wants the layout too calls lay_out_host
-/// (`<morv/runtime/host_layout.hpp>`), which gives either in one run.
+/// No value when the builder lays `graph` out, else where and why it refused it: the diagnosis of
+/// build_host_layout_diagnosed (`<morv/runtime/host_layout.hpp>`), from its one run, for callers
+/// who only want the why. Kept for existing callers; one who wants the layout too calls
+/// build_host_layout_diagnosed, which gives either.
 [[nodiscard]] std::optional<LayoutDiagnosis> diagnose_host_layout(const ExecutableGraph& graph);
 
 } // namespace morv_runtime

@@ -1,0 +1,40 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "layout_refusal.hpp"
+
+#include <morv/exchange/diagnosis.hpp>
+
+#include <string>
+
+namespace morv_runtime {
+
+std::optional<morv_exchange::Diagnosis> exchange_refusal(const HostTransfer& transfer) {
+    return transfer.direction == HostDirection::ToHost
+               ? morv_exchange::diagnose_tile_to_host(transfer.physical_tile, transfer.tile_address,
+                                                      transfer.host_offset, transfer.bytes)
+               : morv_exchange::diagnose_host_to_tile(transfer.physical_tile, transfer.tile_address,
+                                                      transfer.host_offset, transfer.bytes);
+}
+
+std::unexpected<LayoutRefusal> refuse_transfer(LayoutRule rule, std::uint64_t value, Error error,
+                                               const HostTransfer& transfer) {
+    std::unexpected<LayoutRefusal> refusal = refuse(rule, value, error);
+    refusal.error().transfer = transfer;
+    refusal.error().exchange = exchange_refusal(transfer);
+    return refusal;
+}
+
+LayoutDiagnosis diagnosis_of(const LayoutRefusal& refusal, LayoutSide side,
+                             std::span<const morv_package::Binding> bindings) {
+    return {.error = refusal.error,
+            .rule = refusal.rule,
+            .side = side,
+            .binding = refusal.binding,
+            .binding_name = refusal.binding ? bindings[*refusal.binding].name : std::string(),
+            .slice = refusal.slice,
+            .region_slice = refusal.region_slice,
+            .value = refusal.value,
+            .transfer = refusal.transfer,
+            .exchange = refusal.exchange};
+}
+
+} // namespace morv_runtime

@@ -1,0 +1,243 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "side_layout.hpp"
+
+#include "host_layout_steps.hpp"
+#include "host_slice_cutting.hpp"
+#include "layout_refusal.hpp"
+
+#include <morv/exchange/checked.hpp>
+#include <morv/exchange/transfer_plan.hpp>
+
+#include <concepts>
+#include <cstddef>
+#include <optional>
+
+namespace morv_runtime {
+namespace {
+
+using morv_exchange::StaticText;
+using morv_package::Binding;
+using morv_package::HostSlice;
+using morv_package::RegionSlice;
+
+// Input data moves in the planned packets themselves: one ToTile transfer per chunk. The layout
+// keeps where each chunk lies, not its header, so the chunks are planned without headers wherever
+// the exchange layer can. Every slice is planned into the one list that the side keeps, so
+// planning allocates only when a slice needs more room than any before it.
+class CarryToTile {
+public:
+    static constexpr HostDirection DIRECTION = HostDirection::ToTile;
+    static constexpr LayoutSide SIDE = LayoutSide::Input;
+
+    std::expected<void, Error> operator()(std::uint16_t tile, std::uint32_t tile_address,
+                                          std::uint32_t host_offset, std::uint32_t bytes,
+                                          std::vector<HostTransfer>& transfers) {
+        if (const auto planned = morv_exchange::plan_host_to_tile_ranges_into(
+                chunks_, tile, tile_address, host_offset, bytes);
+            !planned) {
+            return std::unexpected(Error::exchange(planned.error()));
+        }
+        for (const morv_exchange::HostChunkRange& chunk : chunks_) {
+            transfers.push_back({.direction = HostDirection::ToTile,
+                                 .physical_tile = tile,
+                                 .tile_address = chunk.tile_address,
+                                 .host_offset = chunk.host_offset,
+                                 .bytes = chunk.bytes});
+        }
+        return {};
+    }
+
+private:
+    std::vector<morv_exchange::HostChunkRange> chunks_;
+};
+
+// Output data moves as one ToHost transfer per slice; the exchange layer only confirms that the
+// slice plans, in constant time, so its packets are neither listed nor counted.
+struct CarryToHost {
+    static constexpr HostDirection DIRECTION = HostDirection::ToHost;
+    static constexpr LayoutSide SIDE = LayoutSide::Output;
+
+    std::expected<void, Error> operator()(std::uint16_t tile, std::uint32_t tile_address,
+                                          std::uint32_t host_offset, std::uint32_t bytes,
+                                          std::vector<HostTransfer>& transfers) const {
+        if (const auto plans =
+                morv_exchange::check_tile_to_host(tile, tile_address, host_offset, bytes);
+            !plans) {
+            return std::unexpected(Error::exchange(plans.error()));
+        }
+        transfers.push_back({.direction = HostDirection::ToHost,
+                             .physical_tile = tile,
+                             .tile_address = tile_address,
+                             .host_offset = host_offset,
+                             .bytes = bytes});
+        return {};
+    }
+};
+
+// Whether the builder checks a slice's host and stream positions as it lays the slice out, or
+// knows that they fit: its binding's area fits in 32 bits of host offset (side_extent made sure of
+// that), so every slice's start, end and size do; and the binding's image ends within 64 bits of
+// stream, so every slice's stream positions do. Only a binding whose image passes the end of the
+// stream, which the builder refuses after its slices, has its slices checked.
+enum class Positions : bool { Checked, Known };
+
+// x + y when `positions` knows that it fits, else x + y or no value when it does not.
+template <Positions positions, std::unsigned_integral T>
+constexpr std::optional<T> position_sum(T x, T y) noexcept {
+    if constexpr (positions == Positions::Known) {
+        return x + y;
+    } else {
+        return morv_exchange::checked_add(x, y);
+    }
+}
+
+// value in 32 bits when `positions` knows that it fits, else value or no value when it does not.
+template <Positions positions>
+constexpr std::optional<std::uint32_t> position_narrow(std::uint64_t value) noexcept {
+    if constexpr (positions == Positions::Known) {
+        return static_cast<std::uint32_t>(value);
+    } else {
+        return morv_exchange::checked_narrow<std::uint32_t>(value);
+    }
+}
+
+// Cuts one slice of a binding whose area begins at `page_base` and whose image begins at stream
+// position `stream_cursor` into host slices, and appends the transfers that `carry` gives it. The
+// checks work on plain optional values, and a refusal is made only where a rule is broken: the
+// loop over slices keeps its values in registers.
+template <Positions positions, typename Carry>
+std::expected<void, LayoutRefusal>
+lay_out_slice(const RegionSlice& slice, std::uint32_t page_base, std::uint64_t stream_cursor,
+              Carry& carry, std::vector<HostSlice>& slices, std::vector<HostTransfer>& transfers) {
+    // A start past 64 bits is as far out of the 32-bit host range as one that does not narrow.
+    const std::optional<std::uint64_t> start =
+        position_sum<positions>(std::uint64_t{page_base}, slice.file_offset);
+    const std::optional<std::uint32_t> host_offset =
+        start ? position_narrow<positions>(*start) : std::nullopt;
+    if (!host_offset) {
+        return refuse(LayoutRule::SliceStart, slice.file_offset, Error::integer_conversion());
+    }
+    const std::optional<std::uint64_t> stream_offset =
+        position_sum<positions>(stream_cursor, slice.file_offset);
+    if (!stream_offset) {
+        return refuse(LayoutRule::StreamPosition, slice.file_offset,
+                      Error::fixed(HOST_FILE_OFFSET_OVERFLOW));
+    }
+    if (auto appended = cut_host_slices(slices, *host_offset, *stream_offset, slice.size,
+                                        morv_exchange::HOST_PAGE_BYTES);
+        !appended) {
+        return appended;
+    }
+    // The tile before the size: a slice with both wrong reports its tile.
+    const std::optional<std::uint16_t> tile =
+        morv_exchange::checked_narrow<std::uint16_t>(slice.tile);
+    if (!tile) {
+        return refuse(LayoutRule::Tile, slice.tile, Error::integer_conversion());
+    }
+    const std::optional<std::uint32_t> bytes = position_narrow<positions>(slice.size);
+    if (!bytes) {
+        return refuse(LayoutRule::Size, slice.size, Error::integer_conversion());
+    }
+    if (auto carried = carry(*tile, slice.tile_address, *host_offset, *bytes, transfers);
+        !carried) {
+        return refuse_transfer(LayoutRule::Transfer, *bytes, carried.error(),
+                               HostTransfer{.direction = Carry::DIRECTION,
+                                            .physical_tile = *tile,
+                                            .tile_address = slice.tile_address,
+                                            .host_offset = *host_offset,
+                                            .bytes = *bytes});
+    }
+    return {};
+}
+
+// Notes that binding `binding` of `side`, whose image starts at `stream_start` in the side's
+// stream, serves the side's host slices before `slices_end` that no earlier binding serves, and
+// its transfers [transfers_begin, transfers_end). Out of line, so that the loop over bindings of a
+// layout that notes nothing keeps only the test of `notes`.
+[[gnu::noinline]] void note_binding(LayoutBindings& notes, LayoutSide side, std::size_t binding,
+                                    std::uint64_t stream_start, std::size_t slices_end,
+                                    std::size_t transfers_begin, std::size_t transfers_end) {
+    const bool input = side == LayoutSide::Input;
+    (input ? notes.input_stream_starts : notes.output_stream_starts).push_back(stream_start);
+    (input ? notes.input_slices : notes.output_slices).resize(slices_end, binding);
+    std::vector<std::optional<std::size_t>>& transfers =
+        input ? notes.input_transfers : notes.output_transfers;
+    // The command reads before the binding's transfers serve no binding.
+    transfers.resize(transfers_begin, std::nullopt);
+    transfers.resize(transfers_end, binding);
+}
+
+// Lays one side's bindings out from HOST_DATA_START, in list order, appending their host slices
+// and their transfers. `stream_overflow` names the side's stream in the error of a stream position
+// past 64 bits. Flattened so that the work on each slice, cutting it at page boundaries (by a
+// constant page size) and appending to the lists included, is inlined into the loop over slices: a
+// tenth of the layout's time otherwise. Kept out of its caller, one function per side, which the
+// input side's loop runs measurably faster as.
+template <typename Carry>
+[[gnu::flatten, gnu::noinline]] std::expected<void, LayoutRefusal>
+lay_out_side(std::span<const Binding> bindings, std::span<const BindingArea> areas, Carry carry,
+             StaticText stream_overflow, std::vector<HostSlice>& slices,
+             std::vector<HostTransfer>& transfers, LayoutBindings* notes) {
+    std::uint64_t stream_cursor = 0;
+    for (std::size_t index = 0; index < bindings.size(); ++index) {
+        const Binding& binding = bindings[index];
+        const BindingArea& area = areas[index];
+        const std::size_t transfers_begin = transfers.size();
+        auto lay_out_slices = [&]<Positions positions>() -> std::expected<void, LayoutRefusal> {
+            const std::span<const RegionSlice> region_slices = binding.slices;
+            for (std::size_t slice = 0; slice < region_slices.size(); ++slice) {
+                if (auto laid = lay_out_slice<positions>(region_slices[slice], area.base,
+                                                         stream_cursor, carry, slices, transfers);
+                    !laid) {
+                    laid.error().slice = slice;
+                    laid.error().region_slice = region_slices[slice];
+                    laid.error().binding = index;
+                    return laid;
+                }
+            }
+            return {};
+        };
+        const std::optional<std::uint64_t> next_stream_cursor =
+            morv_exchange::checked_add(stream_cursor, area.size);
+        if (auto laid = next_stream_cursor
+                            ? lay_out_slices.template operator()<Positions::Known>()
+                            : lay_out_slices.template operator()<Positions::Checked>();
+            !laid) {
+            return laid;
+        }
+        if (notes != nullptr) {
+            note_binding(*notes, Carry::SIDE, index, stream_cursor, slices.size(), transfers_begin,
+                         transfers.size());
+        }
+        if (!next_stream_cursor) {
+            auto refusal =
+                refuse(LayoutRule::StreamEnd, stream_cursor, Error::fixed(stream_overflow));
+            refusal.error().binding = index;
+            return refusal;
+        }
+        stream_cursor = *next_stream_cursor;
+    }
+    return {};
+}
+
+} // namespace
+
+std::expected<void, LayoutRefusal> lay_out_inputs(std::span<const Binding> bindings,
+                                                  std::span<const BindingArea> areas,
+                                                  std::vector<HostSlice>& slices,
+                                                  std::vector<HostTransfer>& transfers,
+                                                  LayoutBindings* notes) {
+    return lay_out_side(bindings, areas, CarryToTile{}, HOST_INPUT_SIZE_OVERFLOW, slices, transfers,
+                        notes);
+}
+
+std::expected<void, LayoutRefusal> lay_out_outputs(std::span<const Binding> bindings,
+                                                   std::span<const BindingArea> areas,
+                                                   std::vector<HostSlice>& slices,
+                                                   std::vector<HostTransfer>& transfers,
+                                                   LayoutBindings* notes) {
+    return lay_out_side(bindings, areas, CarryToHost{}, HOST_OUTPUT_SIZE_OVERFLOW, slices,
+                        transfers, notes);
+}
+
+} // namespace morv_runtime
