@@ -102,12 +102,12 @@ std::expected<HostLayout, LayoutDiagnosis> build_layout(const ExecutableGraph& g
     // The command word travels in one short packet, which cannot name a host offset from
     // 0x20000000 up: a layout whose command page lies that high could never be run.
     const HostTransfer command_read = command_read_transfer(command_host_offset);
-    if (const auto confirmed = morv_exchange::count_host_to_tile_chunks(
+    if (const auto confirmed = morv_exchange::count_host_to_tile_chunks_diagnosed(
             command_read.physical_tile, command_read.tile_address, command_read.host_offset,
             command_read.bytes);
         !confirmed) {
         return shared(refuse_transfer(LayoutRule::CommandPage, command_host_offset,
-                                      Error::exchange(confirmed.error()), command_read));
+                                      confirmed.error(), command_read));
     }
 
     std::vector<HostSlice> input_slices;

@@ -7,19 +7,12 @@
 
 namespace morv_runtime {
 
-std::optional<morv_exchange::Diagnosis> exchange_refusal(const HostTransfer& transfer) {
-    return transfer.direction == HostDirection::ToHost
-               ? morv_exchange::diagnose_tile_to_host(transfer.physical_tile, transfer.tile_address,
-                                                      transfer.host_offset, transfer.bytes)
-               : morv_exchange::diagnose_host_to_tile(transfer.physical_tile, transfer.tile_address,
-                                                      transfer.host_offset, transfer.bytes);
-}
-
-std::unexpected<LayoutRefusal> refuse_transfer(LayoutRule rule, std::uint64_t value, Error error,
+std::unexpected<LayoutRefusal> refuse_transfer(LayoutRule rule, std::uint64_t value,
+                                               const morv_exchange::Diagnosis& exchange,
                                                const HostTransfer& transfer) {
-    std::unexpected<LayoutRefusal> refusal = refuse(rule, value, error);
+    std::unexpected<LayoutRefusal> refusal = refuse(rule, value, Error::exchange(exchange.error));
     refusal.error().transfer = transfer;
-    refusal.error().exchange = exchange_refusal(transfer);
+    refusal.error().exchange = exchange;
     return refusal;
 }
 

@@ -51,16 +51,11 @@ static_assert(std::is_trivially_copyable_v<LayoutRefusal>);
                                          .exchange = std::nullopt});
 }
 
-// The exchange layer's own diagnosis of `transfer`, which it refused: the builder plans a command
-// read and an input slice as the host-to-tile planner does, and confirms an output slice as the
-// tile-to-host planner does, so the diagnosis names the same first failure.
-[[nodiscard]] std::optional<morv_exchange::Diagnosis>
-exchange_refusal(const HostTransfer& transfer);
-
-// The refusal of `transfer`, which the exchange layer refused with `error`: `rule` broken by
-// `value`, the transfer, and the exchange layer's diagnosis of it.
+// The refusal of `transfer`, which the exchange layer refused as `exchange` says: `rule` broken by
+// `value`, the transfer, the exchange layer's error and its diagnosis, from the run that refused.
 [[nodiscard, gnu::cold]] std::unexpected<LayoutRefusal>
-refuse_transfer(LayoutRule rule, std::uint64_t value, Error error, const HostTransfer& transfer);
+refuse_transfer(LayoutRule rule, std::uint64_t value, const morv_exchange::Diagnosis& exchange,
+                const HostTransfer& transfer);
 
 // The diagnosis of `refusal`, which came up from laying out `bindings`, the graph's `side` (Shared
 // for what the sides share): placed on that side, with the name of the binding at fault.

@@ -29,13 +29,13 @@ public:
     static constexpr HostDirection DIRECTION = HostDirection::ToTile;
     static constexpr LayoutSide SIDE = LayoutSide::Input;
 
-    std::expected<void, Error> operator()(std::uint16_t tile, std::uint32_t tile_address,
-                                          std::uint32_t host_offset, std::uint32_t bytes,
-                                          std::vector<HostTransfer>& transfers) {
-        if (const auto planned = morv_exchange::plan_host_to_tile_ranges_into(
+    std::expected<void, morv_exchange::Diagnosis>
+    operator()(std::uint16_t tile, std::uint32_t tile_address, std::uint32_t host_offset,
+               std::uint32_t bytes, std::vector<HostTransfer>& transfers) {
+        if (const auto planned = morv_exchange::plan_host_to_tile_ranges_into_diagnosed(
                 chunks_, tile, tile_address, host_offset, bytes);
             !planned) {
-            return std::unexpected(Error::exchange(planned.error()));
+            return planned;
         }
         for (const morv_exchange::HostChunkRange& chunk : chunks_) {
             transfers.push_back({.direction = HostDirection::ToTile,
@@ -57,13 +57,13 @@ struct CarryToHost {
     static constexpr HostDirection DIRECTION = HostDirection::ToHost;
     static constexpr LayoutSide SIDE = LayoutSide::Output;
 
-    std::expected<void, Error> operator()(std::uint16_t tile, std::uint32_t tile_address,
-                                          std::uint32_t host_offset, std::uint32_t bytes,
-                                          std::vector<HostTransfer>& transfers) const {
+    std::expected<void, morv_exchange::Diagnosis>
+    operator()(std::uint16_t tile, std::uint32_t tile_address, std::uint32_t host_offset,
+               std::uint32_t bytes, std::vector<HostTransfer>& transfers) const {
         if (const auto plans =
-                morv_exchange::check_tile_to_host(tile, tile_address, host_offset, bytes);
+                morv_exchange::check_tile_to_host_diagnosed(tile, tile_address, host_offset, bytes);
             !plans) {
-            return std::unexpected(Error::exchange(plans.error()));
+            return plans;
         }
         transfers.push_back({.direction = HostDirection::ToHost,
                              .physical_tile = tile,
