@@ -282,7 +282,7 @@ void bind_functions(py::module_& m) {
     m.def(
         "build_host_layout",
         [](const mr::ExecutableGraph& graph) {
-            auto layout = mr::lay_out_host(graph);
+            auto layout = mr::build_host_layout_diagnosed(graph);
             if (!layout) {
                 raise(layout_error(layout.error().error, layout.error()));
             }

@@ -73,7 +73,7 @@ LaidOutGraph::transfers(LayoutSide side) const noexcept {
 
 std::expected<LaidOutGraph, morv_runtime::LayoutDiagnosis>
 LaidOutGraph::lay_out(const morv_runtime::ExecutableGraph& graph) {
-    auto laid_out = morv_runtime::lay_out_host_with_bindings(graph);
+    auto laid_out = morv_runtime::build_host_layout_with_bindings_diagnosed(graph);
     if (!laid_out) {
         return std::unexpected(std::move(laid_out.error()));
     }

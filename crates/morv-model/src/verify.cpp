@@ -129,7 +129,7 @@ std::expected<BuiltPrograms, VerifyError> build_programs(const ExecutableGraph& 
                                                          const ProgramPlacement& placement,
                                                          const Progress& progress) {
     progress.tell(VerifyStep::LayOut, 0);
-    auto layout = morv_runtime::lay_out_host(graph);
+    auto layout = morv_runtime::build_host_layout_diagnosed(graph);
     if (!layout) {
         const Error error = layout.error().error;
         return std::unexpected(VerifyError{
