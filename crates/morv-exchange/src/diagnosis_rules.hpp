@@ -26,30 +26,18 @@ struct BrokenRule {
     std::uint64_t limit;
 };
 
-// What the refusing operation returns when `rule` breaks.
+// What the refusing operation returns when `rule` breaks: the error its row of the table names.
 [[nodiscard]] constexpr ExchangeError error_of(DiagnosisRule rule) noexcept {
-    using enum DiagnosisRule;
+    constexpr ExchangeError host_packet = ExchangeError::host_packet();
+    constexpr ExchangeError send_operand = SEND_OPERAND_ERROR;
     switch (rule) {
-    case ZeroBytes:
-    case BytesAlignment:
-    case TileAddressAlignment:
-    case HostOffsetAlignment:
-    case TileRange:
-    case WindowStart:
-    case WindowGrid:
-    case WindowEnd:
-    case SizeClass:
-    case ShortHostOffset:
-    case TileAddressWraps:
-    case HostOffsetWraps:
-    case PacketCount:
-    case PacketAddressAlignment:
-        return ExchangeError::host_packet();
-    case XreqAddressWraps:
-    case SendReach:
-        return SEND_OPERAND_ERROR;
+#define MORV_DIAGNOSIS_RULE(name, place, error)                                                    \
+    case DiagnosisRule::name:                                                                      \
+        return error;
+#include <morv/exchange/diagnosis_rules.def>
+#undef MORV_DIAGNOSIS_RULE
     }
-    // Only the rule functions make rules, each one of the enumerators above.
+    // Only the rule functions make rules, each one of the rows above.
     std::unreachable();
 }
 

@@ -38,28 +38,13 @@ void write_place(std::ostream& out, const Diagnosis& diagnosis) {
         write_item(out, send->item, send->chunk);
         return;
     }
-    using enum DiagnosisRule;
     switch (diagnosis.rule) {
-    case ZeroBytes:
-    case BytesAlignment:
-    case TileAddressAlignment:
-    case HostOffsetAlignment:
-        out << "transfer";
+#define MORV_DIAGNOSIS_RULE(name, place, error)                                                    \
+    case DiagnosisRule::name:                                                                      \
+        out << #place;                                                                             \
         return;
-    case TileRange:
-    case WindowStart:
-    case WindowGrid:
-    case WindowEnd:
-    case SizeClass:
-    case ShortHostOffset:
-    case TileAddressWraps:
-    case HostOffsetWraps:
-    case PacketCount:
-    case PacketAddressAlignment:
-    case XreqAddressWraps:
-    case SendReach:
-        out << "program";
-        return;
+#include <morv/exchange/diagnosis_rules.def>
+#undef MORV_DIAGNOSIS_RULE
     }
 }
 
@@ -107,9 +92,13 @@ void write_rule(std::ostream& out, const Diagnosis& diagnosis) {
         return;
     case DiagnosisRule::SizeClass:
         out << "no packet size admits " << as_decimal(value)
-            << " bytes at this host offset: a short packet moves 4 to 60 bytes in steps of 4 "
-               "from a multiple of 4, a long packet 64 to 1024 bytes in steps of 64 from a "
-               "multiple of 64";
+            << " bytes at this host offset: a short packet moves "
+            << as_decimal(SHORT_PACKET_UNIT_BYTES) << " to " << as_decimal(SHORT_PACKET_MAX_BYTES)
+            << " bytes in steps of " << as_decimal(SHORT_PACKET_UNIT_BYTES)
+            << " from a multiple of " << as_decimal(SHORT_PACKET_UNIT_BYTES) << ", a long packet "
+            << as_decimal(LONG_PACKET_UNIT_BYTES) << " to " << as_decimal(LONG_PACKET_MAX_BYTES)
+            << " bytes in steps of " << as_decimal(LONG_PACKET_UNIT_BYTES) << " from a multiple of "
+            << as_decimal(LONG_PACKET_UNIT_BYTES);
         return;
     case DiagnosisRule::ShortHostOffset:
         out << "host offset " << as_hex(value) << " is past " << as_hex(limit)
@@ -144,38 +133,11 @@ void write_rule(std::ostream& out, const Diagnosis& diagnosis) {
 
 std::ostream& operator<<(std::ostream& out, DiagnosisRule rule) {
     switch (rule) {
-    case DiagnosisRule::ZeroBytes:
-        return out << "ZeroBytes";
-    case DiagnosisRule::BytesAlignment:
-        return out << "BytesAlignment";
-    case DiagnosisRule::TileAddressAlignment:
-        return out << "TileAddressAlignment";
-    case DiagnosisRule::HostOffsetAlignment:
-        return out << "HostOffsetAlignment";
-    case DiagnosisRule::TileRange:
-        return out << "TileRange";
-    case DiagnosisRule::WindowStart:
-        return out << "WindowStart";
-    case DiagnosisRule::WindowGrid:
-        return out << "WindowGrid";
-    case DiagnosisRule::WindowEnd:
-        return out << "WindowEnd";
-    case DiagnosisRule::SizeClass:
-        return out << "SizeClass";
-    case DiagnosisRule::ShortHostOffset:
-        return out << "ShortHostOffset";
-    case DiagnosisRule::TileAddressWraps:
-        return out << "TileAddressWraps";
-    case DiagnosisRule::HostOffsetWraps:
-        return out << "HostOffsetWraps";
-    case DiagnosisRule::PacketCount:
-        return out << "PacketCount";
-    case DiagnosisRule::PacketAddressAlignment:
-        return out << "PacketAddressAlignment";
-    case DiagnosisRule::XreqAddressWraps:
-        return out << "XreqAddressWraps";
-    case DiagnosisRule::SendReach:
-        return out << "SendReach";
+#define MORV_DIAGNOSIS_RULE(name, place, error)                                                    \
+    case DiagnosisRule::name:                                                                      \
+        return out << #name;
+#include <morv/exchange/diagnosis_rules.def>
+#undef MORV_DIAGNOSIS_RULE
     }
     // A byte that names no enumerator: show the byte.
     out << "DiagnosisRule(";
