@@ -30,6 +30,9 @@ struct BrokenRule {
 [[nodiscard]] constexpr ExchangeError error_of(DiagnosisRule rule) noexcept {
     constexpr ExchangeError host_packet = ExchangeError::host_packet();
     constexpr ExchangeError send_operand = SEND_OPERAND_ERROR;
+    // A case a row, not a lookup table: the compiler joins the cases of one error and, where a
+    // caller's rules all share one, folds the switch away (a table costs the packet builders 5 to
+    // 20 percent).
     switch (rule) {
 #define MORV_DIAGNOSIS_RULE(name, place, error)                                                    \
     case DiagnosisRule::name:                                                                      \

@@ -511,7 +511,7 @@ TEST(Diagnosis, RulesKeepTheirValuesAndPrintTheirNames) {
                                           "PacketAddressAlignment",
                                           "XreqAddressWraps",
                                           "SendReach"};
-    for (std::uint8_t value = 0; value < std::size(names); ++value) {
+    for (std::size_t value = 0; value < std::size(names); ++value) {
         std::ostringstream out;
         out << static_cast<DiagnosisRule>(value);
         EXPECT_EQ(out.str(), names[value]);
