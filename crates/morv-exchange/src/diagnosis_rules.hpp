@@ -27,20 +27,31 @@ struct BrokenRule {
 };
 
 // What the refusing operation returns when `rule` breaks: the error its row of the table names.
+// Each error's rows are one run of case labels before one return, the shape that the compiler
+// inlines and folds away where a caller's rules share one error; a switch of a case a row is left
+// a call in the program assemblers, and a lookup table costs the packet builders up to a fifth.
 [[nodiscard]] constexpr ExchangeError error_of(DiagnosisRule rule) noexcept {
-    constexpr ExchangeError host_packet = ExchangeError::host_packet();
-    constexpr ExchangeError send_operand = SEND_OPERAND_ERROR;
-    // A case a row, not a lookup table: the compiler joins the cases of one error and, where a
-    // caller's rules all share one, folds the switch away (a table costs the packet builders 5 to
-    // 20 percent).
+#define MORV_DIAGNOSIS_RULE(name, place, error) MORV_RULE_OF_##error(name)
+#define MORV_RULE_LABEL(name) case DiagnosisRule::name:
+#define MORV_RULE_NO_LABEL(name)
     switch (rule) {
-#define MORV_DIAGNOSIS_RULE(name, place, error)                                                    \
-    case DiagnosisRule::name:                                                                      \
-        return error;
+#define MORV_RULE_OF_host_packet MORV_RULE_LABEL
+#define MORV_RULE_OF_send_operand MORV_RULE_NO_LABEL
 #include <morv/exchange/diagnosis_rules.def>
-#undef MORV_DIAGNOSIS_RULE
+        return ExchangeError::host_packet();
+#undef MORV_RULE_OF_host_packet
+#undef MORV_RULE_OF_send_operand
+#define MORV_RULE_OF_host_packet MORV_RULE_NO_LABEL
+#define MORV_RULE_OF_send_operand MORV_RULE_LABEL
+#include <morv/exchange/diagnosis_rules.def>
+        return SEND_OPERAND_ERROR;
+#undef MORV_RULE_OF_host_packet
+#undef MORV_RULE_OF_send_operand
     }
-    // Only the rule functions make rules, each one of the rows above.
+#undef MORV_RULE_NO_LABEL
+#undef MORV_RULE_LABEL
+#undef MORV_DIAGNOSIS_RULE
+    // Only the rule functions make rules, each one of the rows.
     std::unreachable();
 }
 

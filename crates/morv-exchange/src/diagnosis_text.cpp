@@ -5,7 +5,9 @@
 #include <morv/exchange/diagnosis.hpp>
 #include <morv/exchange/packet_rules.hpp>
 
+#include <iterator>
 #include <ostream>
+#include <string_view>
 #include <utility>
 
 namespace morv_exchange {
@@ -38,13 +40,14 @@ void write_place(std::ostream& out, const Diagnosis& diagnosis) {
         write_item(out, send->item, send->chunk);
         return;
     }
-    switch (diagnosis.rule) {
-#define MORV_DIAGNOSIS_RULE(name, place, error)                                                    \
-    case DiagnosisRule::name:                                                                      \
-        out << #place;                                                                             \
-        return;
+    // The place word of each row, in the rules' order; a byte that names no rule names no place.
+    static constexpr std::string_view places[] = {
+#define MORV_DIAGNOSIS_RULE(name, place, error) #place,
 #include <morv/exchange/diagnosis_rules.def>
 #undef MORV_DIAGNOSIS_RULE
+    };
+    if (const auto index = std::to_underlying(diagnosis.rule); index < std::size(places)) {
+        out << places[index];
     }
 }
 
