@@ -37,6 +37,15 @@ set(DOXYGEN_SHOW_INCLUDE_FILES YES)
 set(DOXYGEN_SORT_MEMBER_DOCS NO)
 # Doxygen knows the standard library's templates, so it can place the std::hash specialisation.
 set(DOXYGEN_BUILTIN_STL_SUPPORT YES)
+# An enum made from a .def table (DiagnosisRule) lists its enumerators with their comments: the
+# filter writes the table into the header, Doxygen expands the table's row macro and no other, and
+# leaves the macro itself out of the reference.
+set(DOXYGEN_FILTER_PATTERNS
+    "*.hpp=${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/scripts/doxygen-inline-tables.py")
+set(DOXYGEN_MACRO_EXPANSION YES)
+set(DOXYGEN_EXPAND_ONLY_PREDEF YES)
+set(DOXYGEN_EXPAND_AS_DEFINED MORV_DIAGNOSIS_RULE)
+set(DOXYGEN_EXCLUDE_SYMBOLS MORV_DIAGNOSIS_RULE)
 
 set(morv_doc_inputs "${MORV_VERSION_HEADER_DIR}")
 get_property(morv_modules GLOBAL PROPERTY MORV_MODULES)

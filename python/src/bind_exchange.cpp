@@ -58,22 +58,11 @@ void bind_enums(py::module_& m) {
 
     using Rule = me::DiagnosisRule;
     bind_enum<Rule>(m, "DiagnosisRule", "The rule a refused transfer broke.",
-                    {{"ZeroBytes", Rule::ZeroBytes},
-                     {"BytesAlignment", Rule::BytesAlignment},
-                     {"TileAddressAlignment", Rule::TileAddressAlignment},
-                     {"HostOffsetAlignment", Rule::HostOffsetAlignment},
-                     {"TileRange", Rule::TileRange},
-                     {"WindowStart", Rule::WindowStart},
-                     {"WindowGrid", Rule::WindowGrid},
-                     {"WindowEnd", Rule::WindowEnd},
-                     {"SizeClass", Rule::SizeClass},
-                     {"ShortHostOffset", Rule::ShortHostOffset},
-                     {"TileAddressWraps", Rule::TileAddressWraps},
-                     {"HostOffsetWraps", Rule::HostOffsetWraps},
-                     {"PacketCount", Rule::PacketCount},
-                     {"PacketAddressAlignment", Rule::PacketAddressAlignment},
-                     {"XreqAddressWraps", Rule::XreqAddressWraps},
-                     {"SendReach", Rule::SendReach}});
+                    {
+#define MORV_DIAGNOSIS_RULE(name, place, error) {#name, Rule::name},
+#include <morv/exchange/diagnosis_rules.def>
+#undef MORV_DIAGNOSIS_RULE
+                    });
 
     bind_enum<me::PacketRole>(m, "PacketRole", "The part a diagnosed packet plays.",
                               {{"Chunk", me::PacketRole::Chunk},
@@ -256,6 +245,12 @@ void bind_records(py::module_& m) {
         .finish(Repr::Fields);
 }
 
+// A plan's docstring, with its direction's largest packet; pybind11 keeps its own copy.
+std::string plan_doc(const char* direction, std::uint32_t max_packet_bytes) {
+    return std::string(direction) + ", in packets of at most " + std::to_string(max_packet_bytes)
+           + " bytes.";
+}
+
 void bind_functions(py::module_& m) {
     m.def(
         "plan_host_to_tile",
@@ -265,7 +260,7 @@ void bind_functions(py::module_& m) {
                 me::plan_host_to_tile_diagnosed(tile, tile_address, host_offset, bytes));
         },
         "physical_tile"_a, "tile_address"_a, "host_offset"_a, "bytes"_a,
-        "Host memory into tile memory, in packets of at most 1024 bytes.");
+        plan_doc("Host memory into tile memory", me::HOST_TO_TILE_MAX_PACKET_BYTES).c_str());
     m.def(
         "plan_tile_to_host",
         [](std::uint16_t tile, std::uint32_t tile_address, std::uint32_t host_offset,
@@ -274,7 +269,7 @@ void bind_functions(py::module_& m) {
                 me::plan_tile_to_host_diagnosed(tile, tile_address, host_offset, bytes));
         },
         "physical_tile"_a, "tile_address"_a, "host_offset"_a, "bytes"_a,
-        "Tile memory into host memory, in packets of at most 256 bytes.");
+        plan_doc("Tile memory into host memory", me::TILE_TO_HOST_MAX_PACKET_BYTES).c_str());
 
     m.def(
         "assemble_host_to_tile_program",

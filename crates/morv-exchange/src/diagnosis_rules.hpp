@@ -26,30 +26,32 @@ struct BrokenRule {
     std::uint64_t limit;
 };
 
-// What the refusing operation returns when `rule` breaks.
+// What the refusing operation returns when `rule` breaks: the error its row of the table names.
+// Each error's rows are one run of case labels before one return, the shape that the compiler
+// inlines and folds away where a caller's rules share one error; a switch of a case a row is left
+// a call in the program assemblers, and a lookup table costs the packet builders up to a fifth.
 [[nodiscard]] constexpr ExchangeError error_of(DiagnosisRule rule) noexcept {
-    using enum DiagnosisRule;
+#define MORV_DIAGNOSIS_RULE(name, place, error) MORV_RULE_OF_##error(name)
+#define MORV_RULE_LABEL(name) case DiagnosisRule::name:
+#define MORV_RULE_NO_LABEL(name)
     switch (rule) {
-    case ZeroBytes:
-    case BytesAlignment:
-    case TileAddressAlignment:
-    case HostOffsetAlignment:
-    case TileRange:
-    case WindowStart:
-    case WindowGrid:
-    case WindowEnd:
-    case SizeClass:
-    case ShortHostOffset:
-    case TileAddressWraps:
-    case HostOffsetWraps:
-    case PacketCount:
-    case PacketAddressAlignment:
+#define MORV_RULE_OF_host_packet MORV_RULE_LABEL
+#define MORV_RULE_OF_send_operand MORV_RULE_NO_LABEL
+#include <morv/exchange/diagnosis_rules.def>
         return ExchangeError::host_packet();
-    case XreqAddressWraps:
-    case SendReach:
+#undef MORV_RULE_OF_host_packet
+#undef MORV_RULE_OF_send_operand
+#define MORV_RULE_OF_host_packet MORV_RULE_NO_LABEL
+#define MORV_RULE_OF_send_operand MORV_RULE_LABEL
+#include <morv/exchange/diagnosis_rules.def>
         return SEND_OPERAND_ERROR;
+#undef MORV_RULE_OF_host_packet
+#undef MORV_RULE_OF_send_operand
     }
-    // Only the rule functions make rules, each one of the enumerators above.
+#undef MORV_RULE_NO_LABEL
+#undef MORV_RULE_LABEL
+#undef MORV_DIAGNOSIS_RULE
+    // Only the rule functions make rules, each one of the rows.
     std::unreachable();
 }
 

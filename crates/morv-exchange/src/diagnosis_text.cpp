@@ -5,7 +5,9 @@
 #include <morv/exchange/diagnosis.hpp>
 #include <morv/exchange/packet_rules.hpp>
 
+#include <iterator>
 #include <ostream>
+#include <string_view>
 #include <utility>
 
 namespace morv_exchange {
@@ -38,28 +40,14 @@ void write_place(std::ostream& out, const Diagnosis& diagnosis) {
         write_item(out, send->item, send->chunk);
         return;
     }
-    using enum DiagnosisRule;
-    switch (diagnosis.rule) {
-    case ZeroBytes:
-    case BytesAlignment:
-    case TileAddressAlignment:
-    case HostOffsetAlignment:
-        out << "transfer";
-        return;
-    case TileRange:
-    case WindowStart:
-    case WindowGrid:
-    case WindowEnd:
-    case SizeClass:
-    case ShortHostOffset:
-    case TileAddressWraps:
-    case HostOffsetWraps:
-    case PacketCount:
-    case PacketAddressAlignment:
-    case XreqAddressWraps:
-    case SendReach:
-        out << "program";
-        return;
+    // The place word of each row, in the rules' order; a byte that names no rule names no place.
+    static constexpr std::string_view places[] = {
+#define MORV_DIAGNOSIS_RULE(name, place, error) #place,
+#include <morv/exchange/diagnosis_rules.def>
+#undef MORV_DIAGNOSIS_RULE
+    };
+    if (const auto index = std::to_underlying(diagnosis.rule); index < std::size(places)) {
+        out << places[index];
     }
 }
 
@@ -107,9 +95,13 @@ void write_rule(std::ostream& out, const Diagnosis& diagnosis) {
         return;
     case DiagnosisRule::SizeClass:
         out << "no packet size admits " << as_decimal(value)
-            << " bytes at this host offset: a short packet moves 4 to 60 bytes in steps of 4 "
-               "from a multiple of 4, a long packet 64 to 1024 bytes in steps of 64 from a "
-               "multiple of 64";
+            << " bytes at this host offset: a short packet moves "
+            << as_decimal(SHORT_PACKET_UNIT_BYTES) << " to " << as_decimal(SHORT_PACKET_MAX_BYTES)
+            << " bytes in steps of " << as_decimal(SHORT_PACKET_UNIT_BYTES)
+            << " from a multiple of " << as_decimal(SHORT_PACKET_UNIT_BYTES) << ", a long packet "
+            << as_decimal(LONG_PACKET_UNIT_BYTES) << " to " << as_decimal(LONG_PACKET_MAX_BYTES)
+            << " bytes in steps of " << as_decimal(LONG_PACKET_UNIT_BYTES) << " from a multiple of "
+            << as_decimal(LONG_PACKET_UNIT_BYTES);
         return;
     case DiagnosisRule::ShortHostOffset:
         out << "host offset " << as_hex(value) << " is past " << as_hex(limit)
@@ -144,38 +136,11 @@ void write_rule(std::ostream& out, const Diagnosis& diagnosis) {
 
 std::ostream& operator<<(std::ostream& out, DiagnosisRule rule) {
     switch (rule) {
-    case DiagnosisRule::ZeroBytes:
-        return out << "ZeroBytes";
-    case DiagnosisRule::BytesAlignment:
-        return out << "BytesAlignment";
-    case DiagnosisRule::TileAddressAlignment:
-        return out << "TileAddressAlignment";
-    case DiagnosisRule::HostOffsetAlignment:
-        return out << "HostOffsetAlignment";
-    case DiagnosisRule::TileRange:
-        return out << "TileRange";
-    case DiagnosisRule::WindowStart:
-        return out << "WindowStart";
-    case DiagnosisRule::WindowGrid:
-        return out << "WindowGrid";
-    case DiagnosisRule::WindowEnd:
-        return out << "WindowEnd";
-    case DiagnosisRule::SizeClass:
-        return out << "SizeClass";
-    case DiagnosisRule::ShortHostOffset:
-        return out << "ShortHostOffset";
-    case DiagnosisRule::TileAddressWraps:
-        return out << "TileAddressWraps";
-    case DiagnosisRule::HostOffsetWraps:
-        return out << "HostOffsetWraps";
-    case DiagnosisRule::PacketCount:
-        return out << "PacketCount";
-    case DiagnosisRule::PacketAddressAlignment:
-        return out << "PacketAddressAlignment";
-    case DiagnosisRule::XreqAddressWraps:
-        return out << "XreqAddressWraps";
-    case DiagnosisRule::SendReach:
-        return out << "SendReach";
+#define MORV_DIAGNOSIS_RULE(name, place, error)                                                    \
+    case DiagnosisRule::name:                                                                      \
+        return out << #name;
+#include <morv/exchange/diagnosis_rules.def>
+#undef MORV_DIAGNOSIS_RULE
     }
     // A byte that names no enumerator: show the byte.
     out << "DiagnosisRule(";

@@ -9,6 +9,7 @@
 
 #include <morv/exchange/packet_rules.hpp>
 
+#include <bit>
 #include <cstdint>
 #include <optional>
 
@@ -87,17 +88,17 @@ static_assert(address_length::mask == covered_bits<host_units, length_units>());
 } // namespace header_word1
 
 // Size classes. A short packet moves 1 to 15 units of 4 bytes; a long packet 1 to 16 units of 64
-// bytes, 16 units written as length 0.
-inline constexpr unsigned SHORT_UNIT_SHIFT = 2;
-inline constexpr unsigned LONG_UNIT_SHIFT = 6;
-inline constexpr std::uint32_t SHORT_UNIT_BYTES = 1U << SHORT_UNIT_SHIFT;
-inline constexpr std::uint32_t LONG_UNIT_BYTES = 1U << LONG_UNIT_SHIFT;
-inline constexpr std::uint32_t SHORT_MAX_BYTES = header_word1::length_units::max
-                                                 << SHORT_UNIT_SHIFT;
-inline constexpr std::uint32_t LONG_MAX_BYTES = (header_word1::length_units::max + 1)
-                                                << LONG_UNIT_SHIFT;
-static_assert(SHORT_UNIT_BYTES == 4 && SHORT_MAX_BYTES == 60);
-static_assert(LONG_UNIT_BYTES == 64 && LONG_MAX_BYTES == 1024);
+// bytes, 16 units written as length 0. The public limits are what the length field holds.
+inline constexpr std::uint32_t SHORT_UNIT_BYTES = SHORT_PACKET_UNIT_BYTES;
+inline constexpr std::uint32_t LONG_UNIT_BYTES = LONG_PACKET_UNIT_BYTES;
+static_assert(std::has_single_bit(SHORT_UNIT_BYTES) && std::has_single_bit(LONG_UNIT_BYTES));
+// A count of trailing zeros of a 32-bit word is 0 to 32, never negative.
+inline constexpr auto SHORT_UNIT_SHIFT = static_cast<unsigned>(std::countr_zero(SHORT_UNIT_BYTES));
+inline constexpr auto LONG_UNIT_SHIFT = static_cast<unsigned>(std::countr_zero(LONG_UNIT_BYTES));
+inline constexpr std::uint32_t SHORT_MAX_BYTES = SHORT_PACKET_MAX_BYTES;
+inline constexpr std::uint32_t LONG_MAX_BYTES = LONG_PACKET_MAX_BYTES;
+static_assert(SHORT_MAX_BYTES == header_word1::length_units::max << SHORT_UNIT_SHIFT);
+static_assert(LONG_MAX_BYTES == (header_word1::length_units::max + 1) << LONG_UNIT_SHIFT);
 
 [[nodiscard]] constexpr unsigned unit_shift(HostPacketSize size) noexcept {
     return size == HostPacketSize::Short ? SHORT_UNIT_SHIFT : LONG_UNIT_SHIFT;

@@ -37,7 +37,7 @@ inline std::uint32_t short_address_length(std::uint32_t host_offset, std::uint32
 }
 
 struct HostToTile {
-    static constexpr std::uint32_t long_max_bytes = 1024;
+    static constexpr std::uint32_t long_max_bytes = HOST_TO_TILE_MAX_PACKET_BYTES;
     static constexpr std::uint32_t tile_alignment = HOST_PACKET_ALIGNMENT;
     // Every chunk handed on has a header, so it starts on one of the window's 512 units of 32
     // bytes, and the chunks of a plan start at increasing tile addresses.
@@ -172,7 +172,7 @@ struct HostToTileAdmitted {
 };
 
 struct TileToHost {
-    static constexpr std::uint32_t long_max_bytes = 256;
+    static constexpr std::uint32_t long_max_bytes = TILE_TO_HOST_MAX_PACKET_BYTES;
     static constexpr std::uint32_t tile_alignment = 4;
     // No window limits the source side; planned_chunk_bound alone keeps the list within the
     // size of the largest plan.

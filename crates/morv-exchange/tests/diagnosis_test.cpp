@@ -575,6 +575,35 @@ TEST(Diagnosis, SaysInPlainWordsWhatWasWrong) {
               "program: the transfer takes 2 packets; a host-to-tile program fetches exactly 1");
 }
 
+// The rules' values are fixed, so a row added to the table anywhere but at its end, or two rows
+// swapped, shows here; each prints its own name, and a byte past them prints as a number.
+TEST(Diagnosis, RulesKeepTheirValuesAndPrintTheirNames) {
+    constexpr std::string_view names[] = {"ZeroBytes",
+                                          "BytesAlignment",
+                                          "TileAddressAlignment",
+                                          "HostOffsetAlignment",
+                                          "TileRange",
+                                          "WindowStart",
+                                          "WindowGrid",
+                                          "WindowEnd",
+                                          "SizeClass",
+                                          "ShortHostOffset",
+                                          "TileAddressWraps",
+                                          "HostOffsetWraps",
+                                          "PacketCount",
+                                          "PacketAddressAlignment",
+                                          "XreqAddressWraps",
+                                          "SendReach"};
+    for (std::size_t value = 0; value < std::size(names); ++value) {
+        std::ostringstream out;
+        out << static_cast<DiagnosisRule>(value);
+        EXPECT_EQ(out.str(), names[value]);
+    }
+    std::ostringstream past;
+    past << std::hex << static_cast<DiagnosisRule>(std::size(names));
+    EXPECT_EQ(past.str(), "DiagnosisRule(16)");
+}
+
 // The rule a diagnosis names, restated with the numbers written out: its value breaks it.
 void expect_value_breaks_rule(const Diagnosis& d, const Arguments& a) {
     const auto packet = d.packet.value_or(DiagnosedPacket{});

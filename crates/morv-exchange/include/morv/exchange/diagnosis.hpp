@@ -19,29 +19,13 @@
 
 namespace morv_exchange {
 
+// The enumerators, their order and their documentation come from the table of rules.
+#define MORV_DIAGNOSIS_RULE(name, place, error) name,
 /// What `value` is and what `limit` bounds it to, per rule.
 enum class DiagnosisRule : std::uint8_t {
-    // The transfer's own arguments, tested before any packet.
-    ZeroBytes,            ///< byte count 0; limit 4, the grid of byte counts
-    BytesAlignment,       ///< byte count; limit 4, the multiple it must be
-    TileAddressAlignment, ///< tile address; limit 32 (host to tile) or 4 (tile to host)
-    HostOffsetAlignment,  ///< host offset; limit 4
-    // One packet's header.
-    TileRange,       ///< physical tile; limit 4095, the highest a header names
-    WindowStart,     ///< tile address; limit 0x50000, where the exchange window starts
-    WindowGrid,      ///< tile address; limit 32, the window's unit
-    WindowEnd,       ///< tile address; limit 0x54000, where the window ends
-    SizeClass,       ///< byte count, that no size class admits at the packet's host offset; limit 0
-    ShortHostOffset, ///< host offset; limit 0x1FFFFFFC, the last a short packet names
-    // Moving on past a chunk.
-    TileAddressWraps, ///< the tile address after the chunk; limit 0xFFFFFFFF
-    HostOffsetWraps,  ///< the host offset after the chunk; limit 0xFFFFFFFF
-    // A program's own checks.
-    PacketCount,            ///< packets the transfer plans to; limit 1, all a host read fetches
-    PacketAddressAlignment, ///< packet address; limit 8
-    XreqAddressWraps,       ///< header count that puts the xreq pair past 32 bits; limit 0xFFFFFFFF
-    SendReach,              ///< tile address of the first word a send names; limit 0x100000
+#include <morv/exchange/diagnosis_rules.def>
 };
+#undef MORV_DIAGNOSIS_RULE
 
 /// The enumerator's name, e.g. "WindowGrid".
 std::ostream& operator<<(std::ostream& out, DiagnosisRule rule);

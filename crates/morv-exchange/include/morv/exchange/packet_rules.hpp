@@ -27,6 +27,21 @@ inline constexpr std::uint16_t HOST_TILE_MAX = 0xFFF;
 /// The size in bytes of the host's command word, which a command read's one packet fetches.
 inline constexpr std::uint32_t COMMAND_WORD_BYTES = 4;
 
+/// A short packet moves a non-zero multiple of this many bytes from a host offset that is a
+/// multiple of it: the unit its header counts in.
+inline constexpr std::uint32_t SHORT_PACKET_UNIT_BYTES = 4;
+/// The most a short packet moves: 15 units.
+inline constexpr std::uint32_t SHORT_PACKET_MAX_BYTES = 60;
+/// A long packet moves a non-zero multiple of this many bytes from a host offset that is a
+/// multiple of it: the unit its header counts in.
+inline constexpr std::uint32_t LONG_PACKET_UNIT_BYTES = 64;
+/// The most a long packet moves: 16 units.
+inline constexpr std::uint32_t LONG_PACKET_MAX_BYTES = 1024;
+/// The largest packet of a host-to-tile plan: the largest long packet.
+inline constexpr std::uint32_t HOST_TO_TILE_MAX_PACKET_BYTES = LONG_PACKET_MAX_BYTES;
+/// The largest packet of a tile-to-host plan.
+inline constexpr std::uint32_t TILE_TO_HOST_MAX_PACKET_BYTES = 256;
+
 /// The two size classes of a host packet.
 enum class HostPacketSize : std::uint8_t {
     Short = 0, ///< 4 to 60 bytes in steps of 4 from a host offset that is a multiple of 4
