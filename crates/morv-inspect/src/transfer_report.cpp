@@ -8,6 +8,7 @@
 #include <morv/exchange/diagnosis.hpp>
 #include <morv/exchange/disassembly.hpp>
 #include <morv/exchange/header_decoding.hpp>
+#include <morv/exchange/packet_rules.hpp>
 #include <morv/exchange/transfer_plan.hpp>
 #include <morv/runtime/host_program.hpp>
 
@@ -75,8 +76,10 @@ bool print_plan(std::ostream& out, const ChosenTransfer& chosen) {
         print_refusal(out, plan.error().error, plan.error().exchange);
         return false;
     }
-    out << "Host packets: " << plan->size()
-        << (to_host ? " (at most 256 bytes each)\n" : " (at most 1024 bytes each)\n");
+    out << "Host packets: " << plan->size() << " (at most "
+        << decimal(to_host ? morv_exchange::TILE_TO_HOST_MAX_PACKET_BYTES
+                           : morv_exchange::HOST_TO_TILE_MAX_PACKET_BYTES)
+        << " bytes each)\n";
     TextTable table({{"#", TextTable::Align::Right},
                      {"TILE ADDRESS", TextTable::Align::Left},
                      {"HOST OFFSET", TextTable::Align::Left},
