@@ -221,22 +221,34 @@ static_assert(HOST_PAGE_BYTES % HostToTile::long_max_bytes == 0
               && HOST_PAGE_BYTES % TileToHost::long_max_bytes == 0);
 
 // The transfer's own arguments, tested before any packet in this order: a byte count that is not
-// zero and a multiple of 4, a tile address on the direction's grid, a host offset on 4 bytes.
+// zero and a multiple of 4, a tile address on the direction's grid, a host offset on 4 bytes. The
+// rule they break, if any.
+template <typename Direction>
+[[nodiscard]] constexpr std::optional<BrokenRule>
+transfer_rule(std::uint32_t tile_address, std::uint32_t host_offset, std::uint32_t bytes) noexcept {
+    if (bytes == 0) {
+        return BrokenRule{DiagnosisRule::ZeroBytes, bytes, TRANSFER_ALIGNMENT};
+    }
+    if (bytes % TRANSFER_ALIGNMENT != 0) {
+        return BrokenRule{DiagnosisRule::BytesAlignment, bytes, TRANSFER_ALIGNMENT};
+    }
+    if (tile_address % Direction::tile_alignment != 0) {
+        return BrokenRule{DiagnosisRule::TileAddressAlignment, tile_address,
+                          Direction::tile_alignment};
+    }
+    if (host_offset % TRANSFER_ALIGNMENT != 0) {
+        return BrokenRule{DiagnosisRule::HostOffsetAlignment, host_offset, TRANSFER_ALIGNMENT};
+    }
+    return std::nullopt;
+}
+
+// The transfer's own arguments pass, or the refusal of the rule they break.
 template <typename Direction>
 [[nodiscard]] constexpr std::expected<void, Diagnosis>
 admits_transfer(std::uint32_t tile_address, std::uint32_t host_offset, std::uint32_t bytes) {
-    if (bytes == 0) {
-        return refuse({DiagnosisRule::ZeroBytes, bytes, TRANSFER_ALIGNMENT});
-    }
-    if (bytes % TRANSFER_ALIGNMENT != 0) {
-        return refuse({DiagnosisRule::BytesAlignment, bytes, TRANSFER_ALIGNMENT});
-    }
-    if (tile_address % Direction::tile_alignment != 0) {
-        return refuse(
-            {DiagnosisRule::TileAddressAlignment, tile_address, Direction::tile_alignment});
-    }
-    if (host_offset % TRANSFER_ALIGNMENT != 0) {
-        return refuse({DiagnosisRule::HostOffsetAlignment, host_offset, TRANSFER_ALIGNMENT});
+    if (const std::optional<BrokenRule> broken =
+            transfer_rule<Direction>(tile_address, host_offset, bytes)) {
+        return refuse(*broken);
     }
     return {};
 }

@@ -189,76 +189,19 @@ std::optional<std::size_t> source_room(std::uint32_t tile_address, std::uint32_t
     return planned_chunk_bound(host_offset, bytes, chunk_max);
 }
 
-// What checking the source side's sends found: the chunks planned, and the first send out of
-// reach, the closing one included.
-struct CheckedSends {
-    std::size_t chunks;
-    std::optional<SendFault> fault;
-};
-
-// The plan of a transfer whose words are not written, its sends checked: its chunks are handed on
-// with headers nobody reads, so a transfer of millions of chunks that no program can send is
-// refused about as fast as it is counted. Out of line, with a writer of its own, so that the
-// writing loop's writer never has its address taken and stays in registers.
-[[gnu::noinline, gnu::flatten]] std::expected<CheckedSends, Diagnosis>
-check_source_sends(std::uint32_t packet_address, std::size_t first_position,
-                   std::uint32_t tile_address, std::uint32_t host_offset, std::uint32_t bytes,
-                   const TileToHost& packet) {
-    SourceWriter checker(packet_address, first_position, std::nullopt);
-    if (auto planned = plan_host_transfer(tile_address, host_offset, bytes, packet,
-                                          [&checker](const HostTransferChunk& chunk) {
-                                              checker.take_sends(chunk.tile_address, chunk.bytes);
-                                          });
-        !planned) {
-        return std::unexpected(planned.error());
-    }
-    const std::size_t chunks = checker.chunks();
-    return CheckedSends{.chunks = chunks, .fault = checker.close()};
-}
-
 enum class SourceForm : std::uint8_t {
     Complete, // the coordinator's words, then the source's
     Source,   // the source's words alone
 };
 
-// assemble_tile_to_host_program (Complete) and assemble_tile_to_host_source_program (Source). The
-// transfer is planned once: each chunk's header and sends are written, or only checked when a send
-// is out of reach whatever the plan, as the plan hands it on. The checks, in order: the plan; the
-// packet area's grid and, Complete, the xreq pair's address and send; every send of the source in
-// word order; the closing packet's header. A run that yields only the verdict writes no word.
-std::expected<TileToHostProgram, Diagnosis>
-tile_to_host_program(SourceForm form, std::uint16_t physical_tile, std::uint32_t tile_address,
-                     std::uint32_t host_offset, std::uint32_t bytes, std::uint32_t packet_address,
-                     std::uint32_t dummy_tile_address, Yield yield) {
-    if (auto admitted = admits_transfer<TileToHost>(tile_address, host_offset, bytes); !admitted) {
-        return std::unexpected(admitted.error());
-    }
-    const std::size_t first_position = form == SourceForm::Complete ? COORDINATOR_WORDS : 0;
-    const std::optional<std::size_t> room =
-        yield == Yield::Program ? source_room(tile_address, host_offset, bytes, packet_address)
-                                : std::nullopt;
-    SourceWriter source(packet_address, first_position, room);
-    const TileToHost packet{physical_tile};
-    std::size_t chunks = 0;
-    // Without room the sends are checked apart, the closing one too, and their fault kept here.
-    std::optional<SendFault> unsent;
-    if (room) {
-        if (auto planned = plan_host_transfer(
-                tile_address, host_offset, bytes, packet,
-                [&source](const HostTransferChunk& chunk) { source.take(chunk); });
-            !planned) {
-            return std::unexpected(planned.error());
-        }
-        chunks = source.chunks();
-    } else {
-        auto checked = check_source_sends(packet_address, first_position, tile_address, host_offset,
-                                          bytes, packet);
-        if (!checked) {
-            return std::unexpected(checked.error());
-        }
-        chunks = checked->chunks;
-        unsent = checked->fault;
-    }
+// The checks of a tile-to-host program after its plan of `chunks` chunks, in order: the packet
+// area's grid and, Complete, the xreq pair's address and send; `unsent`, the first send of the
+// source out of reach, the closing one included; the closing packet's header. Gives the
+// coordinator's send, for the complete form.
+std::expected<std::optional<std::uint32_t>, Diagnosis>
+check_after_plan(SourceForm form, std::uint32_t packet_address, std::size_t chunks,
+                 const std::optional<SendFault>& unsent, std::uint16_t physical_tile,
+                 std::uint32_t dummy_tile_address) {
     std::optional<std::uint32_t> coordinator_send;
     if (form == SourceForm::Complete) {
         const auto send = xreq_send(packet_address, chunks);
@@ -269,8 +212,8 @@ tile_to_host_program(SourceForm form, std::uint16_t physical_tile, std::uint32_t
     } else if (const auto broken = packet_area_rule(packet_address)) {
         return refuse(*broken);
     }
-    if (const std::optional<SendFault> fault = room ? source.close() : unsent) {
-        return refuse(fault->broken, std::nullopt, fault->send);
+    if (unsent) {
+        return refuse(unsent->broken, std::nullopt, unsent->send);
     }
     BrokenRule broken{};
     if (!check_zero_byte_read(physical_tile, dummy_tile_address,
@@ -281,16 +224,102 @@ tile_to_host_program(SourceForm form, std::uint16_t physical_tile, std::uint32_t
                                               .host_offset = 0,
                                               .bytes = 0});
     }
-    if (yield == Yield::VerdictOnly) {
-        return TileToHostProgram{};
+    return coordinator_send;
+}
+
+// The checks of a tile-to-host program whose words are not written, all of them, in their order:
+// for the verdict alone, and for a transfer with a send out of reach whatever the plan. Its chunks
+// are handed on with headers nobody reads, so a transfer of millions of chunks that no program
+// can send is refused about as fast as it is counted. Out of line, apart from the writing loop.
+[[gnu::noinline, gnu::flatten]] std::expected<void, Diagnosis>
+check_tile_to_host_program(SourceForm form, std::uint16_t physical_tile, std::uint32_t tile_address,
+                           std::uint32_t host_offset, std::uint32_t bytes,
+                           std::uint32_t packet_address, std::uint32_t dummy_tile_address) {
+    const TileToHost packet{physical_tile};
+    std::size_t chunks = 0;
+    std::optional<SendFault> unsent;
+    // Every data send starts below the transfer's end, and every header send, the closing one
+    // included, at or below the closing pair, which the plan's bound on its chunks places: where
+    // both lie within reach, so does every send, and the plan is only counted.
+    const std::uint64_t closing_bound =
+        std::uint64_t{packet_address}
+        + (std::uint64_t{PACKET_PAIR_BYTES}
+           * planned_chunk_bound(host_offset, bytes, TileToHost::long_max_bytes));
+    if (std::uint64_t{tile_address} + bytes <= SEND_REACH && closing_bound < SEND_REACH) {
+        if (auto planned = plan_host_transfer(tile_address, host_offset, bytes, packet,
+                                              [&chunks](const HostTransferChunk&) { ++chunks; });
+            !planned) {
+            return std::unexpected(planned.error());
+        }
+    } else {
+        const std::size_t first_position = form == SourceForm::Complete ? COORDINATOR_WORDS : 0;
+        SourceWriter checker(packet_address, first_position, std::nullopt);
+        if (auto planned = plan_host_transfer(tile_address, host_offset, bytes, packet,
+                                              [&checker](const HostTransferChunk& chunk) {
+                                                  checker.take_sends(chunk.tile_address,
+                                                                     chunk.bytes);
+                                              });
+            !planned) {
+            return std::unexpected(planned.error());
+        }
+        chunks = checker.chunks();
+        unsent = checker.close();
+    }
+    if (auto checked = check_after_plan(form, packet_address, chunks, unsent, physical_tile,
+                                        dummy_tile_address);
+        !checked) {
+        return std::unexpected(checked.error());
+    }
+    return {};
+}
+
+// assemble_tile_to_host_program (Complete) and assemble_tile_to_host_source_program (Source). The
+// transfer is planned once, each chunk's header and sends written as the plan hands it on, and
+// checked in order: the plan, then check_after_plan's checks. A run that yields only the verdict,
+// or that has a send out of reach whatever the plan, writes no word: check_tile_to_host_program
+// makes the same checks.
+std::expected<TileToHostProgram, Diagnosis>
+tile_to_host_program(SourceForm form, std::uint16_t physical_tile, std::uint32_t tile_address,
+                     std::uint32_t host_offset, std::uint32_t bytes, std::uint32_t packet_address,
+                     std::uint32_t dummy_tile_address, Yield yield) {
+    if (auto admitted = admits_transfer<TileToHost>(tile_address, host_offset, bytes); !admitted) {
+        return std::unexpected(admitted.error());
+    }
+    const std::optional<std::size_t> room =
+        source_room(tile_address, host_offset, bytes, packet_address);
+    if (yield == Yield::VerdictOnly || !room) {
+        if (auto checked =
+                check_tile_to_host_program(form, physical_tile, tile_address, host_offset, bytes,
+                                           packet_address, dummy_tile_address);
+            !checked) {
+            return std::unexpected(checked.error());
+        }
+        if (yield == Yield::VerdictOnly) {
+            return TileToHostProgram{};
+        }
+    }
+    const std::size_t first_position = form == SourceForm::Complete ? COORDINATOR_WORDS : 0;
+    // A transfer without room has a send out of reach, refused above; were one to pass, its words
+    // are written all the same, into a list that grows.
+    SourceWriter source(packet_address, first_position, room.value_or(0));
+    if (auto planned =
+            plan_host_transfer(tile_address, host_offset, bytes, TileToHost{physical_tile},
+                               [&source](const HostTransferChunk& chunk) { source.take(chunk); });
+        !planned) {
+        return std::unexpected(planned.error());
+    }
+    const auto coordinator_send = check_after_plan(
+        form, packet_address, source.chunks(), source.close(), physical_tile, dummy_tile_address);
+    if (!coordinator_send) {
+        return std::unexpected(coordinator_send.error());
     }
     const HostPacketHeader closing = zero_byte_read_header(physical_tile, dummy_tile_address);
     std::vector<std::uint32_t>& instructions = source.instructions();
     std::vector<std::uint32_t>& packet_words = source.packet_words();
     packet_words.push_back(closing.word0);
     packet_words.push_back(closing.word1);
-    if (coordinator_send) {
-        const auto coordinator = coordinator_words(*coordinator_send);
+    if (*coordinator_send) {
+        const auto coordinator = coordinator_words(**coordinator_send);
         std::ranges::copy(coordinator, instructions.begin());
         packet_words.push_back(XREQ_WORD0);
         packet_words.push_back(XREQ_WORD1);

@@ -151,15 +151,16 @@ count_tile_to_host_chunks_diagnosed(std::uint16_t physical_tile, std::uint32_t t
     return count_chunks(TileToHost{physical_tile}, tile_address, host_offset, bytes);
 }
 
-[[gnu::flatten]] std::expected<void, Diagnosis>
-check_tile_to_host_diagnosed(std::uint16_t physical_tile, std::uint32_t tile_address,
-                             std::uint32_t host_offset, std::uint32_t bytes) noexcept {
+std::expected<void, Diagnosis> check_tile_to_host_diagnosed(std::uint16_t physical_tile,
+                                                            std::uint32_t tile_address,
+                                                            std::uint32_t host_offset,
+                                                            std::uint32_t bytes) noexcept {
     // Every packet of a transfer that passes its own checks, from a tile that headers name, and
     // that ends at or below the last host offset a short packet can name, has a header: a long
     // packet's always fits, a short packet's fits when it starts at or below
     // LAST_SHORT_HOST_OFFSET, and neither address can pass 32 bits. Any other transfer is counted
     // by the planning loop, which decides and names the rule it breaks.
-    if (admits_transfer<TileToHost>(tile_address, host_offset, bytes) && is_host_tile(physical_tile)
+    if (!transfer_rule<TileToHost>(tile_address, host_offset, bytes) && is_host_tile(physical_tile)
         && std::uint64_t{tile_address} + bytes <= std::numeric_limits<std::uint32_t>::max()
         && std::uint64_t{host_offset} + bytes <= std::uint64_t{LAST_SHORT_HOST_OFFSET} + 4) {
         return {};
@@ -219,9 +220,10 @@ count_tile_to_host_chunks(std::uint16_t physical_tile, std::uint32_t tile_addres
     return narrowed(count_chunks(TileToHost{physical_tile}, tile_address, host_offset, bytes));
 }
 
-[[gnu::flatten]] std::expected<void, ExchangeError>
-check_tile_to_host(std::uint16_t physical_tile, std::uint32_t tile_address,
-                   std::uint32_t host_offset, std::uint32_t bytes) noexcept {
+std::expected<void, ExchangeError> check_tile_to_host(std::uint16_t physical_tile,
+                                                      std::uint32_t tile_address,
+                                                      std::uint32_t host_offset,
+                                                      std::uint32_t bytes) noexcept {
     return narrowed(check_tile_to_host_diagnosed(physical_tile, tile_address, host_offset, bytes));
 }
 

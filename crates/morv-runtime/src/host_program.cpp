@@ -63,51 +63,104 @@ struct Addresses {
     std::uint32_t zero_read;
 };
 
+// The exchange assembler that plays a role for a transfer of a direction.
+enum class Assembler : std::uint8_t {
+    CommandRead, // the command word lands at the command address
+    HostToTile,
+    TileToHost,  // the complete program
+    Coordinator, // knows the transfer only by its number of packet headers
+    Source,
+    None, // the role does not fit the direction, or a byte names neither
+};
+
 // The one choice of exchange assembler by direction and role.
-std::expected<TileToHostProgram, TransferDiagnosis>
-assemble(const HostTransfer& transfer, HostProgramRole role, Addresses at, Yield yield) {
-    switch (transfer.direction) {
+constexpr Assembler assembler_for(HostDirection direction, HostProgramRole role) noexcept {
+    switch (direction) {
     case HostDirection::CommandRead:
-        if (role != HostProgramRole::Complete) {
-            return role_mismatch();
-        }
-        // The command word lands at the command address; the transfer's own tile address and
-        // byte count play no part.
-        return passed_on(morv_exchange::assemble_host_command_read_program_diagnosed(
-            at.packet, at.command, transfer.host_offset, yield));
+        return role == HostProgramRole::Complete ? Assembler::CommandRead : Assembler::None;
     case HostDirection::ToTile:
-        if (role != HostProgramRole::Complete) {
-            return role_mismatch();
-        }
-        return passed_on(morv_exchange::assemble_host_to_tile_program_diagnosed(
-            transfer.physical_tile, transfer.tile_address, transfer.host_offset, transfer.bytes,
-            at.packet, yield));
+        return role == HostProgramRole::Complete ? Assembler::HostToTile : Assembler::None;
     case HostDirection::ToHost:
         switch (role) {
         case HostProgramRole::Complete:
-            return passed_on(morv_exchange::assemble_tile_to_host_program_diagnosed(
-                transfer.physical_tile, transfer.tile_address, transfer.host_offset, transfer.bytes,
-                at.packet, at.zero_read, yield));
-        case HostProgramRole::Coordinator: {
-            // The coordinator knows the transfer only by its number of packet headers. Counting
-            // runs the planner's own loop, so it refuses exactly as planning would.
-            const auto header_count = count_transfer_packets_diagnosed(transfer);
-            if (!header_count) {
-                return std::unexpected(header_count.error());
-            }
-            return passed_on(morv_exchange::assemble_tile_to_host_coordinator_program_diagnosed(
-                at.packet, *header_count, yield));
-        }
+            return Assembler::TileToHost;
+        case HostProgramRole::Coordinator:
+            return Assembler::Coordinator;
         case HostProgramRole::Source:
-            return passed_on(morv_exchange::assemble_tile_to_host_source_program_diagnosed(
-                transfer.physical_tile, transfer.tile_address, transfer.host_offset, transfer.bytes,
-                at.packet, at.zero_read, yield));
+            return Assembler::Source;
         }
-        // A byte that names no role: no program fits it.
-        return role_mismatch();
+        return Assembler::None;
     }
-    // A byte that names no direction: no role fits it.
+    return Assembler::None;
+}
+
+// The coordinator's header count: counting runs the planner's own loop, so it refuses exactly as
+// planning would.
+std::expected<std::size_t, morv_exchange::Diagnosis> header_count(const HostTransfer& t) noexcept {
+    return morv_exchange::count_tile_to_host_chunks_diagnosed(t.physical_tile, t.tile_address,
+                                                              t.host_offset, t.bytes);
+}
+
+std::expected<TileToHostProgram, TransferDiagnosis>
+assemble(const HostTransfer& t, HostProgramRole role, Addresses at, Yield yield) {
+    // A command read's own tile address and byte count play no part.
+    switch (assembler_for(t.direction, role)) {
+    case Assembler::CommandRead:
+        return passed_on(morv_exchange::assemble_host_command_read_program_diagnosed(
+            at.packet, at.command, t.host_offset, yield));
+    case Assembler::HostToTile:
+        return passed_on(morv_exchange::assemble_host_to_tile_program_diagnosed(
+            t.physical_tile, t.tile_address, t.host_offset, t.bytes, at.packet, yield));
+    case Assembler::TileToHost:
+        return passed_on(morv_exchange::assemble_tile_to_host_program_diagnosed(
+            t.physical_tile, t.tile_address, t.host_offset, t.bytes, at.packet, at.zero_read,
+            yield));
+    case Assembler::Coordinator: {
+        const auto headers = header_count(t);
+        if (!headers) {
+            return std::unexpected(refused_by_exchange(headers.error()));
+        }
+        return passed_on(morv_exchange::assemble_tile_to_host_coordinator_program_diagnosed(
+            at.packet, *headers, yield));
+    }
+    case Assembler::Source:
+        return passed_on(morv_exchange::assemble_tile_to_host_source_program_diagnosed(
+            t.physical_tile, t.tile_address, t.host_offset, t.bytes, at.packet, at.zero_read,
+            yield));
+    case Assembler::None:
+        break;
+    }
     return role_mismatch();
+}
+
+// The why alone of the same choice, from the exchange layer's runs that build no word; none for a
+// role that does not fit, whose error is the whole story.
+std::optional<morv_exchange::Diagnosis> why_refused(const HostTransfer& t, HostProgramRole role,
+                                                    Addresses at) {
+    switch (assembler_for(t.direction, role)) {
+    case Assembler::CommandRead:
+        return morv_exchange::diagnose_host_command_read_program(at.packet, at.command,
+                                                                 t.host_offset);
+    case Assembler::HostToTile:
+        return morv_exchange::diagnose_host_to_tile_program(t.physical_tile, t.tile_address,
+                                                            t.host_offset, t.bytes, at.packet);
+    case Assembler::TileToHost:
+        return morv_exchange::diagnose_tile_to_host_program(
+            t.physical_tile, t.tile_address, t.host_offset, t.bytes, at.packet, at.zero_read);
+    case Assembler::Coordinator: {
+        const auto headers = header_count(t);
+        if (!headers) {
+            return headers.error();
+        }
+        return morv_exchange::diagnose_tile_to_host_coordinator_program(at.packet, *headers);
+    }
+    case Assembler::Source:
+        return morv_exchange::diagnose_tile_to_host_source_program(
+            t.physical_tile, t.tile_address, t.host_offset, t.bytes, at.packet, at.zero_read);
+    case Assembler::None:
+        break;
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -157,16 +210,15 @@ std::optional<morv_exchange::Diagnosis> diagnose_host_program(const HostTransfer
                                                               std::uint32_t packet_address,
                                                               std::uint32_t command_address,
                                                               std::uint32_t zero_read_address) {
-    auto program = assemble_host_program_diagnosed(transfer, role, packet_address, command_address,
-                                                   zero_read_address, Yield::VerdictOnly);
-    return program ? std::nullopt : program.error().exchange;
+    return why_refused(transfer, role, {packet_address, command_address, zero_read_address});
 }
 
 std::optional<morv_exchange::Diagnosis> diagnose_host_program(const HostTransfer& transfer,
                                                               HostProgramRole role,
                                                               const ProgramPlacement& placement) {
-    auto program = assemble_host_program_diagnosed(transfer, role, placement, Yield::VerdictOnly);
-    return program ? std::nullopt : program.error().exchange;
+    return why_refused(
+        transfer, role,
+        {placement.packet_address, ProgramPlacement::command_address, placement.zero_read_address});
 }
 
 namespace {
@@ -212,9 +264,10 @@ std::expected<std::uint64_t, Error> host_program_area_bytes(const HostTransfer& 
     case HostDirection::ToTile:
         return READ_PROGRAM_AREA;
     case HostDirection::ToHost: {
-        const auto chunks = count_transfer_packets_diagnosed(transfer);
+        const auto chunks = morv_exchange::count_tile_to_host_chunks(
+            transfer.physical_tile, transfer.tile_address, transfer.host_offset, transfer.bytes);
         if (!chunks) {
-            return std::unexpected(chunks.error().error);
+            return std::unexpected(Error::exchange(chunks.error()));
         }
         // A header of two words per packet, the closing packet and the xreq pair; a transfer of
         // at most 2^32 bytes has at most 2^30 packets, so the sum stays far inside 64 bits.

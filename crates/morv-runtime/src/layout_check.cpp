@@ -112,16 +112,13 @@ private:
             graph_, layout_, side, [&](std::size_t index, std::optional<BindingSlice> origin) {
                 const HostTransfer& transfer = transfers[index];
                 // The checks alone, in one run: a passing program builds no word.
-                const auto assembled =
-                    assemble_host_program_diagnosed(transfer, HostProgramRole::Complete, placement_,
-                                                    morv_exchange::Yield::VerdictOnly);
-                if (assembled || !assembled.error().exchange) {
+                const std::optional<morv_exchange::Diagnosis> exchange =
+                    diagnose_host_program(transfer, HostProgramRole::Complete, placement_);
+                if (!exchange) {
                     return;
                 }
-                const std::optional<morv_exchange::Diagnosis>& exchange =
-                    assembled.error().exchange;
                 ProgramDiagnosis program = placed_program(graph_, side, index, transfer, origin);
-                program.error = assembled.error().error;
+                program.error = Error::exchange(exchange->error);
                 const bool reach = exchange->rule == morv_exchange::DiagnosisRule::SendReach;
                 program.exchange = exchange;
                 const std::uint64_t begin = transfer.direction == HostDirection::CommandRead
