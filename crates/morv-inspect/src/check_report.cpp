@@ -94,12 +94,13 @@ std::vector<TileRange> tile_ranges(const LaidOutGraph& graph, std::uint16_t tile
     for (const LayoutSide side : BINDING_SIDES) {
         if (const auto area =
                 morv_runtime::packet_words_on(graph.layout(), side, tile, placement)) {
-            ranges.push_back({.begin = area->begin,
-                              .end = area->end,
-                              .side = side,
-                              .holds = "packet words of the " + std::string(side_name(side))
-                                       + " programs (largest: " + std::string(side_name(side))
-                                       + " transfer " + decimal(area->transfer) + ")"});
+            ranges.push_back(
+                {.begin = area->begin,
+                 .end = area->end,
+                 .side = side,
+                 .holds = "packet words of the " + std::string(morv_runtime::side_word(side))
+                          + " programs (largest: " + std::string(morv_runtime::side_word(side))
+                          + " transfer " + decimal(area->transfer) + ")"});
         }
         const auto& bindings = graph.bindings(side);
         for (std::size_t b = 0; b < bindings.size(); ++b) {
@@ -129,8 +130,8 @@ void print_tile_map(std::ostream& out, const LaidOutGraph& graph, std::uint16_t 
                     const ProgramPlacement& placement) {
     TextTable table({{"BYTES", Align::Left}, {"SIDE", Align::Left}, {"HOLDS", Align::Left}});
     for (const TileRange& range : tile_ranges(graph, tile, placement)) {
-        table.add_row(
-            {bytes(range.begin, range.end), std::string(side_name(range.side)), range.holds});
+        table.add_row({bytes(range.begin, range.end),
+                       std::string(morv_runtime::side_word(range.side)), range.holds});
     }
     out << '\n' << "Tile " << tile << ", where bytes would be lost: its memory in address order\n";
     table.print(out);
@@ -176,7 +177,7 @@ nlohmann::json number_json(std::uint64_t value, bool address) {
 nlohmann::json program_json(const morv_runtime::ProgramDiagnosis& program) {
     using nlohmann::json;
     json entry = {{"text", text_of(program)},
-                  {"side", side_name(program.side)},
+                  {"side", morv_runtime::side_word(program.side)},
                   {"transfer", program.transfer},
                   {"role", role_name(program.role)},
                   {"error", program.error ? json(text_of(*program.error)) : json(nullptr)},
@@ -216,7 +217,8 @@ void print_findings(std::ostream& out, const LayoutCheck& check,
     TextTable table(std::move(columns));
     for (const LayoutFinding& finding : check.findings) {
         table.add_row(
-            {text_of(finding.severity), text_of(finding.rule), std::string(side_name(finding.side)),
+            {text_of(finding.severity), text_of(finding.rule),
+             std::string(morv_runtime::side_word(finding.side)),
              finding.binding ? decimal(*finding.binding) + " \"" + finding.binding_name + '"' : "-",
              finding.slice ? decimal(*finding.slice) : "-", decimal(finding.tile),
              bytes(finding.begin, finding.end), text_of(finding.other), program_text(finding)});
@@ -246,7 +248,7 @@ nlohmann::json findings_json(const LayoutCheck& check) {
         json entry = {
             {"rule", text_of(finding.rule)},
             {"severity", text_of(finding.severity)},
-            {"side", side_name(finding.side)},
+            {"side", morv_runtime::side_word(finding.side)},
             {"binding", optional_number(finding.binding)},
             {"binding_name", finding.binding ? json(finding.binding_name) : json(nullptr)},
             {"slice", optional_number(finding.slice)},
@@ -255,7 +257,7 @@ nlohmann::json findings_json(const LayoutCheck& check) {
             {"end", hex(finding.end)},
             {"other",
              {{"kind", text_of(other.kind)},
-              {"side", side_name(other.side)},
+              {"side", morv_runtime::side_word(other.side)},
               {"binding", optional_number(other.binding)},
               {"binding_name", other.binding ? json(other.binding_name) : json(nullptr)},
               {"slice", optional_number(other.slice)},

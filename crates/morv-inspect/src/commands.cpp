@@ -117,7 +117,8 @@ std::expected<ChosenTransfer, int> choose_transfer(const Options& options) {
     if (index >= transfers.size()) {
         return std::unexpected(bad_input(option + " " + std::to_string(index) + ": the layout has "
                                          + std::to_string(transfers.size()) + " "
-                                         + std::string(side_name(side)) + " transfers"));
+                                         + std::string(morv_runtime::side_word(side))
+                                         + " transfers"));
     }
     // The owner is a binding's name, or "(command word)" already in parentheses.
     std::string owner = laid_out.transfer_owner(side, index);
@@ -125,7 +126,7 @@ std::expected<ChosenTransfer, int> choose_transfer(const Options& options) {
         owner = '(' + owner + ')';
     }
     return ChosenTransfer{.transfer = transfers[index],
-                          .name = std::string(side_name(side)) + " transfer "
+                          .name = std::string(morv_runtime::side_word(side)) + " transfer "
                                   + std::to_string(index) + ' ' + owner};
 }
 

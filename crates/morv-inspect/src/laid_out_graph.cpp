@@ -11,18 +11,6 @@ namespace morv_inspect {
 
 using morv_runtime::LayoutSide;
 
-std::string_view side_name(LayoutSide side) noexcept {
-    switch (side) {
-    case LayoutSide::Input:
-        return "input";
-    case LayoutSide::Output:
-        return "output";
-    case LayoutSide::Shared:
-        return "shared";
-    }
-    return "unknown";
-}
-
 std::string_view direction_name(morv_runtime::HostDirection direction) noexcept {
     switch (direction) {
     case morv_runtime::HostDirection::CommandRead:

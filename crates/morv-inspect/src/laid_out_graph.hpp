@@ -25,8 +25,6 @@ namespace morv_inspect {
 inline constexpr std::array<morv_runtime::LayoutSide, 2> BINDING_SIDES = {
     morv_runtime::LayoutSide::Input, morv_runtime::LayoutSide::Output};
 
-// "input", "output" or "shared".
-[[nodiscard]] std::string_view side_name(morv_runtime::LayoutSide side) noexcept;
 // "command-read", "to-tile" or "to-host": the words --direction takes.
 [[nodiscard]] std::string_view direction_name(morv_runtime::HostDirection direction) noexcept;
 // "complete", "coordinator" or "source": the words --role takes.

@@ -69,11 +69,12 @@ std::string span_detail(const LaidOutGraph& graph, LayoutSide side, std::size_t 
     const auto& slice = graph.host_slices(side)[index];
     const std::size_t binding = graph.slice_binding(side, index);
     const std::uint64_t host = LaidOutGraph::host_offset(slice);
-    std::string detail = std::string(side_name(side)) + " binding " + decimal(binding) + " \""
-                         + graph.bindings(side)[binding].name + "\", host slice " + decimal(index)
-                         + ": host " + hex(host) + ".." + hex(host + slice.size) + " (page "
-                         + decimal(slice.page) + ", page offset " + hex(slice.page_offset) + ", "
-                         + decimal(slice.size) + " bytes), stream offset " + hex(slice.file_offset);
+    std::string detail = std::string(morv_runtime::side_word(side)) + " binding " + decimal(binding)
+                         + " \"" + graph.bindings(side)[binding].name + "\", host slice "
+                         + decimal(index) + ": host " + hex(host) + ".." + hex(host + slice.size)
+                         + " (page " + decimal(slice.page) + ", page offset "
+                         + hex(slice.page_offset) + ", " + decimal(slice.size)
+                         + " bytes), stream offset " + hex(slice.file_offset);
     for (const TilePiece& piece : graph.tile_pieces(side, index)) {
         detail += "; slice " + decimal(piece.slice) + " on tile " + decimal(piece.tile) + " at "
                   + hex(piece.tile_address) + ".." + hex(piece.tile_address + piece.bytes);

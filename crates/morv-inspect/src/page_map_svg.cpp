@@ -128,7 +128,7 @@ void write_cells(std::ostream& out, const PageMapContent& content, std::size_t f
         if (side == LayoutSide::Output && use.input) {
             detail += "; ";
         }
-        detail += std::string(side_name(side)) + " "
+        detail += std::string(morv_runtime::side_word(side)) + " "
                   + (from == to ? "binding " + decimal(from) + " \"" + bindings[from] + "\""
                                 : "bindings " + decimal(from) + " \"" + bindings[from] + "\" to "
                                       + decimal(to) + " \"" + bindings[to] + "\"");

@@ -15,20 +15,6 @@ using morv_printing::as_decimal;
 using morv_printing::as_hex;
 using morv_printing::as_word;
 
-// The side as the model's records name it, in lower case ("input transfer 2"); the layout's
-// printer for the enum gives its enumerator's name ("Input").
-const char* side_word(Side side) noexcept {
-    switch (side) {
-    case Side::Input:
-        return "input";
-    case Side::Output:
-        return "output";
-    case Side::Shared:
-        return "shared";
-    }
-    return "";
-}
-
 void write_checks(std::ostream& out, const char* what, const std::vector<BindingCheck>& checks) {
     for (const BindingCheck& check : checks) {
         out << what << ' ' << check << '\n';
@@ -101,7 +87,7 @@ std::ostream& operator<<(std::ostream& out, const BindingCheck& check) {
 }
 
 std::ostream& operator<<(std::ostream& out, const StrayPacket& stray) {
-    out << side_word(stray.side) << " transfer " << as_decimal(stray.transfer);
+    out << morv_runtime::side_word(stray.side) << " transfer " << as_decimal(stray.transfer);
     if (stray.side == Side::Output) {
         out << " (" << stray.form << ')';
     }
@@ -112,7 +98,8 @@ std::ostream& operator<<(std::ostream& out, const StrayPacket& stray) {
 }
 
 std::ostream& operator<<(std::ostream& out, const ProgramOverwrite& overwrite) {
-    out << side_word(overwrite.side) << " transfer " << as_decimal(overwrite.transfer);
+    out << morv_runtime::side_word(overwrite.side) << " transfer "
+        << as_decimal(overwrite.transfer);
     if (overwrite.side == Side::Output) {
         out << " (" << overwrite.form << ')';
     }
@@ -164,8 +151,8 @@ std::ostream& operator<<(std::ostream& out, const VerifyError& error) {
         return out << *runtime;
     }
     const ProgramFault& fault = std::get<ProgramFault>(error.cause);
-    return out << side_word(fault.side) << " transfer " << as_decimal(fault.transfer) << ", "
-               << fault.role << " program: " << fault.error;
+    return out << morv_runtime::side_word(fault.side) << " transfer " << as_decimal(fault.transfer)
+               << ", " << fault.role << " program: " << fault.error;
 }
 
 } // namespace morv_model

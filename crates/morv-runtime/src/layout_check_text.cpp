@@ -13,10 +13,6 @@ namespace {
 using morv_printing::as_decimal;
 using morv_printing::as_hex;
 
-const char* side_word(LayoutSide side) {
-    return side == LayoutSide::Input ? "input" : "output";
-}
-
 const char* role_word(HostProgramRole role) {
     switch (role) {
     case HostProgramRole::Complete:

@@ -14,6 +14,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -241,6 +242,18 @@ std::ostream& operator<<(std::ostream& out, LayoutSide side) {
         return out << "Shared";
     }
     return out << "LayoutSide(" << as_decimal(std::to_underlying(side)) << ')';
+}
+
+std::string_view side_word(LayoutSide side) noexcept {
+    switch (side) {
+    case LayoutSide::Input:
+        return "input";
+    case LayoutSide::Output:
+        return "output";
+    case LayoutSide::Shared:
+        return "shared";
+    }
+    return "unknown";
 }
 
 std::ostream& operator<<(std::ostream& out, LayoutRule rule) {

@@ -16,6 +16,7 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace morv_runtime {
 
@@ -106,6 +107,10 @@ struct LayoutDiagnosis {
 
 /// The enumerator's name, e.g. "Input"; any other value as "LayoutSide(7)".
 std::ostream& operator<<(std::ostream& out, LayoutSide side);
+
+/// The side as texts name it, in lower case: "input", "output" or "shared"; "unknown" for any
+/// other value.
+[[nodiscard]] std::string_view side_word(LayoutSide side) noexcept;
 
 /// The enumerator's name, e.g. "SliceEnd"; any other value as "LayoutRule(99)".
 std::ostream& operator<<(std::ostream& out, LayoutRule rule);
