@@ -99,24 +99,18 @@ struct HostToTile {
 // a host offset on 32 bytes every chunk but the last holds a multiple of 32 bytes (long packets
 // hold multiples of 64, steps 32, and a short remainder that is not the transfer's end fills a
 // page to its end, 32 bytes after a multiple of 64), so every chunk starts on the window's 32-byte
-// grid when the transfer does, at or before the transfer's last 32-byte unit, and at a host offset
-// at or before its last word. So when the header rules pass at the first and the last of these,
-// they pass at every chunk, and neither address can overflow. The test is made with the rules' own
-// functions and constants.
+// grid when the transfer does. Chunks start before the transfer's end, so when its last byte lies
+// inside the window and below the last host offset that a short packet can name, every chunk
+// starts where a header can name it, and neither address can overflow. The test is written in the
+// header rules' own constants: the window, its 32-byte unit and the last short host offset.
 [[nodiscard]] constexpr bool host_to_tile_builds_every_header(std::uint16_t physical_tile,
                                                               std::uint32_t tile_address,
                                                               std::uint32_t host_offset,
                                                               std::uint32_t bytes) noexcept {
-    if (!is_host_tile(physical_tile) || host_offset % HOST_PACKET_ALIGNMENT != 0 || bytes == 0) {
-        return false;
-    }
-    const std::uint64_t last_unit =
-        std::uint64_t{tile_address}
-        + (std::uint64_t{(bytes - 1) / HOST_PACKET_ALIGNMENT} * HOST_PACKET_ALIGNMENT);
-    const std::uint64_t last_word = std::uint64_t{host_offset} + bytes - TRANSFER_ALIGNMENT;
-    return names_exchange_unit(tile_address) && last_unit <= HOST_EXCHANGE_WINDOW_END
-           && names_exchange_unit(static_cast<std::uint32_t>(last_unit)) // tested just above
-           && last_word <= LAST_SHORT_HOST_OFFSET;
+    return is_host_tile(physical_tile) && host_offset % HOST_PACKET_ALIGNMENT == 0
+           && tile_address % HOST_PACKET_ALIGNMENT == 0 && tile_address >= HOST_EXCHANGE_WINDOW_BASE
+           && std::uint64_t{tile_address} + bytes <= HOST_EXCHANGE_WINDOW_END
+           && std::uint64_t{host_offset} + bytes <= std::uint64_t{LAST_SHORT_HOST_OFFSET} + 4;
 }
 
 // A host-to-tile transfer that host_to_tile_builds_every_header admitted: the planning loop cuts
