@@ -44,8 +44,8 @@ inline constexpr std::uint32_t TILE_TO_HOST_MAX_PACKET_BYTES = 256;
 
 /// The two size classes of a host packet.
 enum class HostPacketSize : std::uint8_t {
-    Short = 0, ///< 4 to 60 bytes in steps of 4 from a host offset that is a multiple of 4
-    Long = 1,  ///< 64 to 1024 bytes in steps of 64 from a host offset that is a multiple of 64
+    Short = 0, ///< SHORT_PACKET_UNIT_BYTES to SHORT_PACKET_MAX_BYTES (4 to 60) bytes, as above
+    Long = 1,  ///< LONG_PACKET_UNIT_BYTES to LONG_PACKET_MAX_BYTES (64 to 1024) bytes, as above
 };
 
 /// The enumerator's name, "Short" or "Long"; any other value as "HostPacketSize(7)".

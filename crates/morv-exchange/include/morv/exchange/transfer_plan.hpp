@@ -38,12 +38,12 @@ struct HostTransferChunk {
 /// Debug form: `HostTransferChunk{tile_address 0x..., host_offset 0x..., bytes N, header ...}`.
 std::ostream& operator<<(std::ostream& out, const HostTransferChunk& chunk);
 
-/// Host memory into tile memory, in packets of at most 1024 bytes.
+/// Host memory into tile memory, in packets of at most HOST_TO_TILE_MAX_PACKET_BYTES (1024) bytes.
 [[nodiscard]] std::expected<std::vector<HostTransferChunk>, ExchangeError>
 plan_host_to_tile(std::uint16_t physical_tile, std::uint32_t tile_address,
                   std::uint32_t host_offset, std::uint32_t bytes);
 
-/// Tile memory into host memory, in packets of at most 256 bytes.
+/// Tile memory into host memory, in packets of at most TILE_TO_HOST_MAX_PACKET_BYTES (256) bytes.
 [[nodiscard]] std::expected<std::vector<HostTransferChunk>, ExchangeError>
 plan_tile_to_host(std::uint16_t physical_tile, std::uint32_t tile_address,
                   std::uint32_t host_offset, std::uint32_t bytes);
