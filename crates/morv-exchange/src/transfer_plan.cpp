@@ -38,13 +38,17 @@ std::expected<void, Diagnosis> fill_plan(std::vector<Entry>& chunks, Direction p
     // Room for every chunk the loop can hand on, so the list never grows again.
     chunks.reserve(std::min(planned_chunk_bound(host_offset, bytes, Direction::long_max_bytes),
                             Direction::max_chunks));
-    auto planned = plan_host_transfer(
-        tile_address, host_offset, bytes, packet,
-        [&chunks](const HostTransferChunk& chunk) { chunks.push_back(entry_of<Entry>(chunk)); });
-    if (!planned) {
+    // A passing plan returns a result made here, not the loop's copied: the refusal it could hold
+    // is large, and copying it whole would cost every plan.
+    if (auto planned = plan_host_transfer(tile_address, host_offset, bytes, packet,
+                                          [&chunks](const HostTransferChunk& chunk) {
+                                              chunks.push_back(entry_of<Entry>(chunk));
+                                          });
+        !planned) {
         chunks.clear();
+        return std::unexpected(planned.error());
     }
-    return planned;
+    return {};
 }
 
 // The planners below are flattened so that the list's push_back is inlined into the planning
@@ -72,7 +76,7 @@ std::expected<void, Diagnosis> plan_transfer_into(std::vector<Entry>& chunks, Di
                                                   std::uint32_t host_offset, std::uint32_t bytes) {
     chunks.clear();
     if (auto admitted = admits_transfer<Direction>(tile_address, host_offset, bytes); !admitted) {
-        return admitted;
+        return std::unexpected(admitted.error());
     }
     return fill_plan(chunks, packet, tile_address, host_offset, bytes);
 }

@@ -35,7 +35,7 @@ public:
         if (const auto planned = morv_exchange::plan_host_to_tile_ranges_into_diagnosed(
                 chunks_, tile, tile_address, host_offset, bytes);
             !planned) {
-            return planned;
+            return std::unexpected(planned.error());
         }
         for (const morv_exchange::HostChunkRange& chunk : chunks_) {
             transfers.push_back({.direction = HostDirection::ToTile,
@@ -63,7 +63,7 @@ struct CarryToHost {
         if (const auto plans =
                 morv_exchange::check_tile_to_host_diagnosed(tile, tile_address, host_offset, bytes);
             !plans) {
-            return plans;
+            return std::unexpected(plans.error());
         }
         transfers.push_back({.direction = HostDirection::ToHost,
                              .physical_tile = tile,
