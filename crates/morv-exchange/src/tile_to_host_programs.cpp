@@ -227,14 +227,17 @@ check_after_plan(SourceForm form, std::uint32_t packet_address, std::size_t chun
     return coordinator_send;
 }
 
-// The checks of a tile-to-host program whose words are not written, all of them, in their order:
-// for the verdict alone, and for a transfer with a send out of reach whatever the plan. Its chunks
-// are handed on with headers nobody reads, so a transfer of millions of chunks that no program
-// can send is refused about as fast as it is counted. Out of line, apart from the writing loop.
-[[gnu::noinline, gnu::flatten]] std::expected<void, Diagnosis>
+// The checks of a tile-to-host program whose words are not written, all of them, in their order,
+// the transfer's own first: for the verdict alone, and for a transfer with a send out of reach
+// whatever the plan. Its chunks are handed on with headers nobody reads, so a transfer of millions
+// of chunks that no program can send is refused about as fast as it is counted.
+std::expected<void, Diagnosis>
 check_tile_to_host_program(SourceForm form, std::uint16_t physical_tile, std::uint32_t tile_address,
                            std::uint32_t host_offset, std::uint32_t bytes,
                            std::uint32_t packet_address, std::uint32_t dummy_tile_address) {
+    if (auto admitted = admits_transfer<TileToHost>(tile_address, host_offset, bytes); !admitted) {
+        return std::unexpected(admitted.error());
+    }
     const TileToHost packet{physical_tile};
     std::size_t chunks = 0;
     std::optional<SendFault> unsent;
@@ -273,6 +276,17 @@ check_tile_to_host_program(SourceForm form, std::uint16_t physical_tile, std::ui
     return {};
 }
 
+// check_tile_to_host_program out of line, for the assemblers, whose writing loop keeps its
+// registers when the checks are not inlined beside it.
+[[gnu::noinline, gnu::flatten]] std::expected<void, Diagnosis>
+check_tile_to_host_program_apart(SourceForm form, std::uint16_t physical_tile,
+                                 std::uint32_t tile_address, std::uint32_t host_offset,
+                                 std::uint32_t bytes, std::uint32_t packet_address,
+                                 std::uint32_t dummy_tile_address) {
+    return check_tile_to_host_program(form, physical_tile, tile_address, host_offset, bytes,
+                                      packet_address, dummy_tile_address);
+}
+
 // assemble_tile_to_host_program (Complete) and assemble_tile_to_host_source_program (Source). The
 // transfer is planned once, each chunk's header and sends written as the plan hands it on, and
 // checked in order: the plan, then check_after_plan's checks. A run that yields only the verdict,
@@ -282,21 +296,21 @@ std::expected<TileToHostProgram, Diagnosis>
 tile_to_host_program(SourceForm form, std::uint16_t physical_tile, std::uint32_t tile_address,
                      std::uint32_t host_offset, std::uint32_t bytes, std::uint32_t packet_address,
                      std::uint32_t dummy_tile_address, Yield yield) {
-    if (auto admitted = admits_transfer<TileToHost>(tile_address, host_offset, bytes); !admitted) {
-        return std::unexpected(admitted.error());
-    }
     const std::optional<std::size_t> room =
         source_room(tile_address, host_offset, bytes, packet_address);
     if (yield == Yield::VerdictOnly || !room) {
         if (auto checked =
-                check_tile_to_host_program(form, physical_tile, tile_address, host_offset, bytes,
-                                           packet_address, dummy_tile_address);
+                check_tile_to_host_program_apart(form, physical_tile, tile_address, host_offset,
+                                                 bytes, packet_address, dummy_tile_address);
             !checked) {
             return std::unexpected(checked.error());
         }
         if (yield == Yield::VerdictOnly) {
             return TileToHostProgram{};
         }
+    } else if (auto admitted = admits_transfer<TileToHost>(tile_address, host_offset, bytes);
+               !admitted) {
+        return std::unexpected(admitted.error());
     }
     const std::size_t first_position = form == SourceForm::Complete ? COORDINATOR_WORDS : 0;
     // A transfer without room has a send out of reach, refused above; were one to pass, its words
@@ -468,15 +482,15 @@ assemble_tile_to_host_coordinator_program(std::uint32_t packet_address, std::siz
 diagnose_tile_to_host_program(std::uint16_t physical_tile, std::uint32_t tile_address,
                               std::uint32_t host_offset, std::uint32_t bytes,
                               std::uint32_t packet_address, std::uint32_t dummy_tile_address) {
-    return why(tile_to_host_program(SourceForm::Complete, physical_tile, tile_address, host_offset,
-                                    bytes, packet_address, dummy_tile_address, Yield::VerdictOnly));
+    return why(check_tile_to_host_program(SourceForm::Complete, physical_tile, tile_address,
+                                          host_offset, bytes, packet_address, dummy_tile_address));
 }
 
 [[gnu::flatten]] std::optional<Diagnosis> diagnose_tile_to_host_source_program(
     std::uint16_t physical_tile, std::uint32_t tile_address, std::uint32_t host_offset,
     std::uint32_t bytes, std::uint32_t packet_address, std::uint32_t dummy_tile_address) {
-    return why(tile_to_host_program(SourceForm::Source, physical_tile, tile_address, host_offset,
-                                    bytes, packet_address, dummy_tile_address, Yield::VerdictOnly));
+    return why(check_tile_to_host_program(SourceForm::Source, physical_tile, tile_address,
+                                          host_offset, bytes, packet_address, dummy_tile_address));
 }
 
 [[gnu::flatten]] std::optional<Diagnosis>
