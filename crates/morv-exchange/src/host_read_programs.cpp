@@ -71,13 +71,20 @@ std::vector<std::uint32_t> host_read_instructions(std::uint32_t data_words,
     return words;
 }
 
-// assemble_host_to_tile_program, yielding the program or only the verdict. The transfer must plan
-// to exactly one chunk; the plan runs to its end, so a transfer that does not plan is refused as
-// the planner refuses it.
-std::expected<TileToHostProgram, Diagnosis>
-host_to_tile_program(std::uint16_t physical_tile, std::uint32_t tile_address,
-                     std::uint32_t host_offset, std::uint32_t bytes, std::uint32_t packet_address,
-                     Yield yield) {
+// What a host read's checks give the words built after them: the read's header and its sends.
+struct CheckedRead {
+    HostPacketHeader header;
+    HostReadSends sends;
+};
+
+// The checks of assemble_host_to_tile_program, in order. The transfer must plan to exactly one
+// chunk; the plan runs to its end, so a transfer that does not plan is refused as the planner
+// refuses it.
+std::expected<CheckedRead, Diagnosis> check_host_to_tile_program(std::uint16_t physical_tile,
+                                                                 std::uint32_t tile_address,
+                                                                 std::uint32_t host_offset,
+                                                                 std::uint32_t bytes,
+                                                                 std::uint32_t packet_address) {
     if (auto admitted = admits_transfer<HostToTile>(tile_address, host_offset, bytes); !admitted) {
         return std::unexpected(admitted.error());
     }
@@ -104,20 +111,39 @@ host_to_tile_program(std::uint16_t physical_tile, std::uint32_t tile_address,
     if (!sends) {
         return std::unexpected(sends.error());
     }
+    return CheckedRead{.header = header, .sends = *sends};
+}
+
+// assemble_host_to_tile_program, yielding the program or only the verdict.
+std::expected<TileToHostProgram, Diagnosis>
+host_to_tile_program(std::uint16_t physical_tile, std::uint32_t tile_address,
+                     std::uint32_t host_offset, std::uint32_t bytes, std::uint32_t packet_address,
+                     Yield yield) {
+    const auto checked =
+        check_host_to_tile_program(physical_tile, tile_address, host_offset, bytes, packet_address);
+    if (!checked) {
+        return std::unexpected(checked.error());
+    }
     if (yield == Yield::VerdictOnly) {
         return TileToHostProgram{};
     }
-    auto instructions = host_read_instructions(bytes / 4, *sends, HOST_READ_INSTRUCTIONS);
+    auto instructions = host_read_instructions(bytes / 4, checked->sends, HOST_READ_INSTRUCTIONS);
     instructions.push_back(PROGRAM_END);
     return TileToHostProgram{.instructions = std::move(instructions),
-                             .packet_words = host_read_packet_words(header)};
+                             .packet_words = host_read_packet_words(checked->header)};
 }
 
-// assemble_host_command_read_program, yielding the program or only the verdict.
-std::expected<TileToHostProgram, Diagnosis> command_read_program(std::uint32_t packet_address,
-                                                                 std::uint32_t destination_address,
-                                                                 std::uint32_t host_offset,
-                                                                 Yield yield) {
+// What a command read's checks give the words built after them.
+struct CheckedCommandRead {
+    HostPacketHeader request;
+    HostReadSends sends;
+    std::uint32_t command_send;
+};
+
+// The checks of assemble_host_command_read_program, in order.
+std::expected<CheckedCommandRead, Diagnosis>
+check_command_read_program(std::uint32_t packet_address, std::uint32_t destination_address,
+                           std::uint32_t host_offset) {
     if (const auto broken = packet_area_rule(packet_address)) {
         return refuse(*broken);
     }
@@ -142,17 +168,30 @@ std::expected<TileToHostProgram, Diagnosis> command_read_program(std::uint32_t p
     if (!command_send) {
         return std::unexpected(command_send.error());
     }
+    return CheckedCommandRead{.request = *request, .sends = *sends, .command_send = *command_send};
+}
+
+// assemble_host_command_read_program, yielding the program or only the verdict.
+std::expected<TileToHostProgram, Diagnosis> command_read_program(std::uint32_t packet_address,
+                                                                 std::uint32_t destination_address,
+                                                                 std::uint32_t host_offset,
+                                                                 Yield yield) {
+    const auto checked =
+        check_command_read_program(packet_address, destination_address, host_offset);
+    if (!checked) {
+        return std::unexpected(checked.error());
+    }
     if (yield == Yield::VerdictOnly) {
         return TileToHostProgram{};
     }
     auto instructions =
-        host_read_instructions(COMMAND_WORD_BYTES / 4, *sends, COMMAND_READ_INSTRUCTIONS);
+        host_read_instructions(COMMAND_WORD_BYTES / 4, checked->sends, COMMAND_READ_INSTRUCTIONS);
     instructions.push_back(FIXED_41800003);
     instructions.push_back(delay(COMMAND_READ_DELAY));
-    instructions.push_back(*command_send);
+    instructions.push_back(checked->command_send);
     instructions.push_back(PROGRAM_END);
     return TileToHostProgram{.instructions = std::move(instructions),
-                             .packet_words = host_read_packet_words(*request)};
+                             .packet_words = host_read_packet_words(checked->request)};
 }
 
 } // namespace
@@ -173,7 +212,7 @@ assemble_host_command_read_program_diagnosed(std::uint32_t packet_address,
 }
 
 // The narrower entry points, each the one run of its body narrowed, and the diagnose_* ones, the
-// same run yielding only the verdict. The body is inlined into each, so that the narrowing reads
+// run of its checks alone. The body is inlined into each, so that the narrowing reads
 // the result where the body wrote it rather than through a copy.
 
 [[gnu::flatten]] std::expected<TileToHostProgram, ExchangeError>
@@ -195,15 +234,14 @@ assemble_host_command_read_program(std::uint32_t packet_address, std::uint32_t d
 diagnose_host_to_tile_program(std::uint16_t physical_tile, std::uint32_t tile_address,
                               std::uint32_t host_offset, std::uint32_t bytes,
                               std::uint32_t packet_address) {
-    return why(host_to_tile_program(physical_tile, tile_address, host_offset, bytes, packet_address,
-                                    Yield::VerdictOnly));
+    return why(check_host_to_tile_program(physical_tile, tile_address, host_offset, bytes,
+                                          packet_address));
 }
 
 [[gnu::flatten]] std::optional<Diagnosis>
 diagnose_host_command_read_program(std::uint32_t packet_address, std::uint32_t destination_address,
                                    std::uint32_t host_offset) {
-    return why(
-        command_read_program(packet_address, destination_address, host_offset, Yield::VerdictOnly));
+    return why(check_command_read_program(packet_address, destination_address, host_offset));
 }
 
 } // namespace morv_exchange
