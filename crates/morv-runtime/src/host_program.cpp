@@ -181,11 +181,13 @@ assemble_host_program_diagnosed(const HostTransfer& transfer, HostProgramRole ro
         yield);
 }
 
-std::expected<TileToHostProgram, Error>
+// The narrower entry points are flattened over the one choice, so that the narrowing reads the
+// result where the assembler left it rather than through a copy.
+[[gnu::flatten]] std::expected<TileToHostProgram, Error>
 assemble_host_program(HostTransfer transfer, HostProgramRole role, std::uint32_t packet_address,
                       std::uint32_t command_address, std::uint32_t zero_read_address) {
-    return narrowed(assemble_host_program_diagnosed(transfer, role, packet_address, command_address,
-                                                    zero_read_address));
+    return narrowed(assemble(transfer, role, {packet_address, command_address, zero_read_address},
+                             Yield::Program));
 }
 
 std::expected<std::size_t, Error> host_packet_size(const HostTransfer& transfer) {
@@ -199,23 +201,25 @@ std::expected<std::size_t, Error> host_packet_size(const HostTransfer& transfer)
     return program->packet_words.size() * sizeof(std::uint32_t);
 }
 
-std::expected<TileToHostProgram, Error> assemble_host_program(const HostTransfer& transfer,
-                                                              HostProgramRole role,
-                                                              const ProgramPlacement& placement) {
-    return narrowed(assemble_host_program_diagnosed(transfer, role, placement));
+[[gnu::flatten]] std::expected<TileToHostProgram, Error>
+assemble_host_program(const HostTransfer& transfer, HostProgramRole role,
+                      const ProgramPlacement& placement) {
+    return narrowed(assemble(
+        transfer, role,
+        {placement.packet_address, ProgramPlacement::command_address, placement.zero_read_address},
+        Yield::Program));
 }
 
-std::optional<morv_exchange::Diagnosis> diagnose_host_program(const HostTransfer& transfer,
-                                                              HostProgramRole role,
-                                                              std::uint32_t packet_address,
-                                                              std::uint32_t command_address,
-                                                              std::uint32_t zero_read_address) {
+[[gnu::flatten]] std::optional<morv_exchange::Diagnosis>
+diagnose_host_program(const HostTransfer& transfer, HostProgramRole role,
+                      std::uint32_t packet_address, std::uint32_t command_address,
+                      std::uint32_t zero_read_address) {
     return why_refused(transfer, role, {packet_address, command_address, zero_read_address});
 }
 
-std::optional<morv_exchange::Diagnosis> diagnose_host_program(const HostTransfer& transfer,
-                                                              HostProgramRole role,
-                                                              const ProgramPlacement& placement) {
+[[gnu::flatten]] std::optional<morv_exchange::Diagnosis>
+diagnose_host_program(const HostTransfer& transfer, HostProgramRole role,
+                      const ProgramPlacement& placement) {
     return why_refused(
         transfer, role,
         {placement.packet_address, ProgramPlacement::command_address, placement.zero_read_address});
