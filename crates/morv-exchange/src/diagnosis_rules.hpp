@@ -14,7 +14,6 @@
 #include <cstdint>
 #include <expected>
 #include <optional>
-#include <type_traits>
 #include <utility>
 
 namespace morv_exchange {
@@ -72,19 +71,6 @@ struct BrokenRule {
 refuse(const BrokenRule& broken, std::optional<DiagnosedPacket> packet = std::nullopt,
        std::optional<DiagnosedSend> send = std::nullopt) {
     return std::unexpected(diagnosis_of(broken, packet, send));
-}
-
-// The error that the narrower entry points return: the one the diagnosis names.
-template <typename T>
-[[nodiscard]] std::expected<T, ExchangeError> narrowed(std::expected<T, Diagnosis>&& result) {
-    if (!result) {
-        return std::unexpected(result.error().error);
-    }
-    if constexpr (std::is_void_v<T>) {
-        return {};
-    } else {
-        return std::move(*result);
-    }
 }
 
 // What a diagnose_* entry point returns: the why of a refusal, or none.

@@ -219,14 +219,14 @@ assemble_host_command_read_program_diagnosed(std::uint32_t packet_address,
 assemble_host_to_tile_program(std::uint16_t physical_tile, std::uint32_t tile_address,
                               std::uint32_t host_offset, std::uint32_t bytes,
                               std::uint32_t packet_address) {
-    return narrowed(host_to_tile_program(physical_tile, tile_address, host_offset, bytes,
-                                         packet_address, Yield::Program));
+    return narrow_refusal(host_to_tile_program(physical_tile, tile_address, host_offset, bytes,
+                                               packet_address, Yield::Program));
 }
 
 [[gnu::flatten]] std::expected<TileToHostProgram, ExchangeError>
 assemble_host_command_read_program(std::uint32_t packet_address, std::uint32_t destination_address,
                                    std::uint32_t host_offset) {
-    return narrowed(
+    return narrow_refusal(
         command_read_program(packet_address, destination_address, host_offset, Yield::Program));
 }
 

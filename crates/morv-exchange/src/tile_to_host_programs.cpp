@@ -276,8 +276,7 @@ check_tile_to_host_program(SourceForm form, std::uint16_t physical_tile, std::ui
     return {};
 }
 
-// check_tile_to_host_program out of line, for the assemblers, whose writing loop keeps its
-// registers when the checks are not inlined beside it.
+// check_tile_to_host_program out of line, so that the assemblers' writing loop keeps its registers.
 [[gnu::noinline, gnu::flatten]] std::expected<void, Diagnosis>
 check_tile_to_host_program_apart(SourceForm form, std::uint16_t physical_tile,
                                  std::uint32_t tile_address, std::uint32_t host_offset,
@@ -458,9 +457,9 @@ assemble_tile_to_host_coordinator_program_diagnosed(std::uint32_t packet_address
 assemble_tile_to_host_program(std::uint16_t physical_tile, std::uint32_t tile_address,
                               std::uint32_t host_offset, std::uint32_t bytes,
                               std::uint32_t packet_address, std::uint32_t dummy_tile_address) {
-    return narrowed(tile_to_host_program(SourceForm::Complete, physical_tile, tile_address,
-                                         host_offset, bytes, packet_address, dummy_tile_address,
-                                         Yield::Program));
+    return narrow_refusal(tile_to_host_program(SourceForm::Complete, physical_tile, tile_address,
+                                               host_offset, bytes, packet_address,
+                                               dummy_tile_address, Yield::Program));
 }
 
 [[gnu::flatten]] std::expected<TileToHostProgram, ExchangeError>
@@ -468,14 +467,14 @@ assemble_tile_to_host_source_program(std::uint16_t physical_tile, std::uint32_t 
                                      std::uint32_t host_offset, std::uint32_t bytes,
                                      std::uint32_t packet_address,
                                      std::uint32_t dummy_tile_address) {
-    return narrowed(tile_to_host_program(SourceForm::Source, physical_tile, tile_address,
-                                         host_offset, bytes, packet_address, dummy_tile_address,
-                                         Yield::Program));
+    return narrow_refusal(tile_to_host_program(SourceForm::Source, physical_tile, tile_address,
+                                               host_offset, bytes, packet_address,
+                                               dummy_tile_address, Yield::Program));
 }
 
 [[gnu::flatten]] std::expected<TileToHostProgram, ExchangeError>
 assemble_tile_to_host_coordinator_program(std::uint32_t packet_address, std::size_t header_count) {
-    return narrowed(coordinator_program(packet_address, header_count, Yield::Program));
+    return narrow_refusal(coordinator_program(packet_address, header_count, Yield::Program));
 }
 
 [[gnu::flatten]] std::optional<Diagnosis>

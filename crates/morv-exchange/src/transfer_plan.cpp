@@ -184,7 +184,7 @@ std::expected<void, Diagnosis> check_tile_to_host_diagnosed(std::uint16_t physic
 [[gnu::flatten]] std::expected<std::vector<HostTransferChunk>, ExchangeError>
 plan_host_to_tile(std::uint16_t physical_tile, std::uint32_t tile_address,
                   std::uint32_t host_offset, std::uint32_t bytes) {
-    return narrowed(with_read_direction<true>(
+    return narrow_refusal(with_read_direction<true>(
         physical_tile, tile_address, host_offset, bytes,
         [&](auto packet) { return plan_transfer(packet, tile_address, host_offset, bytes); }));
 }
@@ -192,13 +192,14 @@ plan_host_to_tile(std::uint16_t physical_tile, std::uint32_t tile_address,
 [[gnu::flatten]] std::expected<std::vector<HostTransferChunk>, ExchangeError>
 plan_tile_to_host(std::uint16_t physical_tile, std::uint32_t tile_address,
                   std::uint32_t host_offset, std::uint32_t bytes) {
-    return narrowed(plan_transfer(TileToHost{physical_tile}, tile_address, host_offset, bytes));
+    return narrow_refusal(
+        plan_transfer(TileToHost{physical_tile}, tile_address, host_offset, bytes));
 }
 
 [[gnu::flatten]] std::expected<void, ExchangeError>
 plan_host_to_tile_into(std::vector<HostTransferChunk>& chunks, std::uint16_t physical_tile,
                        std::uint32_t tile_address, std::uint32_t host_offset, std::uint32_t bytes) {
-    return narrowed(
+    return narrow_refusal(
         plan_host_to_tile_into_diagnosed(chunks, physical_tile, tile_address, host_offset, bytes));
 }
 
@@ -206,7 +207,7 @@ plan_host_to_tile_into(std::vector<HostTransferChunk>& chunks, std::uint16_t phy
 plan_host_to_tile_ranges_into(std::vector<HostChunkRange>& ranges, std::uint16_t physical_tile,
                               std::uint32_t tile_address, std::uint32_t host_offset,
                               std::uint32_t bytes) {
-    return narrowed(with_read_direction<false>(
+    return narrow_refusal(with_read_direction<false>(
         physical_tile, tile_address, host_offset, bytes, [&](auto packet) {
             return plan_transfer_into(ranges, packet, tile_address, host_offset, bytes);
         }));
@@ -215,20 +216,23 @@ plan_host_to_tile_ranges_into(std::vector<HostChunkRange>& ranges, std::uint16_t
 [[gnu::flatten]] std::expected<std::size_t, ExchangeError>
 count_host_to_tile_chunks(std::uint16_t physical_tile, std::uint32_t tile_address,
                           std::uint32_t host_offset, std::uint32_t bytes) noexcept {
-    return narrowed(count_chunks(HostToTile{physical_tile}, tile_address, host_offset, bytes));
+    return narrow_refusal(
+        count_chunks(HostToTile{physical_tile}, tile_address, host_offset, bytes));
 }
 
 [[gnu::flatten]] std::expected<std::size_t, ExchangeError>
 count_tile_to_host_chunks(std::uint16_t physical_tile, std::uint32_t tile_address,
                           std::uint32_t host_offset, std::uint32_t bytes) noexcept {
-    return narrowed(count_chunks(TileToHost{physical_tile}, tile_address, host_offset, bytes));
+    return narrow_refusal(
+        count_chunks(TileToHost{physical_tile}, tile_address, host_offset, bytes));
 }
 
 std::expected<void, ExchangeError> check_tile_to_host(std::uint16_t physical_tile,
                                                       std::uint32_t tile_address,
                                                       std::uint32_t host_offset,
                                                       std::uint32_t bytes) noexcept {
-    return narrowed(check_tile_to_host_diagnosed(physical_tile, tile_address, host_offset, bytes));
+    return narrow_refusal(
+        check_tile_to_host_diagnosed(physical_tile, tile_address, host_offset, bytes));
 }
 
 [[gnu::flatten]] std::optional<Diagnosis> diagnose_host_to_tile(std::uint16_t physical_tile,

@@ -49,14 +49,6 @@ std::unexpected<TransferDiagnosis> no_direction() {
                                              .exchange = std::nullopt});
 }
 
-template <typename T>
-std::expected<T, Error> narrowed(std::expected<T, TransferDiagnosis> result) {
-    if (!result) {
-        return std::unexpected(result.error().error);
-    }
-    return std::move(*result);
-}
-
 struct Addresses {
     std::uint32_t packet;
     std::uint32_t command;
@@ -186,8 +178,8 @@ assemble_host_program_diagnosed(const HostTransfer& transfer, HostProgramRole ro
 [[gnu::flatten]] std::expected<TileToHostProgram, Error>
 assemble_host_program(HostTransfer transfer, HostProgramRole role, std::uint32_t packet_address,
                       std::uint32_t command_address, std::uint32_t zero_read_address) {
-    return narrowed(assemble(transfer, role, {packet_address, command_address, zero_read_address},
-                             Yield::Program));
+    return morv_exchange::narrow_refusal(assemble(
+        transfer, role, {packet_address, command_address, zero_read_address}, Yield::Program));
 }
 
 std::expected<std::size_t, Error> host_packet_size(const HostTransfer& transfer) {
@@ -204,7 +196,7 @@ std::expected<std::size_t, Error> host_packet_size(const HostTransfer& transfer)
 [[gnu::flatten]] std::expected<TileToHostProgram, Error>
 assemble_host_program(const HostTransfer& transfer, HostProgramRole role,
                       const ProgramPlacement& placement) {
-    return narrowed(assemble(
+    return morv_exchange::narrow_refusal(assemble(
         transfer, role,
         {placement.packet_address, ProgramPlacement::command_address, placement.zero_read_address},
         Yield::Program));

@@ -62,19 +62,7 @@ refuse_transfer(LayoutRule rule, std::uint64_t value, const morv_exchange::Diagn
 [[nodiscard]] LayoutDiagnosis diagnosis_of(const LayoutRefusal& refusal, LayoutSide side,
                                            std::span<const morv_package::Binding> bindings);
 
-// `result` with its refusal (a LayoutRefusal or a LayoutDiagnosis) narrowed to the builder's error:
-// what the entry points with the narrower error return.
-template <typename T, typename E>
-[[nodiscard]] std::expected<T, Error> narrow_refusal(std::expected<T, E>&& result) noexcept(
-    std::is_void_v<T> || std::is_nothrow_move_constructible_v<T>) {
-    if (!result) {
-        return std::unexpected(result.error().error);
-    }
-    if constexpr (std::is_void_v<T>) {
-        return {};
-    } else {
-        return std::move(*result);
-    }
-}
+// What the entry points with the narrower error return: the refusal's own error.
+using morv_exchange::narrow_refusal;
 
 } // namespace morv_runtime

@@ -14,8 +14,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <expected>
 #include <iosfwd>
 #include <optional>
+#include <type_traits>
+#include <utility>
 
 namespace morv_exchange {
 
@@ -86,6 +89,22 @@ struct Diagnosis {
     /// Equal when every field is equal.
     friend constexpr bool operator==(const Diagnosis&, const Diagnosis&) = default;
 };
+
+/// `result` with its refusal narrowed to the refusal's own `error`: what an entry point whose error
+/// type is the narrower one returns from its one-run form, e.g. a Diagnosis to its ExchangeError.
+template <typename T, typename Refusal>
+[[nodiscard]] constexpr auto narrow_refusal(std::expected<T, Refusal>&& result) noexcept(
+    std::is_void_v<T> || std::is_nothrow_move_constructible_v<T>)
+    -> std::expected<T, std::remove_cvref_t<decltype(result.error().error)>> {
+    if (!result) {
+        return std::unexpected(result.error().error);
+    }
+    if constexpr (std::is_void_v<T>) {
+        return {};
+    } else {
+        return std::move(*result);
+    }
+}
 
 /// In plain words: where, which value broke which rule, and the legal values, e.g. "chunk 2 (tile
 /// address 0x50040, host offset 0x20000040, 32 bytes): host offset 0x20000040 is past 0x1FFFFFFC,
