@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
+#include "document_paths.hpp"
+#include "document_reader.hpp"
 #include "printing.hpp"
 
 #include <morv/compiler/schedule.hpp>
@@ -12,13 +14,11 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <limits>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <ostream>
-#include <set>
 #include <span>
 #include <sstream>
 #include <string>
@@ -49,19 +49,6 @@ using Read = std::expected<T, GraphJsonError>;
 
 std::unexpected<GraphJsonError> fail(std::string path, std::string message) {
     return std::unexpected(GraphJsonError{.path = std::move(path), .message = std::move(message)});
-}
-
-std::string member_path(std::string_view parent, std::string_view key) {
-    std::string path(parent);
-    if (!path.empty()) {
-        path += '.';
-    }
-    path += key;
-    return path;
-}
-
-std::string index_path(std::string_view parent, std::size_t index) {
-    return std::string(parent) + '[' + std::to_string(index) + ']';
 }
 
 // "an array", "a string", ...: what the document held where something else was expected.
@@ -374,81 +361,17 @@ ordered_json bindings_json(const std::vector<Binding>& bindings) {
     return out;
 }
 
-// Follows the parser through the document, keeping the path of the value it is in, and notes the
-// first key that an object gives twice: the parser itself keeps the last value silently.
-class DuplicateKeys {
-public:
-    // The parser's callback: called as each object or array starts and ends, for each key and
-    // each other value. Keeps every value.
-    bool operator()(int /*depth*/, json::parse_event_t event, const json& parsed) {
-        switch (event) {
-        case json::parse_event_t::object_start:
-        case json::parse_event_t::array_start:
-            enter_value();
-            open_.emplace_back().object = event == json::parse_event_t::object_start;
-            break;
-        case json::parse_event_t::object_end:
-        case json::parse_event_t::array_end:
-            open_.pop_back();
-            break;
-        case json::parse_event_t::key: {
-            Open& object = open_.back();
-            object.key = parsed.get<std::string>();
-            if (!object.keys.insert(object.key).second && !first_) {
-                first_ = path();
-            }
-            break;
-        }
-        case json::parse_event_t::value:
-            enter_value();
-            break;
-        }
-        return true;
-    }
-
-    // The path of the first key given twice, if any.
-    [[nodiscard]] const std::optional<std::string>& first() const { return first_; }
-
-private:
-    // An object or array the parser is inside.
-    struct Open {
-        bool object = false;
-        // An object: its keys so far and the last of them, whose value the parser is in.
-        std::set<std::string> keys;
-        std::string key;
-        // An array: the elements begun so far; the parser is in the last of them.
-        std::size_t elements = 0;
-    };
-
-    void enter_value() {
-        if (!open_.empty() && !open_.back().object) {
-            ++open_.back().elements;
-        }
-    }
-
-    [[nodiscard]] std::string path() const {
-        std::string path;
-        for (const Open& open : open_) {
-            path = open.object ? member_path(path, open.key) : index_path(path, open.elements - 1);
-        }
-        return path;
-    }
-
-    std::vector<Open> open_;
-    std::optional<std::string> first_;
-};
-
 } // namespace
 
 std::expected<ExecutableGraph, GraphJsonError> read_graph_json(std::string_view text) {
     json document;
-    DuplicateKeys duplicates;
+    DocumentReader reader(document);
     try {
-        document = json::parse(text, std::ref(duplicates));
+        json::sax_parse(text, &reader);
     } catch (const json::exception& error) {
         return fail("", parse_message(error.what()));
     }
-    if (const auto& duplicate = duplicates.first()) {
+    if (const auto& duplicate = reader.first()) {
         return fail(*duplicate, "duplicate field");
     }
     return read_graph(document);
