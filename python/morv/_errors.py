@@ -2,10 +2,12 @@
 """The exceptions that morv raises: one base, Error, with ExchangeError, LayoutError,
 HostMemoryError, GraphJsonError and VerifyError. str() of each is the library's exact message on
 its first line and, when the error has one, why on the lines after it, so that a traceback nobody
-caught still says which binding or program was at fault."""
+caught still says which binding or program was at fault. repr() is the call that makes the error,
+so a log of reprs loses nothing that str() says."""
 
 from __future__ import annotations
 
+import inspect
 from typing import Any
 
 __all__ = [
@@ -47,7 +49,16 @@ class Error(Exception):
         return hash((type(self), self.message))
 
     def __repr__(self) -> str:
-        return f"{type(self).__name__}({self.message!r})"
+        """ClassName('message', keyword=value, ...): every keyword of the constructor, each read
+        from the attribute of its name, but those at their default."""
+        arguments = [repr(self.message)]
+        for name, parameter in inspect.signature(type(self)).parameters.items():
+            if parameter.kind is not parameter.KEYWORD_ONLY:
+                continue
+            value = getattr(self, name)
+            if parameter.default is parameter.empty or value != parameter.default:
+                arguments.append(f"{name}={value!r}")
+        return f"{type(self).__name__}({', '.join(arguments)})"
 
 
 class ExchangeError(Error):

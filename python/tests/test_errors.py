@@ -6,6 +6,7 @@ from __future__ import annotations
 import pytest
 
 import morv
+from conftest import random_graph
 from morv import DiagnosisRule, ErrorKind, ExchangeErrorVariant, LayoutRule
 
 HOST_PACKET = "host exchange address or length is not encodable"
@@ -121,3 +122,59 @@ def test_host_memory_faults_are_their_own_class(self_test_graph):
 def test_no_layout_no_diagnosis(self_test_graph):
     assert morv.diagnose_host_layout(self_test_graph) is None
     assert morv.diagnose_host_to_tile(0, 0x5_3000, 64, 4096) is None
+
+
+def misaligned_programs(graph: morv.ExecutableGraph) -> None:
+    morv.assemble_exchange_programs(morv.build_host_layout(graph),
+                                    placement=morv.ProgramPlacement(packet_address=0x5_0164))
+
+
+def unrunnable_program(_: morv.ExecutableGraph) -> None:
+    graph = random_graph(1)
+    layout = morv.build_host_layout(graph)
+    programs = morv.assemble_exchange_programs(layout)
+    broken = morv.TileToHostProgram([0xFFFF_FFFF, *programs.inputs[1].instructions],
+                                    programs.inputs[1].packet_words)
+    inputs = [programs.inputs[0], broken, *programs.inputs[2:]]
+    morv.verify(graph, layout, morv.replace(programs, inputs=inputs), 1)
+
+
+# Each error class as the library raises it, and the keywords its repr shows: every one that is
+# not at its constructor's default, among them whatever str() prints after the message.
+REPRS = [
+    pytest.param(lambda graph: morv.plan_host_to_tile(0, 0x5_0010, 64, 64), morv.ExchangeError,
+                 ["variant", "debug", "diagnosis"], id="exchange, diagnosed"),
+    pytest.param(
+        lambda graph: morv.assemble_tile_to_host_program(0, 0x10_0000, 64, 64, 0x5_0160, 0x5_0020),
+        morv.ExchangeError, ["variant", "text", "debug", "diagnosis"], id="exchange, with text"),
+    pytest.param(lambda graph: morv.decode_host_packet_header(morv.HostPacketHeader(0, 0)),
+                 morv.ExchangeError, ["variant", "debug"], id="exchange, undiagnosed"),
+    pytest.param(
+        lambda graph: morv.build_host_layout(graph_of(morv.RegionSlice(0, 0x5_0010, 0, 64))),
+        morv.LayoutError, ["kind", "variant", "diagnosis"], id="layout, diagnosed"),
+    pytest.param(misaligned_programs, morv.LayoutError, ["kind", "variant", "program"],
+                 id="layout, refused program"),
+    pytest.param(
+        lambda graph: morv.write_host_inputs(morv.build_host_layout(graph).protocol, bytes(4096),
+                                             0, bytearray(1)),
+        morv.HostMemoryError, ["kind"], id="host memory"),
+    pytest.param(lambda graph: morv.ExecutableGraph.from_dict({"tile_count": 70000}),
+                 morv.GraphJsonError, ["path"], id="graph json"),
+    pytest.param(unrunnable_program, morv.VerifyError, ["fault", "program"], id="verify"),
+]
+
+
+@pytest.mark.parametrize("call, cls, keywords", REPRS)
+def test_repr_is_the_constructor_call_with_what_str_says(self_test_graph, call, cls, keywords):
+    with pytest.raises(cls) as raised:
+        call(self_test_graph)
+    error = raised.value
+    shown = "".join(f", {keyword}={getattr(error, keyword)!r}" for keyword in keywords)
+    assert repr(error) == f"{cls.__name__}({error.message!r}{shown})"
+
+
+def test_repr_evaluates_to_an_equal_error():
+    error = morv.GraphJsonError('a "quoted"\nmessage', path="host_inputs[0].name")
+    assert repr(error) == (
+        "GraphJsonError('a \"quoted\"\\nmessage', path='host_inputs[0].name')")
+    assert eval(repr(error), vars(morv)) == error
