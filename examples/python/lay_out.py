@@ -23,8 +23,7 @@ def round_trip(layout: morv.HostLayout) -> bytearray:
     memory = bytearray(morv.host_memory_size(protocol))
     inputs = bytes(morv.input_stream_size(protocol))
     morv.write_host_inputs(protocol, inputs, 0, memory)
-    output: bytearray = morv.read_host_outputs(protocol, memory)
-    return output
+    return morv.read_host_outputs(protocol, memory)
 
 
 def main(arguments: list[str]) -> int:

@@ -4,9 +4,11 @@
 
 from _typeshed import ReadableBuffer, WriteableBuffer
 from collections.abc import Iterator, Sequence
-from typing import Any, ClassVar, overload
+from typing import Any, ClassVar, TypeVar, overload
 
 from ._errors import ExchangeError, LayoutError
+
+_WriteableBufferT = TypeVar('_WriteableBufferT', bound=WriteableBuffer)
 
 __all__ = [
     'Allocation',
@@ -1958,8 +1960,12 @@ def plan_host_to_tile(physical_tile: int, tile_address: int, host_offset: int, b
 def plan_tile_to_host(physical_tile: int, tile_address: int, host_offset: int, bytes: int) -> list[HostTransferChunk]:
     """Tile memory into host memory, in packets of at most 256 bytes."""
 
-def read_host_outputs(protocol: HostExchange, host_memory: ReadableBuffer, output_stream: WriteableBuffer | None = ...) -> Any:
-    """Reads the output stream out of host memory into output_stream (a new bytearray when None) and returns it."""
+@overload
+def read_host_outputs(protocol: HostExchange, host_memory: ReadableBuffer, output_stream: None = ...) -> bytearray:
+    """Reads the output stream out of host memory into a new bytearray and returns it."""
+@overload
+def read_host_outputs(protocol: HostExchange, host_memory: ReadableBuffer, output_stream: _WriteableBufferT) -> _WriteableBufferT:
+    """Reads the output stream out of host memory into output_stream (any writable contiguous buffer) and returns it."""
 
 @overload
 def verify(graph: ExecutableGraph, seed: int = ..., *, placement: ProgramPlacement = ...) -> Verification:

@@ -31,6 +31,8 @@ namespace {
 // one that exports a writable one: type checkers know them by these names.
 using ReadableBuffer = Typed<"_typeshed.ReadableBuffer">;
 using WriteableBuffer = Typed<"_typeshed.WriteableBuffer">;
+// A writable buffer that a function fills and returns: the caller gets back its own type.
+using FilledBuffer = TypeVariable<"_WriteableBufferT", WriteableBuffer>;
 
 // A contiguous buffer of any Python object that exports one, held for as long as this lives;
 // the exporter cannot resize or free it meanwhile.
@@ -56,6 +58,19 @@ public:
 private:
     Py_buffer view_{};
 };
+
+// Reads the output stream out of host memory into the writable buffer `output_stream`.
+void read_host_outputs_into(const morv_package::HostExchange& protocol,
+                            const ReadableBuffer& host_memory, const py::object& output_stream) {
+    const HeldBuffer memory(host_memory.object, false);
+    const HeldBuffer output(output_stream, true);
+    std::expected<void, mr::Error> read;
+    {
+        const py::gil_scoped_release unlocked;
+        read = mr::read_host_outputs(protocol, memory.bytes(), output.bytes());
+    }
+    host_memory_value_or_raise(read);
+}
 
 void bind_enums(py::module_& m) {
     bind_enum<mr::Error::Kind>(m, "ErrorKind", "Which kind of runtime error.",
@@ -395,40 +410,36 @@ void bind_functions(py::module_& m) {
         "protocol"_a, "input_stream"_a, "command_word"_a, "host_memory"_a,
         "Writes the input stream (any contiguous buffer) and the command word into host memory "
         "(any writable contiguous buffer).");
+    // Two overloads, so that the stub says what comes back: a new bytearray, or the buffer given.
     m.def(
         "read_host_outputs",
         [](const morv_package::HostExchange& protocol, const ReadableBuffer& host_memory,
-           std::optional<WriteableBuffer> given) -> Typed<"typing.Any"> {
-            py::object output_stream;
-            if (given) {
-                output_stream = std::move(given->object);
-            } else {
-                const auto size = morv_exchange::checked_narrow<Py_ssize_t>(
-                    host_memory_value_or_raise(mr::output_stream_size(protocol)));
-                if (!size) {
-                    throw std::bad_alloc();
-                }
-                output_stream = py::reinterpret_steal<py::object>(
-                    PyByteArray_FromStringAndSize(nullptr, *size));
-                if (!output_stream) {
-                    throw py::error_already_set();
-                }
+           const py::none& /*output_stream*/) -> Typed<"bytearray"> {
+            const auto size = morv_exchange::checked_narrow<Py_ssize_t>(
+                host_memory_value_or_raise(mr::output_stream_size(protocol)));
+            if (!size) {
+                throw std::bad_alloc();
             }
-            {
-                const HeldBuffer memory(host_memory.object, false);
-                const HeldBuffer output(output_stream, true);
-                std::expected<void, mr::Error> read;
-                {
-                    const py::gil_scoped_release unlocked;
-                    read = mr::read_host_outputs(protocol, memory.bytes(), output.bytes());
-                }
-                host_memory_value_or_raise(read);
+            auto output_stream =
+                py::reinterpret_steal<py::object>(PyByteArray_FromStringAndSize(nullptr, *size));
+            if (!output_stream) {
+                throw py::error_already_set();
             }
+            read_host_outputs_into(protocol, host_memory, output_stream);
             return {std::move(output_stream)};
         },
         "protocol"_a, "host_memory"_a, "output_stream"_a = py::none(),
-        "Reads the output stream out of host memory into output_stream (a new bytearray when "
-        "None) and returns it.");
+        "Reads the output stream out of host memory into a new bytearray and returns it.");
+    m.def(
+        "read_host_outputs",
+        [](const morv_package::HostExchange& protocol, const ReadableBuffer& host_memory,
+           FilledBuffer output_stream) {
+            read_host_outputs_into(protocol, host_memory, output_stream.object);
+            return output_stream;
+        },
+        "protocol"_a, "host_memory"_a, "output_stream"_a,
+        "Reads the output stream out of host memory into output_stream (any writable contiguous "
+        "buffer) and returns it.");
 
     m.attr("HOST_DATA_START") = mr::HOST_DATA_START;
     m.attr("HOST_BINDING_ALIGNMENT") = mr::HOST_BINDING_ALIGNMENT;

@@ -8,6 +8,9 @@
 // - TupleOf<T>: a tuple of T, named "Tuple[T, ...]".
 // - Typed<"module.Name">: an object that no C++ type stands for (an exception of
 //   python/morv/_errors.py, a buffer), named by its dotted Python name.
+// - TypeVariable<"_NameT", Bound>: an object that a function returns as it was given, named
+//   "TypeVar[_NameT, Bound]"; the stub declares _NameT = TypeVar("_NameT", bound=Bound), so a
+//   caller gets back the type that it passed.
 
 #include <algorithm>
 #include <cstddef>
@@ -29,6 +32,11 @@ struct TypeName {
 
 template <TypeName Name>
 struct Typed {
+    py::object object;
+};
+
+template <TypeName Name, class Bound>
+struct TypeVariable {
     py::object object;
 };
 
@@ -56,6 +64,24 @@ struct type_caster<morv_python::Typed<Name>> {
 
     static handle cast(const morv_python::Typed<Name>& source, return_value_policy /*policy*/,
                        handle /*parent*/) {
+        return source.object.inc_ref();
+    }
+};
+
+template <morv_python::TypeName Name, class Bound>
+struct type_caster<morv_python::TypeVariable<Name, Bound>> {
+    // An alias: the macro would take the template's comma for its own.
+    using Variable = morv_python::TypeVariable<Name, Bound>;
+    PYBIND11_TYPE_CASTER(Variable, const_name("TypeVar[") + const_name(Name.text) + const_name(", ")
+                                       + make_caster<Bound>::name + const_name("]"));
+
+    // Takes any object: what it must offer is checked where it is used.
+    bool load(handle source, bool /*convert*/) {
+        value.object = reinterpret_borrow<object>(source);
+        return true;
+    }
+
+    static handle cast(const Variable& source, return_value_policy /*policy*/, handle /*parent*/) {
         return source.object.inc_ref();
     }
 };

@@ -75,6 +75,8 @@ def test_host_streams_through_any_buffer(self_test_graph, make_stream):
     into = np.zeros(4096, dtype=np.uint8)
     assert morv.read_host_outputs(protocol, memory.data, into) is into
     assert into.tobytes() == data
+    fresh = morv.read_host_outputs(protocol, memory, output_stream=None)
+    assert type(fresh) is bytearray and fresh == data
 
 
 def test_host_stream_refusals(self_test_graph):
@@ -90,7 +92,31 @@ def test_host_stream_refusals(self_test_graph):
     # Host memory must be writable and either must be contiguous.
     with pytest.raises(BufferError):
         morv.write_host_inputs(protocol, bytes(4096), 0, bytes(3 * 4096))
+    with pytest.raises(BufferError):
+        morv.read_host_outputs(protocol, memory, bytes(4096))
     with pytest.raises(ValueError, match="not C-contiguous"):
         morv.write_host_inputs(protocol, np.zeros(8192, dtype=np.uint8)[::2], 0, memory)
     with pytest.raises(TypeError):
         morv.write_host_inputs(protocol, [0] * 4096, 0, memory)
+
+
+def test_read_host_outputs_is_typed_by_what_it_returns(tmp_path):
+    """A type checker sees a new bytearray, or the very type of the buffer given."""
+    api = pytest.importorskip("mypy.api")
+    script = tmp_path / "typed.py"
+    script.write_text("\n".join([
+        "import morv",
+        "protocol, memory = morv.HostExchange(), bytearray()",
+        "reveal_type(morv.read_host_outputs(protocol, memory))",
+        "reveal_type(morv.read_host_outputs(protocol, memory, None))",
+        "reveal_type(morv.read_host_outputs(protocol, memory, memoryview(memory)))",
+        "reveal_type(morv.read_host_outputs(protocol, b'', output_stream=bytearray()))",
+        "morv.read_host_outputs(protocol, memory, b'')  # read-only: refused",
+    ]) + "\n")
+    out, _, status = api.run(["--strict", "--cache-dir", str(tmp_path / "cache"), str(script)])
+    revealed = [line.split("Revealed type is ")[1] for line in out.splitlines()
+                if "Revealed type is" in line]
+    assert revealed == ['"builtins.bytearray"', '"builtins.bytearray"', '"builtins.memoryview"',
+                        '"builtins.bytearray"']
+    errors = [line for line in out.splitlines() if ": error: " in line]
+    assert status == 1 and len(errors) == 1 and "typed.py:7:" in errors[0], out

@@ -84,6 +84,8 @@ class Writer:
         self.imports: dict[str, set[str]] = {"typing": {"ClassVar"}}
         self.globals: dict[str, Any] = {}
         self.metaclasses: set[str] = set()
+        # Type variables that signatures name, "TypeVar[_NameT, Bound]", and their bounds.
+        self.type_variables: dict[str, str] = {}
 
     # -- types ----------------------------------------------------------------------------------
 
@@ -98,6 +100,8 @@ class Writer:
         name, args = parsed.name, parsed.args
         if name == "...":
             return "..."
+        if name == "TypeVar" and args is not None:
+            return self.type_variable(args[0].name, self.spell(args[1], Kind.RESULT))
         if args is not None:
             spelled = [self.spell(arg, kind) for arg in args]
             if name == "Optional":
@@ -131,6 +135,12 @@ class Writer:
             if not module:
                 raise ValueError(f"cannot tell where {name!r} comes from")
         return self.use(module, name)
+
+    def type_variable(self, name: str, bound: str) -> str:
+        if self.type_variables.setdefault(name, bound) != bound:
+            raise ValueError(f"the type variable {name} has two bounds")
+        self.use("typing", "TypeVar")
+        return name
 
     def use(self, module: str, name: str) -> str:
         self.imports.setdefault(module, set()).add(name)
@@ -303,6 +313,8 @@ class Writer:
         exports = "".join(f"    {name!r},\n" for name in module.__all__)
         head = [HEADER.rstrip("\n"), *docstring(module.__doc__ or "", ""), ""]
         head += self.import_lines() + [""]
+        for name, bound in sorted(self.type_variables.items()):
+            head += [f"{name} = TypeVar({name!r}, bound={bound})", ""]
         head += [f"__all__ = [\n{exports}]", "", "__version__: str"]
         metaclasses = [[f"class _{name}(type): ..."] for name in sorted(self.metaclasses)]
         blocks = [head, *metaclasses, *enums, *classes, aliases, *functions, constants]
