@@ -10,6 +10,10 @@ CMakeLists.txt.
 Environment: CMAKE_BUILD_PARALLEL_LEVEL caps the build's jobs, CMAKE_GENERATOR chooses the
 generator (Ninja when it is on the PATH, by default) and MORV_CMAKE_ARGS adds arguments to the
 configure step, split as a shell would.
+
+A wheel needs the package wheel where setuptools has no bdist_wheel of its own (before 70.1): pip
+with --no-build-isolation in an environment without it would stop at "invalid command
+'bdist_wheel'", so this says what to install instead.
 """
 
 from __future__ import annotations
@@ -22,8 +26,11 @@ import shutil
 import subprocess
 import sys
 
+import setuptools
 from setuptools import Extension, setup
 from setuptools.command.build_ext import build_ext
+from setuptools.dist import Distribution
+from setuptools.errors import ModuleError
 
 ROOT = pathlib.Path(__file__).resolve().parent
 
@@ -35,6 +42,26 @@ def project_version() -> str:
     if match is None:
         raise RuntimeError("CMakeLists.txt: no project(morv VERSION ...)")
     return match.group(1)
+
+
+# The commands with which pip and build make a wheel or its metadata: each runs bdist_wheel.
+WHEEL_COMMANDS = {"bdist_wheel", "dist_info", "editable_wheel"}
+
+
+def require_wheel(arguments: list[str]) -> None:
+    """Exits with what to install when the arguments ask for a wheel that cannot be made."""
+    if WHEEL_COMMANDS.isdisjoint(arguments):
+        return
+    try:
+        Distribution().get_command_class("bdist_wheel")
+    except ModuleError:
+        python = sys.executable
+        sys.exit(
+            f"error: building morv needs the Python package wheel, which {python} lacks\n"
+            f"(setuptools {setuptools.__version__} has no command bdist_wheel without it).\n"
+            f"Install it into that environment: {python} -m pip install wheel\n"
+            "or, offline on Debian: apt-get install python3-wheel, and install from an environment\n"
+            "that sees Debian's packages: /usr/bin/python3 -m venv --system-site-packages DIR")
 
 
 class CMakeBuild(build_ext):
@@ -73,6 +100,7 @@ class CMakeBuild(build_ext):
         shutil.copytree(built, package, dirs_exist_ok=True)
 
 
+require_wheel(sys.argv[1:])
 setup(
     version=project_version(),
     packages=["morv"],
