@@ -3,6 +3,7 @@
 
 #include "laid_out_graph.hpp"
 #include "numbers.hpp"
+#include "page_map_note.hpp"
 #include "svg_text.hpp"
 
 #include <morv/exchange/packet_rules.hpp>
@@ -57,12 +58,7 @@ constexpr std::string_view FINDING_COLOUR = "#D55E00";
 constexpr double FINDING_MIN_WIDTH = 3;
 // Warnings: a dashed black outline, which shows on every binding's colour and is no error's.
 constexpr std::string_view WARNING_DASHES = "3 2";
-// The note under the rows: at most this many characters to a line, and this many runs of pages
-// left out named (a line of the overview holds up to 512 pages, so the overview says the rest);
-// room for this many lines is kept when the rows that fit are counted.
-constexpr std::size_t NOTE_CHARS = 150;
-constexpr std::size_t NOTE_RUNS = 24;
-constexpr std::size_t NOTE_LINES = 8;
+// The lines of the note under the rows.
 constexpr double NOTE_LINE_HEIGHT = 15;
 
 // The overview: the lanes' colours (blue and orange stay apart for every reader), a lane that no
@@ -81,11 +77,6 @@ constexpr double OVERVIEW_TOP = 78;
 double to_px(std::uint64_t value) {
     // Page offsets, page numbers and counts of the map stay far below 2^53: exact as a double.
     return static_cast<double>(value);
-}
-
-std::string pages_text(std::uint64_t first, std::uint64_t last) {
-    return first == last ? "page " + decimal(first)
-                         : "pages " + decimal(first) + "–" + decimal(last);
 }
 
 // The cell size of the overview and the cells to a line.
@@ -366,23 +357,26 @@ void write_legend(std::ostream& out, const std::vector<LegendEntry>& entries, do
         << "\" width=\"30\" height=\"14\" fill=\"url(#hatch)\" stroke=\"#000000\"/>"
         << "<text x=\"" << LEFT + 716 << "\" y=\"" << px(y + 11)
         << "\" class=\"note\">command page</text>\n";
+    // Then the marks of findings that the rows show, and what the bindings' colours are.
     y += 18;
+    double x = LEFT;
     if (findings) {
-        out << "<rect x=\"" << LEFT << "\" y=\"" << px(y + 1)
+        out << "<rect x=\"" << px(x) << "\" y=\"" << px(y + 1)
             << "\" width=\"30\" height=\"12\" fill=\"url(#clash)\" stroke=\"" << FINDING_COLOUR
-            << "\" stroke-width=\"2\"/><text x=\"" << LEFT + 36 << "\" y=\"" << px(y + 11)
+            << "\" stroke-width=\"2\"/><text x=\"" << px(x + 36) << "\" y=\"" << px(y + 11)
             << "\" class=\"note\">error finding</text>\n";
+        x += 140;
     }
     if (warnings) {
-        out << "<rect x=\"" << LEFT + 150 << "\" y=\"" << px(y + 1)
+        out << "<rect x=\"" << px(x) << "\" y=\"" << px(y + 1)
             << "\" width=\"30\" height=\"12\" fill=\"none\" stroke=\"#000000\" "
                "stroke-width=\"1.5\" stroke-dasharray=\""
-            << WARNING_DASHES << "\"/><text x=\"" << LEFT + 186 << "\" y=\"" << px(y + 11)
+            << WARNING_DASHES << "\"/><text x=\"" << px(x + 36) << "\" y=\"" << px(y + 11)
             << "\" class=\"note\">warning</text>\n";
+        x += 110;
     }
-    out << "<text x=\"" << LEFT + 300 << "\" y=\"" << px(y + 11)
-        << "\" class=\"note\">bindings: " << PALETTE_NAMES
-        << ", in turn; never the overview's input blue or output orange</text>\n";
+    out << "<text x=\"" << px(x) << "\" y=\"" << px(y + 11) << "\" class=\"note\">bindings in "
+        << PALETTE_NAMES << ", in turn: never the overview's input blue or output orange</text>\n";
     y += 24;
     const std::size_t listed = std::min(entries.size(), LEGEND_NAMES);
     // Characters that fit a column beside the swatch.
@@ -419,69 +413,6 @@ void write_legend(std::ostream& out, const std::vector<LegendEntry>& entries, do
                "where it fits, and its tooltip names it</text>\n";
     }
     out << "</g>\n";
-}
-
-// `text` in lines of at most NOTE_CHARS characters, each broken after a space that it keeps, so
-// that the lines joined are the text.
-std::vector<std::string> wrap(std::string_view text) {
-    std::vector<std::string> lines(1);
-    std::size_t chars = 0;
-    for (std::size_t at = 0; at < text.size();) {
-        const std::size_t space = text.find(' ', at);
-        const std::size_t end = space == std::string_view::npos ? text.size() : space + 1;
-        const std::string_view word = text.substr(at, end - at);
-        // Characters of UTF-8: the bytes that do not continue one; the ending space may pass.
-        const auto width = static_cast<std::size_t>(std::ranges::count_if(
-            word, [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-        if (chars > 0 && chars + width > NOTE_CHARS + 1) {
-            lines.emplace_back();
-            chars = 0;
-        }
-        lines.back() += word;
-        chars += width;
-        at = end;
-    }
-    return lines;
-}
-
-// The note under the rows, in lines, that names the pages without a row (`between`, in page
-// order); `capped`, the most rows drawn, when that left rows out, and whether rows went first to
-// the pages of findings. None when every page has its row.
-std::vector<std::string> left_out_note(const std::vector<PageRange>& between, std::size_t capped,
-                                       bool findings_first) {
-    if (between.empty()) {
-        return {};
-    }
-    std::uint64_t count = 0;
-    for (const PageRange& run : between) {
-        count += std::uint64_t{run.last} - run.first + 1;
-    }
-    const std::size_t named = std::min(between.size(), NOTE_RUNS);
-    std::string runs;
-    for (std::size_t i = 0; i < named; ++i) {
-        runs += (i == 0                    ? ""
-                 : i + 1 == between.size() ? " and "
-                                           : ", ")
-                + pages_text(between[i].first, between[i].last);
-    }
-    if (named < between.size()) {
-        runs += " and " + decimal(between.size() - named) + " more runs of pages";
-    }
-    std::string note = "rows for " + runs + " left out: " + decimal(count)
-                       + (count == 1 ? " page" : " pages") + ", in the overview only";
-    if (capped > 0) {
-        note += "; at most " + decimal(capped) + " rows are drawn";
-        if (findings_first) {
-            note += ", first those of pages with error findings, then with warnings";
-        }
-    }
-    // One run of pages left out is named as the option takes it.
-    const PageRange& run = between.front();
-    const std::string range = between.size() > 1 ? "A..B"
-                              : run.first == run.last
-                                  ? decimal(run.first)
-                                  : decimal(run.first) + ".." + decimal(run.last);
-    return wrap(note + "; run map with --pages " + range + " for their rows");
 }
 
 // A dashed line across the space above a row, where the pages `between` have no row.
