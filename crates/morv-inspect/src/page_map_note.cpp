@@ -57,10 +57,10 @@ std::vector<std::string> left_out_note(const std::vector<PageRange>& between, st
     const std::size_t named = std::min(between.size(), NOTE_RUNS);
     std::string runs;
     for (std::size_t i = 0; i < named; ++i) {
-        runs += (i == 0                    ? ""
-                 : i + 1 == between.size() ? " and "
-                                           : ", ")
-                + pages_text(between[i].first, between[i].last);
+        if (i > 0) {
+            runs += i + 1 == between.size() ? " and " : ", ";
+        }
+        runs += pages_text(between[i].first, between[i].last);
     }
     if (named < between.size()) {
         runs += " and " + decimal(between.size() - named) + " more runs of pages";
@@ -75,10 +75,11 @@ std::vector<std::string> left_out_note(const std::vector<PageRange>& between, st
     }
     // One run of pages left out is named as the option takes it.
     const PageRange& run = between.front();
-    const std::string range = between.size() > 1 ? "A..B"
-                              : run.first == run.last
-                                  ? decimal(run.first)
-                                  : decimal(run.first) + ".." + decimal(run.last);
+    std::string range = "A..B";
+    if (between.size() == 1) {
+        range = run.first == run.last ? decimal(run.first)
+                                      : decimal(run.first) + ".." + decimal(run.last);
+    }
     return wrap(note + "; run map with --pages " + range + " for their rows");
 }
 

@@ -97,17 +97,20 @@ struct PageRow {
 // indices, in page order, so that the picture reads top to bottom as the pages run.
 [[nodiscard]] inline std::vector<std::size_t> choose_rows(const std::vector<PageRow>& rows,
                                                           std::size_t limit) {
-    const auto rank = [&](std::size_t i) {
-        return rows[i].has(morv_runtime::Severity::Error)     ? 0
-               : rows[i].has(morv_runtime::Severity::Warning) ? 1
-                                                              : 2;
+    const auto rank = [](const PageRow& row) {
+        if (row.has(morv_runtime::Severity::Error)) {
+            return 0;
+        }
+        return row.has(morv_runtime::Severity::Warning) ? 1 : 2;
     };
-    std::vector<std::size_t> chosen(rows.size());
-    for (std::size_t i = 0; i < chosen.size(); ++i) {
-        chosen[i] = i;
+    std::vector<std::size_t> chosen;
+    for (int wanted = 0; wanted <= 2; ++wanted) {
+        for (std::size_t i = 0; i < rows.size() && chosen.size() < limit; ++i) {
+            if (rank(rows[i]) == wanted) {
+                chosen.push_back(i);
+            }
+        }
     }
-    std::ranges::stable_sort(chosen, {}, rank);
-    chosen.resize(std::min(limit, chosen.size()));
     std::ranges::sort(chosen);
     return chosen;
 }

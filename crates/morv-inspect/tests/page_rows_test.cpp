@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -106,19 +105,21 @@ TEST(PageRows, RowsGoFirstToThePagesOfFindings) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const auto in = [](const std::vector<std::uint32_t>& list, std::uint32_t p) {
-            return std::ranges::find(list, p) != list.end();
-        };
         std::vector<PageRow> pages;
         for (std::uint32_t p = 0; p < 10; ++p) {
-            pages.push_back(in(row.errors, p)     ? marked(p, Severity::Error)
-                            : in(row.warnings, p) ? marked(p, Severity::Warning)
-                                                  : page(p));
+            pages.push_back(page(p));
             // A binding of its own on each page, so that no two fold.
             pages.back().spans.front().binding = p;
         }
+        for (const std::uint32_t p : row.warnings) {
+            pages[p].marks = marked(p, Severity::Warning).marks;
+        }
+        for (const std::uint32_t p : row.errors) {
+            pages[p].marks = marked(p, Severity::Error).marks;
+        }
         const std::vector<std::size_t> chosen = morv_inspect::choose_rows(pages, row.limit);
         std::vector<std::uint32_t> drawn;
+        drawn.reserve(chosen.size());
         for (const std::size_t i : chosen) {
             drawn.push_back(pages[i].first);
         }
