@@ -224,8 +224,14 @@ int draw_page_map(const Options& options) {
         return checked.error();
     }
     const std::string title = "Host pages of " + shown_name(options.graph);
-    // The option's check let only a range through.
+    // The option's check let only a range through; whether it lies in the map, only the layout
+    // tells.
     const auto range = options.pages.empty() ? std::nullopt : page_range(options.pages);
+    const std::size_t pages = checked->laid_out.layout().protocol.pages.size();
+    if (range && range->last >= pages) {
+        return bad_input("--pages " + options.pages + ": the map has pages 0.."
+                         + std::to_string(pages - 1));
+    }
     if (options.svg_path == "-") {
         write_page_map(std::cout, checked->laid_out, title, checked->findings, range);
         return OK;

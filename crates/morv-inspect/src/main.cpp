@@ -187,9 +187,9 @@ constexpr Command COMMANDS[] = {
                  ->required();
              add_placement_options(command, options);
              command
-                 .add_option(
-                     "--pages", options.pages,
-                     "rows for pages A..B only (or one page A); the overview shows every page")
+                 .add_option("--pages", options.pages,
+                             "rows for pages A..B only (or one page A), which lie in the map; the "
+                             "overview shows every page")
                  ->check(CLI::Validator(
                      [](const std::string& text) {
                          return morv_inspect::page_range(text)

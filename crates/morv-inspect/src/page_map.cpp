@@ -28,14 +28,11 @@ namespace {
 using morv_exchange::HOST_PAGE_BYTES;
 using morv_runtime::LayoutSide;
 
-// The host bytes of every error finding's slice and, where it clashes with another slice, of that
+// The host bytes of every finding's slice and, where it clashes with another slice, of that
 // slice: the finding's tile bytes in each.
 void mark_findings(std::vector<PageRow>& pages, const LaidOutGraph& graph,
                    const morv_runtime::LayoutCheck& check) {
     for (const morv_runtime::LayoutFinding& finding : check.findings) {
-        if (finding.severity != morv_runtime::Severity::Error) {
-            continue;
-        }
         std::ostringstream detail;
         detail << finding;
         const auto mark = [&](LayoutSide side, const std::optional<std::size_t>& binding,
@@ -54,6 +51,7 @@ void mark_findings(std::vector<PageRow>& pages, const LaidOutGraph& graph,
                 pages[page].marks.push_back({.side = side,
                                              .begin = offset,
                                              .end = offset + (span.end - span.begin),
+                                             .severity = finding.severity,
                                              .detail = detail.str()});
             }
         };
@@ -147,12 +145,13 @@ std::vector<PageRow> collect_pages(const LaidOutGraph& graph,
             std::ranges::sort(ticks);
             ticks.erase(std::ranges::unique(ticks).begin(), ticks.end());
         }
-        // Two findings may name the same bytes (each slice of a clash names the other): one mark.
+        // Two findings may name the same bytes (each slice of a clash names the other): one mark
+        // of each severity.
         const auto place = [](const Mark& mark) {
-            return std::tuple(mark.side, mark.begin, mark.end);
+            return std::tuple(mark.side, mark.begin, mark.end, mark.severity);
         };
         std::ranges::sort(page.marks, {}, [](const Mark& mark) {
-            return std::tie(mark.side, mark.begin, mark.end, mark.detail);
+            return std::tie(mark.side, mark.begin, mark.end, mark.severity, mark.detail);
         });
         const auto repeated = std::ranges::unique(page.marks, {}, place);
         page.marks.erase(repeated.begin(), repeated.end());
@@ -165,7 +164,7 @@ std::vector<PageUse> page_uses(const std::vector<PageRow>& pages) {
     for (std::size_t p = 0; p < pages.size(); ++p) {
         PageUse& use = uses[p];
         use.command = pages[p].command;
-        use.finding = !pages[p].marks.empty();
+        use.finding = pages[p].has(morv_runtime::Severity::Error);
         for (const Span& span : pages[p].spans) {
             (span.side == LayoutSide::Input ? use.input : use.output) = true;
             auto& range = use.bindings[static_cast<std::size_t>(span.side)];
@@ -241,8 +240,9 @@ void write_page_map(std::ostream& out, const LaidOutGraph& graph, std::string_vi
         }
     }
     std::vector<PageRow> all = collect_pages(graph, colours, check);
-    const bool findings =
-        std::ranges::any_of(all, [](const PageRow& row) { return !row.marks.empty(); });
+    const auto any = [&](morv_runtime::Severity severity) {
+        return std::ranges::any_of(all, [&](const PageRow& row) { return row.has(severity); });
+    };
     // The pages that get rows: those of the range asked for that the layout has.
     const std::size_t first_page = pages ? std::min<std::size_t>(pages->first, all.size()) : 0;
     const std::size_t end_page =
@@ -259,7 +259,8 @@ void write_page_map(std::ostream& out, const LaidOutGraph& graph, std::string_vi
                            .end_page = end_page,
                            .rows = {},
                            .legend = legend_entries(graph, colours),
-                           .findings = findings};
+                           .findings = any(morv_runtime::Severity::Error),
+                           .warnings = any(morv_runtime::Severity::Warning)};
     std::vector<PageRow> chosen;
     for (std::size_t page = first_page; page < end_page; ++page) {
         chosen.push_back(std::move(all[page]));

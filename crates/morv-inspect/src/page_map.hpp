@@ -27,10 +27,12 @@ namespace morv_inspect {
 // command page hatched. Consecutive pages whose rows would look the same (the same spans of the
 // same bindings, ticks and marks) are drawn once, as one row that names the run, so that a
 // thousand pages of one large binding stay a short picture. The host bytes of every error
-// finding's slice, and of the slice it clashes with, are outlined and hatched in vermillion. At
-// most 500 rows are drawn, fewer where the picture would grow taller than renderers take; a note
-// names the pages left out. A legend names the largest bindings with their colours. No script:
-// names and details are text and <title> tooltips.
+// finding's slice, and of the slice it clashes with, are outlined and hatched in vermillion, those
+// of a warning outlined in dashes. At most 500 rows are drawn, fewer where the picture would grow
+// taller than renderers take: first those of pages with error findings, then with warnings, then
+// the rest, drawn in page order with a dashed line where pages between are left out; a note names
+// the pages left out. A legend names the largest bindings with their colours, none of which is a
+// colour of the overview's lanes. No script: names and details are text and <title> tooltips.
 void write_page_map(std::ostream& out, const LaidOutGraph& graph, std::string_view title,
                     const morv_runtime::LayoutCheck& check,
                     const std::optional<PageRange>& pages = std::nullopt);

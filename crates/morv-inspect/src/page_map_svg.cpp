@@ -3,6 +3,7 @@
 
 #include "laid_out_graph.hpp"
 #include "numbers.hpp"
+#include "page_map_note.hpp"
 #include "svg_text.hpp"
 
 #include <morv/exchange/packet_rules.hpp>
@@ -24,17 +25,14 @@ namespace {
 using morv_exchange::HOST_PAGE_BYTES;
 using morv_runtime::LayoutSide;
 
-// Okabe and Ito's colours that stay apart for colour-blind readers and in grey print; black is
-// kept for text and ticks.
-constexpr std::array<std::string_view, 7> PALETTE = {"#E69F00", "#56B4E9", "#009E73", "#F0E442",
-                                                     "#0072B2", "#D55E00", "#CC79A7"};
+// The bindings' colours: Okabe and Ito's, which stay apart for colour-blind readers and in grey
+// print, less the three that say something else here: the overview's input blue and output
+// orange, and the findings' vermillion. Black is kept for text and ticks, and reads on each.
+constexpr std::array<std::string_view, 4> PALETTE = {"#56B4E9", "#009E73", "#F0E442", "#CC79A7"};
+constexpr std::string_view PALETTE_NAMES = "sky blue, bluish green, yellow, reddish purple";
 // The same colours at about half their brightness: a span's edge, so that two spans side by side
 // stay apart and a span of a few bytes still shows.
-constexpr std::array<std::string_view, 7> EDGE = {"#7A5400", "#2B6487", "#004F3A", "#7D7622",
-                                                  "#003A5C", "#6E3000", "#7A3F61"};
-// Text on each palette colour: white only where black would be hard to read.
-constexpr std::array<std::string_view, 7> TEXT_ON = {"#000000", "#000000", "#000000", "#000000",
-                                                     "#FFFFFF", "#000000", "#000000"};
+constexpr std::array<std::string_view, 4> EDGE = {"#2B6487", "#004F3A", "#7D7622", "#7A3F61"};
 
 // Geometry, in pixels: a page is 1024 pixels wide, 4 bytes to the pixel.
 constexpr double BYTE_WIDTH = 1024.0 / HOST_PAGE_BYTES;
@@ -58,6 +56,10 @@ constexpr double LEGEND_COLUMN_WIDTH = 1024.0 / LEGEND_COLUMNS;
 // stands out on every binding's colour; at least this wide, so that a clash of a few bytes shows.
 constexpr std::string_view FINDING_COLOUR = "#D55E00";
 constexpr double FINDING_MIN_WIDTH = 3;
+// Warnings: a dashed black outline, which shows on every binding's colour and is no error's.
+constexpr std::string_view WARNING_DASHES = "3 2";
+// The lines of the note under the rows.
+constexpr double NOTE_LINE_HEIGHT = 15;
 
 // The overview: the lanes' colours (blue and orange stay apart for every reader), a lane that no
 // slice uses, the command page.
@@ -75,11 +77,6 @@ constexpr double OVERVIEW_TOP = 78;
 double to_px(std::uint64_t value) {
     // Page offsets, page numbers and counts of the map stay far below 2^53: exact as a double.
     return static_cast<double>(value);
-}
-
-std::string pages_text(std::uint64_t first, std::uint64_t last) {
-    return first == last ? "page " + decimal(first)
-                         : "pages " + decimal(first) + "–" + decimal(last);
 }
 
 // The cell size of the overview and the cells to a line.
@@ -161,7 +158,7 @@ void write_cells(std::ostream& out, const PageMapContent& content, std::size_t f
 // The overview: every page a cell, line after line, runs of cells that look the same in one
 // group with one tooltip.
 void write_overview(std::ostream& out, const PageMapContent& content, const Grid& grid,
-                    const std::optional<PageRange>& rows) {
+                    const std::vector<PageRange>& shown) {
     const std::vector<PageUse>& uses = content.uses;
     out << "<g id=\"overview\" class=\"overview\">\n<rect x=\"" << LEFT - 110 << "\" y=\""
         << px(OVERVIEW_TOP - 30) << "\" width=\"" << WIDTH - (LEFT - 110) << "\" height=\""
@@ -194,15 +191,20 @@ void write_overview(std::ostream& out, const PageMapContent& content, const Grid
             << "\" text-anchor=\"end\" class=\"note\">" << (line == 0 ? "page " : "")
             << line * grid.columns << "</text>\n";
     }
-    // A bar in the margin beside the lines whose pages have rows below.
-    if (rows) {
-        const std::size_t from = rows->first / grid.columns;
-        const std::size_t to = rows->last / grid.columns;
+    // A bar in the margin beside the lines whose pages have rows below: one bar for the runs of
+    // pages on adjoining lines, its tooltip naming them.
+    for (std::size_t i = 0; i < shown.size();) {
+        const std::size_t from = shown[i].first / grid.columns;
+        std::size_t to = shown[i].last / grid.columns;
+        std::string names = pages_text(shown[i].first, shown[i].last);
+        for (++i; i < shown.size() && shown[i].first / grid.columns <= to + 1; ++i) {
+            to = shown[i].last / grid.columns;
+            names += ", " + pages_text(shown[i].first, shown[i].last);
+        }
         out << "<rect class=\"rows-below\" x=\"" << LEFT - 5 << "\" y=\""
             << px(OVERVIEW_TOP + to_px(from) * grid.cell) << "\" width=\"3\" height=\""
             << px(to_px(to - from + 1) * grid.cell)
-            << "\" fill=\"#444444\"><title>rows below: " << pages_text(rows->first, rows->last)
-            << "</title></rect>\n";
+            << "\" fill=\"#444444\"><title>rows below: " << names << "</title></rect>\n";
     }
     for (std::size_t line = 0; line < grid.lines; ++line) {
         const std::size_t begin = line * grid.columns;
@@ -295,18 +297,25 @@ void write_row(std::ostream& out, const PageRow& row, double y, std::uint64_t co
             << xml(detail) << "</title></rect>\n";
         if (const std::string label = span_label(span, width); !label.empty()) {
             out << "<text x=\"" << px(x + 3) << "\" y=\"" << px(lane_y + LANE_HEIGHT - 7)
-                << "\" class=\"label\" fill=\"" << TEXT_ON[colour] << "\">" << xml(label)
-                << "</text>\n";
+                << "\" class=\"label\">" << xml(label) << "</text>\n";
         }
     }
     for (const Mark& mark : row.marks) {
         const double lane_y = y + (mark.side == LayoutSide::Input ? 0 : LANE_HEIGHT);
         const double width = std::max(to_px(mark.end - mark.begin) * BYTE_WIDTH, FINDING_MIN_WIDTH);
         const std::string detail = mark.detail + alike;
-        out << "<rect class=\"finding\" x=\"" << px(LEFT + to_px(mark.begin) * BYTE_WIDTH)
-            << "\" y=\"" << px(lane_y + 1) << "\" width=\"" << px(width) << "\" height=\""
-            << LANE_HEIGHT - 2 << "\" fill=\"url(#clash)\" stroke=\"" << FINDING_COLOUR
-            << "\" stroke-width=\"2\"><title>" << xml(detail) << "</title></rect>\n";
+        const bool error = mark.severity == morv_runtime::Severity::Error;
+        out << "<rect class=\"" << (error ? "finding" : "warning") << "\" x=\""
+            << px(LEFT + to_px(mark.begin) * BYTE_WIDTH) << "\" y=\"" << px(lane_y + 1)
+            << "\" width=\"" << px(width) << "\" height=\"" << LANE_HEIGHT - 2;
+        if (error) {
+            out << "\" fill=\"url(#clash)\" stroke=\"" << FINDING_COLOUR << "\" stroke-width=\"2";
+        } else {
+            // A fill that shows nothing, so that the whole mark gives its tooltip.
+            out << "\" fill=\"#000000\" fill-opacity=\"0\" stroke=\"#000000\" stroke-width=\"1.5\" "
+                << "stroke-dasharray=\"" << WARNING_DASHES;
+        }
+        out << "\"><title>" << xml(detail) << "</title></rect>\n";
     }
     for (const LayoutSide side : BINDING_SIDES) {
         const auto& ticks = row.ticks[static_cast<std::size_t>(side)];
@@ -333,7 +342,7 @@ std::size_t legend_lines(std::size_t entries) {
 }
 
 void write_legend(std::ostream& out, const std::vector<LegendEntry>& entries, double y,
-                  bool findings) {
+                  bool findings, bool warnings) {
     out << "<g class=\"legend\">\n<text x=\"" << LEFT << "\" y=\"" << px(y)
         << "\" class=\"label\" font-weight=\"bold\">Legend</text>\n";
     y += 10;
@@ -348,12 +357,26 @@ void write_legend(std::ostream& out, const std::vector<LegendEntry>& entries, do
         << "\" width=\"30\" height=\"14\" fill=\"url(#hatch)\" stroke=\"#000000\"/>"
         << "<text x=\"" << LEFT + 716 << "\" y=\"" << px(y + 11)
         << "\" class=\"note\">command page</text>\n";
+    // Then the marks of findings that the rows show, and what the bindings' colours are.
+    y += 18;
+    double x = LEFT;
     if (findings) {
-        out << "<rect x=\"" << LEFT + 830 << "\" y=\"" << px(y + 1)
+        out << "<rect x=\"" << px(x) << "\" y=\"" << px(y + 1)
             << "\" width=\"30\" height=\"12\" fill=\"url(#clash)\" stroke=\"" << FINDING_COLOUR
-            << "\" stroke-width=\"2\"/><text x=\"" << LEFT + 866 << "\" y=\"" << px(y + 11)
+            << "\" stroke-width=\"2\"/><text x=\"" << px(x + 36) << "\" y=\"" << px(y + 11)
             << "\" class=\"note\">error finding</text>\n";
+        x += 140;
     }
+    if (warnings) {
+        out << "<rect x=\"" << px(x) << "\" y=\"" << px(y + 1)
+            << "\" width=\"30\" height=\"12\" fill=\"none\" stroke=\"#000000\" "
+               "stroke-width=\"1.5\" stroke-dasharray=\""
+            << WARNING_DASHES << "\"/><text x=\"" << px(x + 36) << "\" y=\"" << px(y + 11)
+            << "\" class=\"note\">warning</text>\n";
+        x += 110;
+    }
+    out << "<text x=\"" << px(x) << "\" y=\"" << px(y + 11) << "\" class=\"note\">bindings in "
+        << PALETTE_NAMES << ", in turn: never the overview's input blue or output orange</text>\n";
     y += 24;
     const std::size_t listed = std::min(entries.size(), LEGEND_NAMES);
     // Characters that fit a column beside the swatch.
@@ -392,38 +415,11 @@ void write_legend(std::ostream& out, const std::vector<LegendEntry>& entries, do
     out << "</g>\n";
 }
 
-// The note under the rows that names the pages without a row: those before `first_page` and
-// from `rows_end` on, of `pages`; `capped`, the most rows drawn, when that left rows out. Empty
-// when every page has its row.
-std::string left_out_note(std::size_t pages, std::size_t first_page, std::size_t rows_end,
-                          std::size_t capped) {
-    std::string left_out;
-    if (first_page > 0) {
-        left_out = pages_text(0, first_page - 1);
-    }
-    if (rows_end < pages) {
-        left_out += (left_out.empty() ? "" : " and ") + pages_text(rows_end, pages - 1);
-    }
-    if (left_out.empty()) {
-        return {};
-    }
-    const std::size_t count = first_page + (pages - rows_end);
-    std::string note = "rows for " + left_out + " left out: " + decimal(count)
-                       + (count == 1 ? " page" : " pages") + ", in the overview only";
-    if (capped > 0) {
-        note += "; at most " + decimal(capped) + " rows are drawn";
-    }
-    // One run of pages left out is named as the option takes it.
-    const auto option = [](std::size_t first, std::size_t last) {
-        return first == last ? decimal(first) : decimal(first) + ".." + decimal(last);
-    };
-    std::string range = "A..B";
-    if (first_page == 0) {
-        range = option(rows_end, pages - 1);
-    } else if (rows_end == pages) {
-        range = option(0, first_page - 1);
-    }
-    return note + "; run map with --pages " + range + " for their rows";
+// A dashed line across the space above a row, where the pages `between` have no row.
+void write_gap(std::ostream& out, double y, const PageRange& between) {
+    out << "<path class=\"gap\" d=\"M" << LEFT - 110 << ' ' << px(y - 7) << 'h' << 1024 + 110
+        << "\" stroke=\"#444444\" stroke-width=\"1\" stroke-dasharray=\"6 4\"><title>"
+        << pages_text(between.first, between.last) << ": no row</title></path>\n";
 }
 
 } // namespace
@@ -433,16 +429,19 @@ void write_page_map_svg(std::ostream& out, const PageMapContent& content) {
     const std::size_t pages = content.uses.size();
     const Grid grid = overview_grid(pages);
     const double rows_top = OVERVIEW_TOP + grid.height() + 52;
-    const double legend_height = 44 + to_px(legend_lines(content.legend.size())) * 18 + 10;
+    const double legend_height = 62 + to_px(legend_lines(content.legend.size())) * 18 + 10;
     // Room for a note under the rows, then the legend.
-    const double room = MAX_HEIGHT - rows_top - 26 - 20 - legend_height;
+    const double room =
+        MAX_HEIGHT - rows_top - (NOTE_LINES * NOTE_LINE_HEIGHT + 11) - 20 - legend_height;
     const std::size_t fit =
         std::min(MAX_ROWS, room > 0 ? static_cast<std::size_t>(room / ROW_HEIGHT) : std::size_t{0});
-    const std::size_t drawn = std::min(rows.size(), fit);
-    const std::size_t rows_end = drawn < rows.size() ? rows[drawn].first : content.end_page;
-    const std::string note =
-        left_out_note(pages, content.first_page, rows_end, drawn < rows.size() ? fit : 0);
-    const double notes_height = note.empty() ? 0 : 26;
+    const std::vector<std::size_t> chosen = choose_rows(rows, fit);
+    const std::size_t drawn = chosen.size();
+    const std::vector<PageRange> shown = shown_pages(rows, chosen);
+    const std::vector<std::string> note =
+        left_out_note(pages_between(shown, pages), drawn < rows.size() ? fit : 0,
+                      content.findings || content.warnings);
+    const double notes_height = note.empty() ? 0 : to_px(note.size()) * NOTE_LINE_HEIGHT + 11;
     const double legend_y = rows_top + to_px(drawn) * ROW_HEIGHT + notes_height + 20;
     const double height = legend_y + legend_height;
 
@@ -470,11 +469,7 @@ void write_page_map_svg(std::ostream& out, const PageMapContent& content) {
         << pages << " host pages of " << HOST_PAGE_BYTES << " bytes, command page "
         << content.command_page << "; " << content.host_slices[0] << " input and "
         << content.host_slices[1] << " output host slices; " << drawn << " rows</text>\n";
-    const std::optional<PageRange> drawn_pages =
-        drawn == 0
-            ? std::nullopt
-            : std::optional(PageRange{.first = rows.front().first, .last = rows[drawn - 1].last});
-    write_overview(out, content, grid, drawn_pages);
+    write_overview(out, content, grid, shown);
     // The page offset scale, every 1024 bytes.
     for (std::uint32_t offset = 0; offset <= HOST_PAGE_BYTES; offset += 1024) {
         const double x = LEFT + offset * BYTE_WIDTH;
@@ -483,15 +478,25 @@ void write_page_map_svg(std::ostream& out, const PageMapContent& content) {
             << "\" text-anchor=\"middle\" class=\"note\">" << hex(offset) << "</text>\n";
     }
     double y = rows_top;
-    for (std::size_t i = 0; i < drawn; ++i) {
-        write_row(out, rows[i], y, content.command_offset);
+    for (std::size_t k = 0; k < drawn; ++k) {
+        const PageRow& row = rows[chosen[k]];
+        if (k > 0 && rows[chosen[k - 1]].last + 1 < row.first) {
+            write_gap(out, y, {.first = rows[chosen[k - 1]].last + 1, .last = row.first - 1});
+        }
+        write_row(out, row, y, content.command_offset);
         y += ROW_HEIGHT;
     }
     if (!note.empty()) {
+        // A line to a tspan; the lines joined are the note.
         out << "<text class=\"left-out\" x=\"" << LEFT << "\" y=\"" << px(y + 16)
-            << "\" font-weight=\"bold\">" << xml(note) << "</text>\n";
+            << "\" font-weight=\"bold\">";
+        for (std::size_t i = 0; i < note.size(); ++i) {
+            out << "<tspan x=\"" << LEFT << "\" dy=\"" << (i == 0 ? 0 : NOTE_LINE_HEIGHT) << "\">"
+                << xml(note[i]) << "</tspan>";
+        }
+        out << "</text>\n";
     }
-    write_legend(out, content.legend, legend_y, content.findings);
+    write_legend(out, content.legend, legend_y, content.findings, content.warnings);
     out << "</svg>\n";
 }
 

@@ -52,14 +52,16 @@ struct PageMapContent {
     std::vector<std::string> binding_names[2];
     // Every page in order, as the overview shows it.
     std::vector<PageUse> uses;
-    // The pages [first_page, end_page) get rows, folded as fold_pages folds them.
+    // The pages [first_page, end_page) get rows, folded as fold_pages folds them; those drawn are
+    // chosen as choose_rows chooses them.
     std::size_t first_page;
     std::size_t end_page;
     std::vector<PageRow> rows;
     // The largest binding first.
     std::vector<LegendEntry> legend;
-    // Whether any page holds bytes of an error finding.
+    // Whether any page holds bytes of an error finding; of a warning.
     bool findings;
+    bool warnings;
 };
 
 // The picture that write_page_map (page_map.hpp) describes.

@@ -2,8 +2,9 @@
 #pragma once
 
 // A host page as the page map draws it, the folding of consecutive pages that look alike into one
-// row, and a range of pages.
+// row, the choice of the rows drawn when not all fit, and a range of pages.
 
+#include <morv/runtime/layout_check.hpp>
 #include <morv/runtime/layout_diagnosis.hpp>
 
 #include <algorithm>
@@ -33,11 +34,12 @@ struct Span {
     std::string detail;
 };
 
-// Host bytes of a slice that an error finding names.
+// Host bytes of a slice that a finding names.
 struct Mark {
     morv_runtime::LayoutSide side;
     std::uint64_t begin; // page offsets
     std::uint64_t end;
+    morv_runtime::Severity severity;
     std::string detail;
 };
 
@@ -64,8 +66,15 @@ struct PageRow {
                                              && a.end == b.end && a.binding == b.binding;
                                   })
                && std::ranges::equal(marks, other.marks, [](const Mark& a, const Mark& b) {
-                      return a.side == b.side && a.begin == b.begin && a.end == b.end;
+                      return a.side == b.side && a.begin == b.begin && a.end == b.end
+                             && a.severity == b.severity;
                   });
+    }
+
+    // Whether a finding of `severity` marks bytes of the page.
+    [[nodiscard]] bool has(morv_runtime::Severity severity) const {
+        return std::ranges::any_of(marks,
+                                   [&](const Mark& mark) { return mark.severity == severity; });
     }
 };
 
@@ -81,6 +90,63 @@ struct PageRow {
         }
     }
     return rows;
+}
+
+// Which of `rows`, in page order, are drawn when at most `limit` are: first the rows with an
+// error finding, then those with a warning, then the rest, each group in page order. Their
+// indices, in page order, so that the picture reads top to bottom as the pages run.
+[[nodiscard]] inline std::vector<std::size_t> choose_rows(const std::vector<PageRow>& rows,
+                                                          std::size_t limit) {
+    const auto rank = [](const PageRow& row) {
+        if (row.has(morv_runtime::Severity::Error)) {
+            return 0;
+        }
+        return row.has(morv_runtime::Severity::Warning) ? 1 : 2;
+    };
+    std::vector<std::size_t> chosen;
+    for (int wanted = 0; wanted <= 2; ++wanted) {
+        for (std::size_t i = 0; i < rows.size() && chosen.size() < limit; ++i) {
+            if (rank(rows[i]) == wanted) {
+                chosen.push_back(i);
+            }
+        }
+    }
+    std::ranges::sort(chosen);
+    return chosen;
+}
+
+// The runs of consecutive pages that the rows `chosen` (indices into `rows`, in page order) show.
+[[nodiscard]] inline std::vector<PageRange> shown_pages(const std::vector<PageRow>& rows,
+                                                        const std::vector<std::size_t>& chosen) {
+    std::vector<PageRange> runs;
+    for (const std::size_t i : chosen) {
+        if (!runs.empty() && std::uint64_t{runs.back().last} + 1 == rows[i].first) {
+            runs.back().last = rows[i].last;
+        } else {
+            runs.push_back({.first = rows[i].first, .last = rows[i].last});
+        }
+    }
+    return runs;
+}
+
+// The runs of the pages 0 to `pages` - 1 that none of `shown` (in page order) holds.
+[[nodiscard]] inline std::vector<PageRange> pages_between(const std::vector<PageRange>& shown,
+                                                          std::size_t pages) {
+    std::vector<PageRange> between;
+    std::uint64_t next = 0;
+    const auto gap_to = [&](std::uint64_t end) {
+        if (next < end) {
+            // Page numbers are 32 bits wide.
+            between.push_back({.first = static_cast<std::uint32_t>(next),
+                               .last = static_cast<std::uint32_t>(end - 1)});
+        }
+    };
+    for (const PageRange& run : shown) {
+        gap_to(run.first);
+        next = std::uint64_t{run.last} + 1;
+    }
+    gap_to(pages);
+    return between;
 }
 
 } // namespace morv_inspect

@@ -521,7 +521,7 @@ TEST_F(ToolTest, PageMapDrawsTheRowsOfThePagesAskedFor) {
         {"from the first", "0..1", "0 1", "pages 0–1",
          "rows for page 2 left out: 1 page, in the overview only; run map with --pages 2 for "
          "their rows"},
-        {"past the last", "1..7", "1 2", "pages 1–2",
+        {"to the last", "1..2", "1 2", "pages 1–2",
          "rows for page 0 left out: 1 page, in the overview only; run map with --pages 0 for "
          "their rows"},
         {"every page", "0..2", "0 1 2", "pages 0–2", ""},
@@ -605,17 +605,15 @@ TEST_F(ToolTest, PageMapOfTenThousandPagesRendersAtItsNaturalSize) {
     EXPECT_EQ(xpath(svg, "sum(//*[local-name()='g'][@class='cell']/@data-count)"), "10001");
     // Both the first input's page and the clash's are marked.
     EXPECT_EQ(xpath(svg, "count(//*[@class='finding-cell'])"), "2");
-    // As many rows as fit, then the pages left out.
-    const std::string rows = xpath(svg, "count(//*[local-name()='g'][@class='page'])");
-    const std::string last =
-        xpath(svg, "string((//*[local-name()='g'][@class='page'])[last()]/@data-last)");
-    EXPECT_EQ(rows, "500");
-    EXPECT_EQ(xpath(svg, "string(//*[@class='left-out'])"),
-              "rows for pages " + std::to_string(std::stoul(last) + 1)
-                  + "–10000 left out: " + std::to_string(10000 - std::stoul(last))
-                  + " pages, in the overview only; at most 500 rows are drawn; run map with "
-                    "--pages "
-                  + std::to_string(std::stoul(last) + 1) + "..10000 for their rows");
+    // As many rows as fit, the two pages of the finding among them, then the pages left out.
+    EXPECT_EQ(xpath(svg, "count(//*[local-name()='g'][@class='page'])"), "500");
+    EXPECT_EQ(xpath(svg, "count(//*[local-name()='g'][@class='page'][*[@class='finding']])"), "2");
+    const std::string note = xpath(svg, "string(//*[@class='left-out'])");
+    EXPECT_TRUE(note.starts_with("rows for pages "));
+    EXPECT_TRUE(note.ends_with(" pages, in the overview only; at most 500 rows are drawn, first "
+                               "those of pages with error findings, then with warnings; run map "
+                               "with --pages A..B for their rows"))
+        << note;
     // The legend names the 24 largest bindings and counts the rest.
     EXPECT_EQ(xpath(svg, "count(//*[@class='key'])"), "24");
     const std::string others =
