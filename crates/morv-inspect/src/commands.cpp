@@ -195,14 +195,14 @@ int show_layout(const Options& options) {
     }
     if (options.json) {
         print_layout_json(std::cout, checked->laid_out, checked->findings);
-        return OK;
+    } else {
+        print_layout_text(std::cout, checked->laid_out);
+        if (!checked->findings.findings.empty()) {
+            std::cout << '\n';
+            print_findings(std::cout, checked->findings, options.placement);
+        }
     }
-    print_layout_text(std::cout, checked->laid_out);
-    if (!checked->findings.findings.empty()) {
-        std::cout << '\n';
-        print_findings(std::cout, checked->findings, options.placement);
-    }
-    return OK;
+    return exit_status(!checked->findings.has_errors());
 }
 
 int check_layout(const Options& options) {
