@@ -166,6 +166,21 @@ class Documents(unittest.TestCase):
                                  ("output", 1))
                 self.assertEqual(refusal["program"]["exchange"]["rule"], "SendReach")
 
+    def test_every_program_is_the_one_program_gives(self):
+        listed = self.check_document("program", "--all", graph(SELF_TEST))["programs"]
+        self.assertEqual([(p["side"], p["transfer"], p["role"]) for p in listed],
+                         [("input", i, "complete") for i in range(6)]
+                         + [("output", 0, "complete"), ("output", 1, "complete"),
+                            ("output", 1, "coordinator"), ("output", 1, "source")])
+        for entry in listed:
+            with self.subTest(side=entry["side"], transfer=entry["transfer"], role=entry["role"]):
+                one = self.check_document("program", "--" + entry["side"], str(entry["transfer"]),
+                                          "--role", entry["role"], graph(SELF_TEST))
+                self.assertEqual((entry["instructions"], entry["packet_words"]),
+                                 (one["instructions"], one["packet_words"]))
+                self.assertEqual(entry["host_transfer"]["tile_address"],
+                                 one["transfer"]["tile_address"])
+
     def test_map_pages(self):
         document = self.check_document("map", "--pages", "1..2", graph(SELF_TEST))
         self.assertEqual([page["page"] for page in document["pages"]], [1, 2])
