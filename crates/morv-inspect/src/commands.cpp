@@ -309,9 +309,12 @@ int verify_on_model(const Options& options) {
     }
     // Progress only where a person watches: never into a file or a pipe.
     std::ostream* progress = ::isatty(STDERR_FILENO) != 0 ? &std::cerr : nullptr;
-    const VerifyOutput output = options.json    ? VerifyOutput::Json
-                                : options.quiet ? VerifyOutput::Verdict
-                                                : VerifyOutput::Report;
+    VerifyOutput output = VerifyOutput::Report;
+    if (options.json) {
+        output = VerifyOutput::Json;
+    } else if (options.quiet) {
+        output = VerifyOutput::Verdict;
+    }
     return verify_graph(std::cout, progress, *graph, options.placement, options.seed, output);
 }
 

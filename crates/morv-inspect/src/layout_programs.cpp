@@ -34,6 +34,8 @@ struct PlacedProgram {
 
 std::vector<PlacedProgram> load_order(const morv_model::ExchangePrograms& programs) {
     std::vector<PlacedProgram> order;
+    // At most three programs per output transfer.
+    order.reserve(programs.inputs.size() + 3 * programs.outputs.size());
     for (std::size_t i = 0; i < programs.inputs.size(); ++i) {
         order.push_back({LayoutSide::Input, i, HostProgramRole::Complete, &programs.inputs[i]});
     }
