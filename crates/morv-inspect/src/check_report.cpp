@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "check_report.hpp"
 
+#include "json_document.hpp"
 #include "numbers.hpp"
 #include "text_table.hpp"
 
@@ -27,13 +28,6 @@ using morv_runtime::LayoutSide;
 using morv_runtime::ProgramPlacement;
 using morv_runtime::Severity;
 using Align = TextTable::Align;
-
-template <typename T>
-std::string text_of(const T& value) {
-    std::ostringstream out;
-    out << value;
-    return out.str();
-}
 
 std::string plural(std::size_t count, std::string_view noun) {
     return decimal(count) + ' ' + std::string(noun) + (count == 1 ? "" : "s");
@@ -137,62 +131,6 @@ void print_tile_map(std::ostream& out, const LaidOutGraph& graph, std::uint16_t 
     table.print(out);
 }
 
-nlohmann::json optional_number(const std::optional<std::size_t>& value) {
-    return value ? nlohmann::json(*value) : nlohmann::json(nullptr);
-}
-
-// Whether a rule's value and its limit are an address or an offset in memory (written in hex), or
-// a count, size, tile or multiple (written in decimal), as the diagnosis's own text writes them.
-std::pair<bool, bool> address_values(morv_exchange::DiagnosisRule rule) {
-    using enum morv_exchange::DiagnosisRule;
-    switch (rule) {
-    case ZeroBytes:
-    case BytesAlignment:
-    case TileRange:
-    case SizeClass:
-    case PacketCount:
-        return {false, false};
-    case TileAddressAlignment:
-    case HostOffsetAlignment:
-    case WindowGrid:
-    case PacketAddressAlignment:
-        return {true, false};
-    case XreqAddressWraps:
-        return {false, true};
-    case WindowStart:
-    case WindowEnd:
-    case ShortHostOffset:
-    case TileAddressWraps:
-    case HostOffsetWraps:
-    case SendReach:
-        return {true, true};
-    }
-    return {false, false};
-}
-
-nlohmann::json number_json(std::uint64_t value, bool address) {
-    return address ? nlohmann::json(hex(value)) : nlohmann::json(value);
-}
-
-nlohmann::json program_json(const morv_runtime::ProgramDiagnosis& program) {
-    using nlohmann::json;
-    json entry = {{"text", text_of(program)},
-                  {"side", morv_runtime::side_word(program.side)},
-                  {"transfer", program.transfer},
-                  {"role", role_name(program.role)},
-                  {"error", program.error ? json(text_of(*program.error)) : json(nullptr)},
-                  {"exchange", nullptr}};
-    if (program.exchange) {
-        const morv_exchange::Diagnosis& exchange = *program.exchange;
-        const auto [value_is_address, limit_is_address] = address_values(exchange.rule);
-        entry["exchange"] = {{"rule", text_of(exchange.rule)},
-                             {"value", number_json(exchange.value, value_is_address)},
-                             {"limit", number_json(exchange.limit, limit_is_address)},
-                             {"text", text_of(*program.exchange)}};
-    }
-    return entry;
-}
-
 } // namespace
 
 void print_findings(std::ostream& out, const LayoutCheck& check,
@@ -249,19 +187,19 @@ nlohmann::json findings_json(const LayoutCheck& check) {
             {"rule", text_of(finding.rule)},
             {"severity", text_of(finding.severity)},
             {"side", morv_runtime::side_word(finding.side)},
-            {"binding", optional_number(finding.binding)},
+            {"binding", optional_json(finding.binding)},
             {"binding_name", finding.binding ? json(finding.binding_name) : json(nullptr)},
-            {"slice", optional_number(finding.slice)},
+            {"slice", optional_json(finding.slice)},
             {"tile", finding.tile},
             {"begin", hex(finding.begin)},
             {"end", hex(finding.end)},
             {"other",
              {{"kind", text_of(other.kind)},
               {"side", morv_runtime::side_word(other.side)},
-              {"binding", optional_number(other.binding)},
+              {"binding", optional_json(other.binding)},
               {"binding_name", other.binding ? json(other.binding_name) : json(nullptr)},
-              {"slice", optional_number(other.slice)},
-              {"transfer", optional_number(other.transfer)},
+              {"slice", optional_json(other.slice)},
+              {"transfer", optional_json(other.transfer)},
               {"begin", hex(other.begin)},
               {"end", hex(other.end)}}}};
         if (finding.program) {
@@ -272,10 +210,23 @@ nlohmann::json findings_json(const LayoutCheck& check) {
     return findings;
 }
 
-void print_check_json(std::ostream& out, const LayoutCheck& check) {
-    const nlohmann::json document = {{"findings", findings_json(check)}};
-    // Names that are not UTF-8 cannot be JSON text; the replacement character stands in.
-    out << document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+void print_check_json(std::ostream& out, const LayoutCheck& check,
+                      const ProgramPlacement& placement) {
+    nlohmann::json document = json_document("check");
+    document["placement"] = placement_json(placement);
+    document["findings"] = findings_json(check);
+    print_json(out, document);
+}
+
+void print_explain_graph_json(std::ostream& out, const LaidOutGraph& graph,
+                              const LayoutCheck& check, const ProgramPlacement& placement) {
+    const auto& layout = graph.layout();
+    nlohmann::json document = json_document("explain");
+    document["pages"] = layout.protocol.pages.size();
+    document["transfers"] = {{"inputs", layout.inputs.size()}, {"outputs", layout.outputs.size()}};
+    document["placement"] = placement_json(placement);
+    document["findings"] = findings_json(check);
+    print_json(out, document);
 }
 
 } // namespace morv_inspect

@@ -31,7 +31,14 @@ void print_check_text(std::ostream& out, const LaidOutGraph& graph,
 // strings, every other number as a JSON number (docs/graph-format.md).
 [[nodiscard]] nlohmann::json findings_json(const morv_runtime::LayoutCheck& check);
 
-// {"findings": [...]}.
-void print_check_json(std::ostream& out, const morv_runtime::LayoutCheck& check);
+// `explain` on a graph that lays out, as a document of the format "morv-inspect/explain": its
+// pages and transfers counted, and its findings at `placement`.
+void print_explain_graph_json(std::ostream& out, const LaidOutGraph& graph,
+                              const morv_runtime::LayoutCheck& check,
+                              const morv_runtime::ProgramPlacement& placement);
+
+// The findings at `placement` as a document of the format "morv-inspect/check".
+void print_check_json(std::ostream& out, const morv_runtime::LayoutCheck& check,
+                      const morv_runtime::ProgramPlacement& placement);
 
 } // namespace morv_inspect

@@ -3,8 +3,11 @@
 
 #include "check_report.hpp"
 #include "graph_input.hpp"
+#include "json_document.hpp"
 #include "laid_out_graph.hpp"
+#include "layout_programs.hpp"
 #include "layout_report.hpp"
+#include "map_json.hpp"
 #include "page_map.hpp"
 #include "transfer_report.hpp"
 #include "verify_report.hpp"
@@ -20,6 +23,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 #include <utility>
 
@@ -41,7 +45,14 @@ enum class Refusal : std::uint8_t {
     Error,
     // On standard output, as the command's report: check and explain are asked why.
     Report,
+    // On standard output, as the command's JSON document: under --json, the whole outcome.
+    Json,
 };
+
+// Under --json every refusal is JSON; else as `text` says.
+Refusal refusal_for(const Options& options, Refusal text) {
+    return options.json ? Refusal::Json : text;
+}
 
 // A graph that a command was given, and its layout.
 struct OpenedGraph {
@@ -50,14 +61,20 @@ struct OpenedGraph {
     LaidOutGraph laid_out;
 };
 
-// The graph at `path` read and laid out, or the exit status of a failure already reported.
-std::expected<OpenedGraph, int> open_graph(const std::string& path, Refusal refusal) {
+// The graph at `path` read and laid out, or the exit status of a failure already reported; a
+// refusal under JSON is a document of `command`.
+std::expected<OpenedGraph, int> open_graph(const std::string& path, Refusal refusal,
+                                           std::string_view command) {
     auto read = load_graph(path);
     if (!read) {
         return std::unexpected(bad_input(read.error()));
     }
     auto graph = std::make_unique<const ExecutableGraph>(std::move(*read));
     auto laid_out = LaidOutGraph::lay_out(*graph);
+    if (!laid_out && refusal == Refusal::Json) {
+        print_refusal_json(std::cout, command, layout_refusal_json(laid_out.error()));
+        return std::unexpected(REFUSED);
+    }
     if (!laid_out) {
         const bool failure = refusal == Refusal::Error;
         std::ostream& out = failure ? std::cerr : std::cout;
@@ -78,13 +95,18 @@ struct CheckedGraph {
 
 // What every command that shows a laid-out graph opens with: the graph read, laid out and
 // checked; or the exit status of a failure already reported.
-std::expected<CheckedGraph, int> open_checked_graph(const Options& options, Refusal refusal) {
-    auto opened = open_graph(options.graph, refusal);
+std::expected<CheckedGraph, int> open_checked_graph(const Options& options, Refusal refusal,
+                                                    std::string_view command) {
+    auto opened = open_graph(options.graph, refusal, command);
     if (!opened) {
         return std::unexpected(opened.error());
     }
     auto checked = morv_runtime::check_host_layout(opened->laid_out.graph(),
                                                    opened->laid_out.layout(), options.placement);
+    if (!checked && refusal == Refusal::Json) {
+        print_refusal_json(std::cout, command, check_refusal_json(checked.error()));
+        return std::unexpected(REFUSED);
+    }
     if (!checked) {
         std::cerr << "morv-inspect: the layout cannot be checked: " << checked.error() << '\n';
         return std::unexpected(REFUSED);
@@ -95,7 +117,8 @@ std::expected<CheckedGraph, int> open_checked_graph(const Options& options, Refu
 }
 
 // The transfer that the options name, or the exit status of a failure already reported.
-std::expected<ChosenTransfer, int> choose_transfer(const Options& options) {
+std::expected<ChosenTransfer, int> choose_transfer(const Options& options,
+                                                   std::string_view command) {
     const TransferOptions& named = options.transfer;
     if (named.direction) {
         return ChosenTransfer{.transfer = {.direction = *named.direction,
@@ -105,7 +128,7 @@ std::expected<ChosenTransfer, int> choose_transfer(const Options& options) {
                                            .bytes = named.bytes},
                               .name = "transfer"};
     }
-    const auto opened = open_graph(options.graph, Refusal::Error);
+    const auto opened = open_graph(options.graph, refusal_for(options, Refusal::Error), command);
     if (!opened) {
         return std::unexpected(opened.error());
     }
@@ -120,21 +143,26 @@ std::expected<ChosenTransfer, int> choose_transfer(const Options& options) {
                                          + std::string(morv_runtime::side_word(side))
                                          + " transfers"));
     }
-    // The owner is a binding's name, or "(command word)" already in parentheses.
-    std::string owner = laid_out.transfer_owner(side, index);
-    if (!owner.starts_with('(')) {
-        owner = '(' + owner + ')';
-    }
     return ChosenTransfer{.transfer = transfers[index],
-                          .name = std::string(morv_runtime::side_word(side)) + " transfer "
-                                  + std::to_string(index) + ' ' + owner};
+                          .name = laid_out.transfer_name(side, index),
+                          .place =
+                              TransferPlace{.side = side,
+                                            .index = index,
+                                            .binding = laid_out.transfer_binding(side, index),
+                                            .binding_name = laid_out.transfer_owner(side, index)}};
 }
 
 // `explain` on a graph: its refusal, or that it is accepted and its findings.
 int explain_graph(const Options& options) {
-    const auto checked = open_checked_graph(options, Refusal::Report);
+    const auto checked =
+        open_checked_graph(options, refusal_for(options, Refusal::Report), "explain");
     if (!checked) {
         return checked.error();
+    }
+    if (options.json) {
+        print_explain_graph_json(std::cout, checked->laid_out, checked->findings,
+                                 options.placement);
+        return exit_status(!checked->findings.has_errors());
     }
     const auto& layout = checked->laid_out.layout();
     std::cout << "accepted: " << layout.protocol.pages.size() << " pages, " << layout.inputs.size()
@@ -160,29 +188,31 @@ int bad_input(const std::string& line) {
 }
 
 int show_layout(const Options& options) {
-    const auto checked = open_checked_graph(options, Refusal::Error);
+    const auto checked =
+        open_checked_graph(options, refusal_for(options, Refusal::Error), "layout");
     if (!checked) {
         return checked.error();
     }
     if (options.json) {
         print_layout_json(std::cout, checked->laid_out, checked->findings);
-        return OK;
+    } else {
+        print_layout_text(std::cout, checked->laid_out);
+        if (!checked->findings.findings.empty()) {
+            std::cout << '\n';
+            print_findings(std::cout, checked->findings, options.placement);
+        }
     }
-    print_layout_text(std::cout, checked->laid_out);
-    if (!checked->findings.findings.empty()) {
-        std::cout << '\n';
-        print_findings(std::cout, checked->findings, options.placement);
-    }
-    return OK;
+    return exit_status(!checked->findings.has_errors());
 }
 
 int check_layout(const Options& options) {
-    const auto checked = open_checked_graph(options, Refusal::Report);
+    const auto checked =
+        open_checked_graph(options, refusal_for(options, Refusal::Report), "check");
     if (!checked) {
         return checked.error();
     }
     if (options.json) {
-        print_check_json(std::cout, checked->findings);
+        print_check_json(std::cout, checked->findings, options.placement);
     } else {
         print_check_text(std::cout, checked->laid_out, checked->findings, options.placement);
     }
@@ -190,17 +220,37 @@ int check_layout(const Options& options) {
 }
 
 int show_plan(const Options& options) {
-    const auto chosen = choose_transfer(options);
+    const auto chosen = choose_transfer(options, "plan");
     if (!chosen) {
         return chosen.error();
+    }
+    if (options.json) {
+        return exit_status(print_plan_json(std::cout, *chosen));
     }
     return exit_status(print_plan(std::cout, *chosen));
 }
 
 int show_program(const Options& options) {
-    const auto chosen = choose_transfer(options);
+    if (options.all) {
+        const auto checked =
+            open_checked_graph(options, refusal_for(options, Refusal::Error), "program");
+        if (!checked) {
+            return checked.error();
+        }
+        const bool assembled = options.json
+                                   ? print_all_programs_json(std::cout, checked->laid_out,
+                                                             checked->findings, options.placement)
+                                   : print_all_programs(std::cout, std::cerr, checked->laid_out,
+                                                        options.placement, options.hex);
+        return exit_status(assembled && !checked->findings.has_errors());
+    }
+    const auto chosen = choose_transfer(options, "program");
     if (!chosen) {
         return chosen.error();
+    }
+    if (options.json) {
+        return exit_status(print_program_json(std::cout, *chosen, options.role, options.placement,
+                                              options.command_address));
     }
     return exit_status(print_program(std::cout, *chosen, options.role, options.placement,
                                      options.command_address, options.hex));
@@ -210,18 +260,31 @@ int explain_refusal(const Options& options) {
     if (!options.transfer.given()) {
         return explain_graph(options);
     }
-    const auto chosen = choose_transfer(options);
+    const auto chosen = choose_transfer(options, "explain");
     if (!chosen) {
         return chosen.error();
+    }
+    if (options.json) {
+        return exit_status(explain_transfer_json(std::cout, *chosen, options.role,
+                                                 options.placement, options.command_address));
     }
     return exit_status(explain_transfer(std::cout, *chosen, options.role, options.placement,
                                         options.command_address));
 }
 
 int draw_page_map(const Options& options) {
-    const auto checked = open_checked_graph(options, Refusal::Error);
+    if (!options.json && options.svg_path.empty()) {
+        return bad_input("map: --svg is required unless --json is given");
+    }
+    const auto checked = open_checked_graph(options, refusal_for(options, Refusal::Error), "map");
     if (!checked) {
         return checked.error();
+    }
+    if (options.json) {
+        // The option's check let only a range through.
+        print_page_map_json(std::cout, checked->laid_out, checked->findings,
+                            options.pages.empty() ? std::nullopt : page_range(options.pages));
+        return exit_status(!checked->findings.has_errors());
     }
     const std::string title = "Host pages of " + shown_name(options.graph);
     // The option's check let only a range through; whether it lies in the map, only the layout
@@ -252,7 +315,13 @@ int verify_on_model(const Options& options) {
     }
     // Progress only where a person watches: never into a file or a pipe.
     std::ostream* progress = ::isatty(STDERR_FILENO) != 0 ? &std::cerr : nullptr;
-    return verify_graph(std::cout, progress, *graph, options.placement, options.seed);
+    VerifyOutput output = VerifyOutput::Report;
+    if (options.json) {
+        output = VerifyOutput::Json;
+    } else if (options.quiet) {
+        output = VerifyOutput::Verdict;
+    }
+    return verify_graph(std::cout, progress, *graph, options.placement, options.seed, output);
 }
 
 } // namespace morv_inspect

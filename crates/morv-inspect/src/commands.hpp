@@ -49,6 +49,10 @@ struct Options {
     std::uint32_t command_address = morv_runtime::ProgramPlacement::command_address;
     bool json = false;
     bool hex = false;
+    // `program`: every program of the layout instead of one transfer's.
+    bool all = false;
+    // `verify`: the verdict line only.
+    bool quiet = false;
     std::string svg_path;
     // "A..B", "A" or empty for every page.
     std::string pages;

@@ -138,13 +138,21 @@ std::vector<TilePiece> LaidOutGraph::tile_pieces(LayoutSide side, std::size_t ho
 }
 
 std::string LaidOutGraph::transfer_owner(LayoutSide side, std::size_t transfer) const {
-    const auto& owners = side == LayoutSide::Input ? laid_out_.bindings.input_transfers
-                                                   : laid_out_.bindings.output_transfers;
     // Only a command read serves no binding.
-    if (const std::optional<std::size_t> binding = owners[transfer]) {
+    if (const std::optional<std::size_t> binding = transfer_binding(side, transfer)) {
         return bindings(side)[*binding].name;
     }
     return "(command word)";
+}
+
+std::string LaidOutGraph::transfer_name(LayoutSide side, std::size_t transfer) const {
+    // The owner is a binding's name, or "(command word)" already in parentheses.
+    std::string owner = transfer_owner(side, transfer);
+    if (!owner.starts_with('(')) {
+        owner = '(' + owner + ')';
+    }
+    return std::string(morv_runtime::side_word(side)) + " transfer " + std::to_string(transfer)
+           + ' ' + owner;
 }
 
 } // namespace morv_inspect

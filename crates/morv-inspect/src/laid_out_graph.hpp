@@ -72,9 +72,21 @@ public:
                                                         : bindings.output_slices)[slice];
     }
 
+    // The index of the binding that transfer `transfer` of `side` moves; none for a command read.
+    [[nodiscard]] std::optional<std::size_t> transfer_binding(morv_runtime::LayoutSide side,
+                                                              std::size_t transfer) const {
+        const auto& bindings = laid_out_.bindings;
+        return (side == morv_runtime::LayoutSide::Input ? bindings.input_transfers
+                                                        : bindings.output_transfers)[transfer];
+    }
+
     // The name of the binding that transfer `transfer` of `side` moves, or "(command word)".
     [[nodiscard]] std::string transfer_owner(morv_runtime::LayoutSide side,
                                              std::size_t transfer) const;
+
+    // e.g. "input transfer 1 (payload)", "output transfer 0 (command word)".
+    [[nodiscard]] std::string transfer_name(morv_runtime::LayoutSide side,
+                                            std::size_t transfer) const;
 
     // The host offset at which a host slice of the layout begins.
     [[nodiscard]] static std::uint64_t host_offset(const morv_package::HostSlice& slice) noexcept;

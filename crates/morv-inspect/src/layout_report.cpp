@@ -2,6 +2,7 @@
 #include "layout_report.hpp"
 
 #include "check_report.hpp"
+#include "json_document.hpp"
 #include "numbers.hpp"
 #include "text_table.hpp"
 
@@ -140,13 +141,34 @@ void print_layout_json(std::ostream& out, const LaidOutGraph& graph,
                        const morv_runtime::LayoutCheck& check) {
     using nlohmann::json;
     const auto& protocol = graph.layout().protocol;
-    json document = {{"startup_mark", protocol.startup_mark},
+    json document = json_document("layout");
+    document.update({{"startup_mark", protocol.startup_mark},
                      {"command_page", protocol.command_page},
                      {"command_offset", hex(protocol.command_offset)},
                      {"attach_order", protocol.attach_order},
+                     {"bindings", json::object()},
                      {"pages", json::array()},
                      {"calls", json::array()},
-                     {"transfers", json::object()}};
+                     {"transfers", json::object()}});
+    // Each binding by its index, the one that findings and the other commands name it by.
+    for (const LayoutSide side : BINDING_SIDES) {
+        json bindings = json::array();
+        const auto& list = graph.bindings(side);
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            std::uint64_t bytes = 0;
+            // The builder laid the binding out: each slice is smaller than 2^32 bytes, and fewer
+            // than 2^32 of them sum below 2^64.
+            for (const auto& slice : list[i].slices) {
+                bytes += slice.size;
+            }
+            bindings.push_back({{"index", i},
+                                {"name", list[i].name},
+                                {"slices", list[i].slices.size()},
+                                {"bytes", bytes}});
+        }
+        document["bindings"][side == LayoutSide::Input ? "inputs" : "outputs"] =
+            std::move(bindings);
+    }
     for (const auto& page : protocol.pages) {
         document["pages"].push_back({{"index", page.index}, {"size", page.size}});
     }
@@ -157,13 +179,14 @@ void print_layout_json(std::ostream& out, const LaidOutGraph& graph,
             const auto& list = side == LayoutSide::Input ? call.inputs : call.outputs;
             for (std::size_t i = 0; i < list.size(); ++i) {
                 const auto& slice = list[i];
-                slices.push_back(
-                    {{"binding", graph.bindings(side)[graph.slice_binding(side, i)].name},
-                     {"page", slice.page},
-                     {"page_offset", hex(slice.page_offset)},
-                     {"host_offset", hex(LaidOutGraph::host_offset(slice))},
-                     {"file_offset", slice.file_offset},
-                     {"size", slice.size}});
+                const std::size_t binding = graph.slice_binding(side, i);
+                slices.push_back({{"binding", graph.bindings(side)[binding].name},
+                                  {"binding_index", binding},
+                                  {"page", slice.page},
+                                  {"page_offset", hex(slice.page_offset)},
+                                  {"host_offset", hex(LaidOutGraph::host_offset(slice))},
+                                  {"file_offset", slice.file_offset},
+                                  {"size", slice.size}});
             }
             entry[side == LayoutSide::Input ? "inputs" : "outputs"] = std::move(slices);
         }
@@ -174,12 +197,14 @@ void print_layout_json(std::ostream& out, const LaidOutGraph& graph,
         const auto& list = graph.transfers(side);
         for (std::size_t i = 0; i < list.size(); ++i) {
             const auto& transfer = list[i];
-            transfers.push_back({{"direction", direction_name(transfer.direction)},
-                                 {"tile", transfer.physical_tile},
-                                 {"tile_address", hex(transfer.tile_address)},
-                                 {"host_offset", hex(transfer.host_offset)},
-                                 {"bytes", transfer.bytes},
-                                 {"binding", graph.transfer_owner(side, i)}});
+            transfers.push_back(
+                {{"direction", direction_name(transfer.direction)},
+                 {"tile", transfer.physical_tile},
+                 {"tile_address", hex(transfer.tile_address)},
+                 {"host_offset", hex(transfer.host_offset)},
+                 {"bytes", transfer.bytes},
+                 {"binding", graph.transfer_owner(side, i)},
+                 {"binding_index", optional_json(graph.transfer_binding(side, i))}});
         }
         document["transfers"][side == LayoutSide::Input ? "inputs" : "outputs"] =
             std::move(transfers);
@@ -187,8 +212,7 @@ void print_layout_json(std::ostream& out, const LaidOutGraph& graph,
     if (!check.findings.empty()) {
         document["findings"] = findings_json(check);
     }
-    // Names that are not UTF-8 cannot be JSON text; the replacement character stands in.
-    out << document.dump(2, ' ', false, json::error_handler_t::replace) << '\n';
+    print_json(out, document);
 }
 
 } // namespace morv_inspect

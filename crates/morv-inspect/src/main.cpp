@@ -153,6 +153,7 @@ constexpr Command COMMANDS[] = {
          [](CLI::App& command, Options& options) {
              add_graph_option(command, options);
              add_transfer_options(command, options);
+             command.add_flag("--json", options.json, "the same as JSON");
          },
      .run = morv_inspect::show_plan,
      .needs_transfer = true},
@@ -163,7 +164,19 @@ constexpr Command COMMANDS[] = {
              add_graph_option(command, options);
              add_transfer_options(command, options);
              add_program_options(command, options);
-             command.add_flag("--hex", options.hex, "the raw instruction and packet words");
+             auto* hex =
+                 command.add_flag("--hex", options.hex, "the raw instruction and packet words");
+             command.add_flag("--json", options.json, "the same as JSON (words in hex)")
+                 ->excludes(hex);
+             auto* all = command.add_flag(
+                 "--all", options.all,
+                 "every program of the layout, in the order a loader places them: the input "
+                 "transfers, then the output transfers, each by index; a to-host transfer's "
+                 "complete, coordinator and source programs, any other's complete program");
+             for (const char* one :
+                  {"--input", "--output", "--direction", "--role", "--command-address"}) {
+                 all->excludes(command.get_option(one));
+             }
          },
      .run = morv_inspect::show_program,
      .needs_transfer = true},
@@ -174,6 +187,8 @@ constexpr Command COMMANDS[] = {
              add_graph_option(command, options);
              add_transfer_options(command, options);
              add_program_options(command, options);
+             command.add_flag("--json", options.json,
+                              "the same as JSON: a refusal as its \"refusal\"");
          },
      .run = morv_inspect::explain_refusal},
     {.name = "map",
@@ -181,10 +196,14 @@ constexpr Command COMMANDS[] = {
      .add_options =
          [](CLI::App& command, Options& options) {
              add_graph_option(command, options);
+             auto* svg = command.add_option(
+                 "--svg", options.svg_path,
+                 "write the picture here as SVG (- for standard output); required unless --json");
              command
-                 .add_option("--svg", options.svg_path,
-                             "write the picture here as SVG (- for standard output)")
-                 ->required();
+                 .add_flag("--json", options.json,
+                           "instead of a picture, the page data it is drawn from as JSON: every "
+                           "page (of --pages only) unfolded, and the findings")
+                 ->excludes(svg);
              add_placement_options(command, options);
              command
                  .add_option("--pages", options.pages,
@@ -207,6 +226,10 @@ constexpr Command COMMANDS[] = {
              command.add_option("--seed", options.seed,
                                 "seed of the bytes written and compared (default 1)");
              add_placement_options(command, options);
+             auto* quiet =
+                 command.add_flag("--quiet", options.quiet, "only the last line: the verdict");
+             command.add_flag("--json", options.json, "the same as JSON, the verdict in it")
+                 ->excludes(quiet);
          },
      .run = morv_inspect::verify_on_model},
 };
@@ -230,7 +253,7 @@ std::string command_choices() {
 }
 
 int run_command(const Command& command, const Options& options) {
-    if (command.needs_transfer && !options.transfer.given()) {
+    if (command.needs_transfer && !options.transfer.given() && !options.all) {
         return bad_input(std::string(command.name)
                          + ": name a transfer with --input, --output or --direction");
     }

@@ -159,6 +159,18 @@ std::vector<PageRow> collect_pages(const LaidOutGraph& graph,
     return pages;
 }
 
+// One colour per binding name, in order of first appearance: a binding that is both input and
+// output keeps its colour in both lanes.
+std::map<std::string, std::size_t> binding_colours(const LaidOutGraph& graph) {
+    std::map<std::string, std::size_t> colours;
+    for (const LayoutSide side : BINDING_SIDES) {
+        for (const auto& binding : graph.bindings(side)) {
+            colours.emplace(binding.name, colours.size());
+        }
+    }
+    return colours;
+}
+
 std::vector<PageUse> page_uses(const std::vector<PageRow>& pages) {
     std::vector<PageUse> uses(pages.size());
     for (std::size_t p = 0; p < pages.size(); ++p) {
@@ -227,15 +239,16 @@ std::optional<PageRange> page_range(std::string_view text) {
     return PageRange{.first = *first, .last = *last};
 }
 
+std::vector<PageRow> map_pages(const LaidOutGraph& graph, const morv_runtime::LayoutCheck& check) {
+    return collect_pages(graph, binding_colours(graph), check);
+}
+
 void write_page_map(std::ostream& out, const LaidOutGraph& graph, std::string_view title,
                     const morv_runtime::LayoutCheck& check, const std::optional<PageRange>& pages) {
-    // One colour per binding name, in order of first appearance: a binding that is both input
-    // and output keeps its colour in both lanes.
-    std::map<std::string, std::size_t> colours;
+    const std::map<std::string, std::size_t> colours = binding_colours(graph);
     std::vector<std::string> names[2];
     for (const LayoutSide side : BINDING_SIDES) {
         for (const auto& binding : graph.bindings(side)) {
-            colours.emplace(binding.name, colours.size());
             names[static_cast<std::size_t>(side)].push_back(binding.name);
         }
     }

@@ -12,11 +12,17 @@
 #include <iosfwd>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace morv_inspect {
 
 // "A..B" with A <= B, or a single page "A"; none for anything else.
 [[nodiscard]] std::optional<PageRange> page_range(std::string_view text);
+
+// Every page of the layout in page order, unfolded: its host slices as spans, its packet starts
+// and the marks of error findings; what the picture is drawn from.
+[[nodiscard]] std::vector<PageRow> map_pages(const LaidOutGraph& graph,
+                                             const morv_runtime::LayoutCheck& check);
 
 // At the top, an overview of every page: one cell per page, its upper half the input lane and its
 // lower half the output lane, coloured where a slice holds bytes of that lane, the command page

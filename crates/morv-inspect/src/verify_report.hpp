@@ -13,14 +13,27 @@
 
 namespace morv_inspect {
 
+// What verify_graph prints.
+enum class VerifyOutput : std::uint8_t {
+    // The report, then the verdict line.
+    Report,
+    // The verdict line only.
+    Verdict,
+    // A document of the format "morv-inspect/verify", the verdict in it.
+    Json,
+};
+
 // Runs the programs at `placement` and prints, per binding and side, whether every byte arrived or
 // the first that did not, then the command word, any packet that landed outside its transfer and
 // any that landed on loaded packet words. A program that could not be assembled or run is named
-// with its transfer, binding and slice. Returns the exit status: 0 when everything arrived, 1 when
-// the runtime refused the graph, a program could not be assembled or run or a byte did not
-// arrive. `progress` (a terminal, or null) hears which stage the work is at.
+// with its transfer, binding and slice. Ends with one verdict line: "verified: every byte arrived
+// where the graph says (...)" with the bindings and bytes compared, or "NOT verified: " and what
+// went wrong. Returns the exit status: 0 when everything arrived, 1 when the runtime refused the
+// graph, a program could not be assembled or run or a byte did not arrive. `progress` (a
+// terminal, or null) hears which stage the work is at.
 [[nodiscard]] int verify_graph(std::ostream& out, std::ostream* progress,
                                const morv_runtime::ExecutableGraph& graph,
-                               const morv_runtime::ProgramPlacement& placement, std::uint64_t seed);
+                               const morv_runtime::ProgramPlacement& placement, std::uint64_t seed,
+                               VerifyOutput output = VerifyOutput::Report);
 
 } // namespace morv_inspect

@@ -289,7 +289,7 @@ TEST_F(ToolTest, PlacementOptionsMoveWhereTheProgramsLie) {
         {"explain, the same", "explain --packet-address 0x53000" + self_test, 1,
          "accepted: 3 pages, 6 input and 2 output transfers\nFindings at "
          "ProgramPlacement{packet_address 0x53000"},
-        {"layout, the same", "layout --packet-address 0x53000" + self_test, 0,
+        {"layout, the same", "layout --packet-address 0x53000" + self_test, 1,
          "\n\nFindings at ProgramPlacement{packet_address 0x53000"},
         {"verify, the same", "verify --packet-address 0x53000" + self_test, 1,
          "Packet on program words: input transfer 1 on tile 0: "},
