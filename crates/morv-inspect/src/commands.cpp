@@ -39,9 +39,26 @@ int exit_status(bool accepted) {
 enum class Refusal : std::uint8_t {
     // On standard error, as a failure: the command has nothing to show.
     Error,
-    // On standard output, as the command's report: check and explain are asked why.
+    // On standard error, as the command's verdict: "refused: ..." and the diagnosis, as check and
+    // verify say it.
+    Verdict,
+    // On standard output, as the command's report: explain is asked why.
     Report,
 };
+
+// The exit status of a command on a layout with `findings`: an error finding fails it, whether or
+// not the command shows the findings. A command whose output does not show them says so in one
+// line on standard error, so that a status of 1 never comes unexplained.
+int finding_status(const LayoutCheck& findings, const Options& options, bool shown) {
+    if (!findings.has_errors()) {
+        return OK;
+    }
+    if (!shown && !options.json) {
+        std::cerr << "morv-inspect: the layout has error findings at " << options.placement
+                  << "; morv-inspect check lists them\n";
+    }
+    return REFUSED;
+}
 
 // A graph that a command was given, and its layout.
 struct OpenedGraph {
@@ -60,7 +77,7 @@ std::expected<OpenedGraph, int> open_graph(const std::string& path, Refusal refu
     auto laid_out = LaidOutGraph::lay_out(*graph);
     if (!laid_out) {
         const bool failure = refusal == Refusal::Error;
-        std::ostream& out = failure ? std::cerr : std::cout;
+        std::ostream& out = refusal == Refusal::Report ? std::cout : std::cerr;
         out << (failure ? "morv-inspect: the graph is refused: " : "refused: ")
             << laid_out.error().error << '\n';
         out << "diagnosis: " << laid_out.error() << '\n';
@@ -94,22 +111,33 @@ std::expected<CheckedGraph, int> open_checked_graph(const Options& options, Refu
                         .findings = std::move(*checked)};
 }
 
+// A transfer that the options name, and the findings of the layout it is taken from (none for a
+// transfer given by its fields).
+struct NamedTransfer {
+    ChosenTransfer chosen;
+    LayoutCheck findings;
+};
+
 // The transfer that the options name, or the exit status of a failure already reported.
-std::expected<ChosenTransfer, int> choose_transfer(const Options& options) {
+std::expected<NamedTransfer, int> choose_transfer(const Options& options) {
     const TransferOptions& named = options.transfer;
     if (named.direction) {
-        return ChosenTransfer{.transfer = {.direction = *named.direction,
-                                           .physical_tile = named.tile,
-                                           .tile_address = named.tile_address,
-                                           .host_offset = named.host_offset,
-                                           .bytes = named.bytes},
-                              .name = "transfer"};
+        return NamedTransfer{.chosen = {.transfer = {.direction = *named.direction,
+                                                     .physical_tile = named.tile,
+                                                     .tile_address = named.tile_address,
+                                                     .host_offset = named.host_offset,
+                                                     .bytes = named.bytes},
+                                        .name = "transfer"},
+                             .findings = {}};
     }
     const auto opened = open_graph(options.graph, Refusal::Error);
     if (!opened) {
         return std::unexpected(opened.error());
     }
     const LaidOutGraph& laid_out = opened->laid_out;
+    // The check fails only for a layout that was not built from the graph, never here.
+    auto findings =
+        morv_runtime::check_host_layout(laid_out.graph(), laid_out.layout(), options.placement);
     const LayoutSide side = named.input ? LayoutSide::Input : LayoutSide::Output;
     const std::size_t index = named.input.value_or(named.output.value_or(0));
     const auto& transfers = laid_out.transfers(side);
@@ -125,9 +153,16 @@ std::expected<ChosenTransfer, int> choose_transfer(const Options& options) {
     if (!owner.starts_with('(')) {
         owner = '(' + owner + ')';
     }
-    return ChosenTransfer{.transfer = transfers[index],
-                          .name = std::string(morv_runtime::side_word(side)) + " transfer "
-                                  + std::to_string(index) + ' ' + owner};
+    return NamedTransfer{.chosen = {.transfer = transfers[index],
+                                    .name = std::string(morv_runtime::side_word(side))
+                                            + " transfer " + std::to_string(index) + ' ' + owner},
+                         .findings = findings ? std::move(*findings) : LayoutCheck{}};
+}
+
+// The exit status of a command on a transfer: its own, then its layout's findings, which it does
+// not show.
+int transfer_status(bool accepted, const NamedTransfer& named, const Options& options) {
+    return accepted ? finding_status(named.findings, options, false) : REFUSED;
 }
 
 // `explain` on a graph: its refusal, or that it is accepted and its findings.
@@ -164,20 +199,21 @@ int show_layout(const Options& options) {
     if (!checked) {
         return checked.error();
     }
+    const int status = finding_status(checked->findings, options, true);
     if (options.json) {
         print_layout_json(std::cout, checked->laid_out, checked->findings);
-        return OK;
+        return status;
     }
     print_layout_text(std::cout, checked->laid_out);
     if (!checked->findings.findings.empty()) {
         std::cout << '\n';
         print_findings(std::cout, checked->findings, options.placement);
     }
-    return OK;
+    return status;
 }
 
 int check_layout(const Options& options) {
-    const auto checked = open_checked_graph(options, Refusal::Report);
+    const auto checked = open_checked_graph(options, Refusal::Verdict);
     if (!checked) {
         return checked.error();
     }
@@ -190,32 +226,34 @@ int check_layout(const Options& options) {
 }
 
 int show_plan(const Options& options) {
-    const auto chosen = choose_transfer(options);
-    if (!chosen) {
-        return chosen.error();
+    const auto named = choose_transfer(options);
+    if (!named) {
+        return named.error();
     }
-    return exit_status(print_plan(std::cout, *chosen));
+    return transfer_status(print_plan(std::cout, named->chosen), *named, options);
 }
 
 int show_program(const Options& options) {
-    const auto chosen = choose_transfer(options);
-    if (!chosen) {
-        return chosen.error();
+    const auto named = choose_transfer(options);
+    if (!named) {
+        return named.error();
     }
-    return exit_status(print_program(std::cout, *chosen, options.role, options.placement,
-                                     options.command_address, options.hex));
+    return transfer_status(print_program(std::cout, named->chosen, options.role, options.placement,
+                                         options.command_address, options.hex),
+                           *named, options);
 }
 
 int explain_refusal(const Options& options) {
     if (!options.transfer.given()) {
         return explain_graph(options);
     }
-    const auto chosen = choose_transfer(options);
-    if (!chosen) {
-        return chosen.error();
+    const auto named = choose_transfer(options);
+    if (!named) {
+        return named.error();
     }
-    return exit_status(explain_transfer(std::cout, *chosen, options.role, options.placement,
-                                        options.command_address));
+    return transfer_status(explain_transfer(std::cout, named->chosen, options.role,
+                                            options.placement, options.command_address),
+                           *named, options);
 }
 
 int draw_page_map(const Options& options) {
@@ -226,9 +264,11 @@ int draw_page_map(const Options& options) {
     const std::string title = "Host pages of " + shown_name(options.graph);
     // The option's check let only a range through.
     const auto range = options.pages.empty() ? std::nullopt : page_range(options.pages);
+    // The picture marks the bytes of every error finding.
+    const int status = finding_status(checked->findings, options, true);
     if (options.svg_path == "-") {
         write_page_map(std::cout, checked->laid_out, title, checked->findings, range);
-        return OK;
+        return status;
     }
     std::ofstream svg(options.svg_path, std::ios::binary);
     write_page_map(svg, checked->laid_out, title, checked->findings, range);
@@ -236,17 +276,21 @@ int draw_page_map(const Options& options) {
     if (!svg) {
         return bad_input(options.svg_path + ": cannot write the file");
     }
-    return OK;
+    return status;
 }
 
 int verify_on_model(const Options& options) {
-    const auto graph = load_graph(options.graph);
-    if (!graph) {
-        return bad_input(graph.error());
+    // A refused graph is told here, on standard error, before the model lays it out again.
+    const auto checked = open_checked_graph(options, Refusal::Verdict);
+    if (!checked) {
+        return checked.error();
     }
     // Progress only where a person watches: never into a file or a pipe.
     std::ostream* progress = ::isatty(STDERR_FILENO) != 0 ? &std::cerr : nullptr;
-    return verify_graph(std::cout, progress, *graph, options.placement, options.seed);
+    const int status =
+        verify_graph(std::cout, progress, *checked->graph, options.placement, options.seed);
+    // Bytes that all arrived on this model run do not clear an error finding of the layout.
+    return status == OK ? finding_status(checked->findings, options, false) : status;
 }
 
 } // namespace morv_inspect
