@@ -110,10 +110,15 @@ void write_bash_completion(std::ostream& out, const CLI::App& app,
 
 void write_man_sections(std::ostream& out, const CLI::App& app) {
     out << "[COMMANDS]\n";
+    const std::string footer = app.get_footer();
     for (const CLI::App* command : commands(app)) {
-        out << ".SS " << command->get_name() << '\n'
-            << roff(command->get_description()) << "\n.PP\n.nf\n"
-            << roff(command->help()) << ".fi\n";
+        // A command's --help opens with its help line and ends with the tool's footer, which
+        // has a section of its own here.
+        std::string help = command->help(app.get_name());
+        if (const auto at = help.rfind(footer); !footer.empty() && at != std::string::npos) {
+            help.erase(at);
+        }
+        out << ".SS " << command->get_name() << "\n.nf\n" << roff(help) << ".fi\n";
     }
     out << "[EXIT STATUS]\n" << roff(app.get_footer()) << '\n';
 }
