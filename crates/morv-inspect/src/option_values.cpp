@@ -4,6 +4,7 @@
 #include "numbers.hpp"
 
 #include <charconv>
+#include <memory>
 #include <system_error>
 
 namespace morv_inspect {
@@ -42,8 +43,9 @@ std::optional<std::uint64_t> parse_number(std::string_view text) {
     // from_chars takes no sign for an unsigned type, nor a space, and stops at the first other
     // character: the end check refuses what follows the digits.
     std::uint64_t value = 0;
-    const char* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, value, base);
+    const char* begin = std::to_address(text.begin());
+    const char* end = std::to_address(text.end());
+    const auto [stop, error] = std::from_chars(begin, end, value, base);
     if (text.empty() || error != std::errc{} || stop != end) {
         return std::nullopt;
     }

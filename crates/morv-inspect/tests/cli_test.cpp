@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -214,7 +215,7 @@ TEST_F(CliTest, AGraphIsReadFromStandardInputOnlyAsDash) {
 }
 
 TEST_F(CliTest, EveryCommandFollowsOneExitRuleAndOneChannel) {
-    enum class Channel { None, Out, Err, Both };
+    enum class Channel : std::uint8_t { Out, Err, Both };
 
     struct Row {
         const char* name;
