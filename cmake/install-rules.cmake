@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: Apache-2.0
 # Installs the public headers and libraries of every module under the morv:: namespace, the
 # package files with which find_package(morv CONFIG) finds them, the licence, README and changelog,
-# the morv-inspect tool into bin/ and, when it is built, the Python package morv. Headers that a
+# the morv-inspect tool into bin/ with its bash completion and (where help2man made it) its man
+# page and, when it is built, the Python package morv. Headers that a
 # module keeps in its src/ folder are not installed, nor are the tests, benchmarks or test support.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
@@ -26,9 +27,19 @@ install(
     INCLUDES
     DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}")
 
-# The command-line tool, when it is built, beside the libraries.
+# The command-line tool, when it is built, beside the libraries; the files it made of its own
+# commands where bash-completion and man look for them.
 if(TARGET morv_inspect)
     install(TARGETS morv_inspect RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
+    get_target_property(morv_inspect_completion morv_inspect MORV_BASH_COMPLETION)
+    install(
+        FILES "${morv_inspect_completion}"
+        DESTINATION "${CMAKE_INSTALL_DATADIR}/bash-completion/completions"
+        RENAME morv-inspect)
+    get_target_property(morv_inspect_man_page morv_inspect MORV_MAN_PAGE)
+    if(morv_inspect_man_page)
+        install(FILES "${morv_inspect_man_page}" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
+    endif()
 endif()
 
 # The Python package, when it is built, in the interpreter's folder for compiled packages taken

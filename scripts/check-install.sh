@@ -4,9 +4,9 @@
 # example project in examples/use-morv against it, as another project would use morv. Checks that
 # the library, its headers and its package agree on the version, that the licence, README and
 # changelog are installed, that the example's graph goes through the installed graph_json
-# component, that the installed morv-inspect runs (and the Python package imports, when the build
-# has it), and that asking the package for a component it does not have fails. Run from anywhere;
-# needs what scripts/setup.sh installs.
+# component, that the installed morv-inspect runs with its bash completion and man page beside it
+# (and the Python package imports, when the build has it), and that asking the package for a
+# component it does not have fails. Run from anywhere; needs what scripts/setup.sh installs.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 scratch="$(mktemp -d)"
@@ -37,6 +37,11 @@ grep -q '"tile_address": "0x52000"' "$scratch/example.out"
 echo "the installed graph_json writes the example's graph and reads it back"
 "$scratch/prefix/bin/morv-inspect" layout "$root/examples/graphs/self-test.json" >/dev/null
 echo "the installed morv-inspect lays out the self-test graph"
+test -s "$scratch/prefix/share/bash-completion/completions/morv-inspect"
+if command -v help2man >/dev/null; then
+    grep -q '^\.SS layout$' "$scratch/prefix/share/man/man1/morv-inspect.1"
+fi
+echo "its bash completion and man page are installed"
 
 # The Python package, when the build has it, imports from the prefix's folder for Python packages
 # with the interpreter it was built for, and finds the shared libraries in the prefix.

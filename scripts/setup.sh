@@ -3,12 +3,13 @@
 # Installs what building and testing morv needs on Debian 12. Safe to run again.
 set -euo pipefail
 
-# The default build and tests need the first three lines (the third: the Python bindings and
-# their tests, and the check of the tool's JSON against its schemas); installing the Python
-# package with pip or building its wheel, offline, the fourth; the quality presets (asan, tidy,
-# fuzz, coverage) the fifth; the API reference (docs) the sixth.
+# The default build and tests need the first three lines (the second: the tool's tests, its man
+# page and bash completion; the third: the Python bindings and their tests, and the check of the
+# tool's JSON against its schemas); installing the Python package with pip or building its wheel,
+# offline, the fourth; the quality presets (asan, tidy, fuzz, coverage) the fifth; the API
+# reference (docs) the sixth.
 packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev libcli11-dev
-    libxml2-utils librsvg2-bin
+    libxml2-utils librsvg2-bin help2man bash-completion
     pybind11-dev python3-pybind11 python3-dev python3-pytest python3-numpy python3-mypy python3-jsonschema
     python3-setuptools python3-wheel python3-build python3-venv python3-pip
     clang-19 clang-tidy-19 libclang-rt-19-dev gcovr

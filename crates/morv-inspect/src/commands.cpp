@@ -43,7 +43,10 @@ int exit_status(bool accepted) {
 enum class Refusal : std::uint8_t {
     // On standard error, as a failure: the command has nothing to show.
     Error,
-    // On standard output, as the command's report: check and explain are asked why.
+    // On standard error, as the command's verdict: "refused: ..." and the diagnosis, as check and
+    // verify say it.
+    Verdict,
+    // On standard output, as the command's report: explain is asked why.
     Report,
     // On standard output, as the command's JSON document: under --json, the whole outcome.
     Json,
@@ -52,6 +55,20 @@ enum class Refusal : std::uint8_t {
 // Under --json every refusal is JSON; else as `text` says.
 Refusal refusal_for(const Options& options, Refusal text) {
     return options.json ? Refusal::Json : text;
+}
+
+// The exit status of a command on a layout with `findings`: an error finding fails it, whether or
+// not the command shows the findings. A command whose output does not show them says so in one
+// line on standard error, so that a status of 1 never comes unexplained.
+int finding_status(const LayoutCheck& findings, const Options& options, bool shown) {
+    if (!findings.has_errors()) {
+        return OK;
+    }
+    if (!shown && !options.json) {
+        std::cerr << "morv-inspect: the layout has error findings at " << options.placement
+                  << "; morv-inspect check lists them\n";
+    }
+    return REFUSED;
 }
 
 // A graph that a command was given, and its layout.
@@ -77,7 +94,7 @@ std::expected<OpenedGraph, int> open_graph(const std::string& path, Refusal refu
     }
     if (!laid_out) {
         const bool failure = refusal == Refusal::Error;
-        std::ostream& out = failure ? std::cerr : std::cout;
+        std::ostream& out = refusal == Refusal::Report ? std::cout : std::cerr;
         out << (failure ? "morv-inspect: the graph is refused: " : "refused: ")
             << laid_out.error().error << '\n';
         out << "diagnosis: " << laid_out.error() << '\n';
@@ -116,23 +133,31 @@ std::expected<CheckedGraph, int> open_checked_graph(const Options& options, Refu
                         .findings = std::move(*checked)};
 }
 
+// A transfer that the options name, and the findings of the layout it is taken from (none for a
+// transfer given by its fields).
+struct NamedTransfer {
+    ChosenTransfer chosen;
+    LayoutCheck findings;
+};
+
 // The transfer that the options name, or the exit status of a failure already reported.
-std::expected<ChosenTransfer, int> choose_transfer(const Options& options,
-                                                   std::string_view command) {
+std::expected<NamedTransfer, int> choose_transfer(const Options& options,
+                                                  std::string_view command) {
     const TransferOptions& named = options.transfer;
     if (named.direction) {
-        return ChosenTransfer{.transfer = {.direction = *named.direction,
-                                           .physical_tile = named.tile,
-                                           .tile_address = named.tile_address,
-                                           .host_offset = named.host_offset,
-                                           .bytes = named.bytes},
-                              .name = "transfer"};
+        return NamedTransfer{.chosen = {.transfer = {.direction = *named.direction,
+                                                     .physical_tile = named.tile,
+                                                     .tile_address = named.tile_address,
+                                                     .host_offset = named.host_offset,
+                                                     .bytes = named.bytes},
+                                        .name = "transfer"},
+                             .findings = {}};
     }
-    const auto opened = open_graph(options.graph, refusal_for(options, Refusal::Error), command);
-    if (!opened) {
-        return std::unexpected(opened.error());
+    auto checked = open_checked_graph(options, refusal_for(options, Refusal::Error), command);
+    if (!checked) {
+        return std::unexpected(checked.error());
     }
-    const LaidOutGraph& laid_out = opened->laid_out;
+    const LaidOutGraph& laid_out = checked->laid_out;
     const LayoutSide side = named.input ? LayoutSide::Input : LayoutSide::Output;
     const std::size_t index = named.input.value_or(named.output.value_or(0));
     const auto& transfers = laid_out.transfers(side);
@@ -143,13 +168,20 @@ std::expected<ChosenTransfer, int> choose_transfer(const Options& options,
                                          + std::string(morv_runtime::side_word(side))
                                          + " transfers"));
     }
-    return ChosenTransfer{.transfer = transfers[index],
-                          .name = laid_out.transfer_name(side, index),
-                          .place =
-                              TransferPlace{.side = side,
-                                            .index = index,
-                                            .binding = laid_out.transfer_binding(side, index),
-                                            .binding_name = laid_out.transfer_owner(side, index)}};
+    return NamedTransfer{
+        .chosen = {.transfer = transfers[index],
+                   .name = laid_out.transfer_name(side, index),
+                   .place = TransferPlace{.side = side,
+                                          .index = index,
+                                          .binding = laid_out.transfer_binding(side, index),
+                                          .binding_name = laid_out.transfer_owner(side, index)}},
+        .findings = std::move(checked->findings)};
+}
+
+// The exit status of a command on a transfer: its own, then its layout's findings, which it does
+// not show.
+int transfer_status(bool accepted, const NamedTransfer& named, const Options& options) {
+    return accepted ? finding_status(named.findings, options, false) : REFUSED;
 }
 
 // `explain` on a graph: its refusal, or that it is accepted and its findings.
@@ -193,6 +225,7 @@ int show_layout(const Options& options) {
     if (!checked) {
         return checked.error();
     }
+    const int status = finding_status(checked->findings, options, true);
     if (options.json) {
         print_layout_json(std::cout, checked->laid_out, checked->findings);
     } else {
@@ -202,12 +235,12 @@ int show_layout(const Options& options) {
             print_findings(std::cout, checked->findings, options.placement);
         }
     }
-    return exit_status(!checked->findings.has_errors());
+    return status;
 }
 
 int check_layout(const Options& options) {
     const auto checked =
-        open_checked_graph(options, refusal_for(options, Refusal::Report), "check");
+        open_checked_graph(options, refusal_for(options, Refusal::Verdict), "check");
     if (!checked) {
         return checked.error();
     }
@@ -220,14 +253,13 @@ int check_layout(const Options& options) {
 }
 
 int show_plan(const Options& options) {
-    const auto chosen = choose_transfer(options, "plan");
-    if (!chosen) {
-        return chosen.error();
+    const auto named = choose_transfer(options, "plan");
+    if (!named) {
+        return named.error();
     }
-    if (options.json) {
-        return exit_status(print_plan_json(std::cout, *chosen));
-    }
-    return exit_status(print_plan(std::cout, *chosen));
+    const bool planned = options.json ? print_plan_json(std::cout, named->chosen)
+                                      : print_plan(std::cout, named->chosen);
+    return transfer_status(planned, *named, options);
 }
 
 int show_program(const Options& options) {
@@ -244,32 +276,32 @@ int show_program(const Options& options) {
                                                         options.placement, options.hex);
         return exit_status(assembled && !checked->findings.has_errors());
     }
-    const auto chosen = choose_transfer(options, "program");
-    if (!chosen) {
-        return chosen.error();
+    const auto named = choose_transfer(options, "program");
+    if (!named) {
+        return named.error();
     }
-    if (options.json) {
-        return exit_status(print_program_json(std::cout, *chosen, options.role, options.placement,
-                                              options.command_address));
-    }
-    return exit_status(print_program(std::cout, *chosen, options.role, options.placement,
-                                     options.command_address, options.hex));
+    const bool assembled =
+        options.json ? print_program_json(std::cout, named->chosen, options.role, options.placement,
+                                          options.command_address)
+                     : print_program(std::cout, named->chosen, options.role, options.placement,
+                                     options.command_address, options.hex);
+    return transfer_status(assembled, *named, options);
 }
 
 int explain_refusal(const Options& options) {
     if (!options.transfer.given()) {
         return explain_graph(options);
     }
-    const auto chosen = choose_transfer(options, "explain");
-    if (!chosen) {
-        return chosen.error();
+    const auto named = choose_transfer(options, "explain");
+    if (!named) {
+        return named.error();
     }
-    if (options.json) {
-        return exit_status(explain_transfer_json(std::cout, *chosen, options.role,
-                                                 options.placement, options.command_address));
-    }
-    return exit_status(explain_transfer(std::cout, *chosen, options.role, options.placement,
-                                        options.command_address));
+    const bool accepted = options.json
+                              ? explain_transfer_json(std::cout, named->chosen, options.role,
+                                                      options.placement, options.command_address)
+                              : explain_transfer(std::cout, named->chosen, options.role,
+                                                 options.placement, options.command_address);
+    return transfer_status(accepted, *named, options);
 }
 
 int draw_page_map(const Options& options) {
@@ -280,13 +312,6 @@ int draw_page_map(const Options& options) {
     if (!checked) {
         return checked.error();
     }
-    if (options.json) {
-        // The option's check let only a range through.
-        print_page_map_json(std::cout, checked->laid_out, checked->findings,
-                            options.pages.empty() ? std::nullopt : page_range(options.pages));
-        return exit_status(!checked->findings.has_errors());
-    }
-    const std::string title = "Host pages of " + shown_name(options.graph);
     // The option's check let only a range through; whether it lies in the map, only the layout
     // tells.
     const auto range = options.pages.empty() ? std::nullopt : page_range(options.pages);
@@ -295,9 +320,16 @@ int draw_page_map(const Options& options) {
         return bad_input("--pages " + options.pages + ": the map has pages 0.."
                          + std::to_string(pages - 1));
     }
+    // The picture and the page data mark the bytes of every error finding.
+    const int status = finding_status(checked->findings, options, true);
+    if (options.json) {
+        print_page_map_json(std::cout, checked->laid_out, checked->findings, range);
+        return status;
+    }
+    const std::string title = "Host pages of " + shown_name(options.graph);
     if (options.svg_path == "-") {
         write_page_map(std::cout, checked->laid_out, title, checked->findings, range);
-        return OK;
+        return status;
     }
     std::ofstream svg(options.svg_path, std::ios::binary);
     write_page_map(svg, checked->laid_out, title, checked->findings, range);
@@ -305,23 +337,33 @@ int draw_page_map(const Options& options) {
     if (!svg) {
         return bad_input(options.svg_path + ": cannot write the file");
     }
-    return OK;
+    return status;
 }
 
 int verify_on_model(const Options& options) {
-    const auto graph = load_graph(options.graph);
-    if (!graph) {
-        return bad_input(graph.error());
-    }
-    // Progress only where a person watches: never into a file or a pipe.
-    std::ostream* progress = ::isatty(STDERR_FILENO) != 0 ? &std::cerr : nullptr;
     VerifyOutput output = VerifyOutput::Report;
     if (options.json) {
         output = VerifyOutput::Json;
     } else if (options.quiet) {
         output = VerifyOutput::Verdict;
     }
-    return verify_graph(std::cout, progress, *graph, options.placement, options.seed, output);
+    // The model runs the layout laid out and checked here: a refusal is told once, on standard
+    // error, and still ends the report with its verdict.
+    const auto checked =
+        open_checked_graph(options, refusal_for(options, Refusal::Verdict), "verify");
+    if (!checked) {
+        if (checked.error() == REFUSED && output != VerifyOutput::Json) {
+            std::cout << REFUSED_VERDICT << '\n';
+        }
+        return checked.error();
+    }
+    // Progress only where a person watches: never into a file or a pipe.
+    std::ostream* progress = ::isatty(STDERR_FILENO) != 0 ? &std::cerr : nullptr;
+    const int status =
+        verify_graph(std::cout, progress, *checked->graph, checked->laid_out.layout(),
+                     options.placement, options.seed, output);
+    // Bytes that all arrived on this model run do not clear an error finding of the layout.
+    return status == OK ? finding_status(checked->findings, options, false) : status;
 }
 
 } // namespace morv_inspect

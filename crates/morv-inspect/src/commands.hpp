@@ -39,8 +39,8 @@ struct TransferOptions {
 // The values of every command's options. One command runs, so the commands share them: each takes
 // the options it has, and the others keep their defaults.
 struct Options {
-    // A path, or "-" for standard input.
-    std::string graph = "-";
+    // A path, "-" for standard input, or empty when the command line names none.
+    std::string graph;
     // Where the programs that a command assembles, runs or checks keep their words.
     morv_runtime::ProgramPlacement placement;
     TransferOptions transfer;

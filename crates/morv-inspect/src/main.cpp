@@ -3,12 +3,18 @@
 // carries it out, why the library refuses a graph or transfer, where a laid-out graph would lose
 // bytes on the device, and a picture of the host pages.
 //
-// Exit status: 0 on success, 1 when the library refuses the graph or transfer (or `check` and
-// `explain` find that the layout would lose bytes), 2 on bad input (a graph description that
-// cannot be read, an unknown command or option, a bad option value; with no arguments at all, the
-// usage).
+// One exit rule for every command (EXIT_RULE below, the footer of --help): 0 it ran and found no
+// error; 1 the library refuses the graph or transfer, or the layout has an error finding at the
+// command's placement, whether or not the command shows the findings; 2 bad invocation (an
+// unknown command or option, a bad option value, no graph named; with no arguments at all, the
+// usage) or unreadable input (a graph description that cannot be read, an SVG file that cannot be
+// written). Results go to standard output, errors and refusals to standard error; `explain` is
+// asked why, so its report of a refusal is its result.
 
+#include "command_docs.hpp"
+#include "command_line.hpp"
 #include "commands.hpp"
+#include "option_values.hpp"
 #include "page_map.hpp"
 
 #include <morv/runtime/host_program.hpp>
@@ -21,6 +27,7 @@
 #include <exception>
 #include <iostream>
 #include <map>
+#include <span>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -28,9 +35,11 @@
 
 namespace {
 
+using morv_inspect::add_number_option;
 using morv_inspect::bad_input;
 using morv_inspect::BAD_INPUT;
 using morv_inspect::Options;
+using morv_inspect::Shown;
 using morv_runtime::HostDirection;
 using morv_runtime::HostProgramRole;
 
@@ -53,44 +62,59 @@ void add_choices(CLI::Option& option, const std::map<std::string, Choice>& choic
         });
 }
 
+// The choices of --direction and --role, by the names --help lists.
+const std::map<std::string, HostDirection>& directions() {
+    static const std::map<std::string, HostDirection> choices = {
+        {"command-read", HostDirection::CommandRead},
+        {"to-tile", HostDirection::ToTile},
+        {"to-host", HostDirection::ToHost}};
+    return choices;
+}
+
+const std::map<std::string, HostProgramRole>& roles() {
+    static const std::map<std::string, HostProgramRole> choices = {
+        {"complete", HostProgramRole::Complete},
+        {"coordinator", HostProgramRole::Coordinator},
+        {"source", HostProgramRole::Source}};
+    return choices;
+}
+
 // The options that several commands take, each group added by one function.
 
 void add_graph_option(CLI::App& command, Options& options) {
     command.add_option("graph", options.graph,
-                       "graph description (JSON, see docs/graph-format.md); - or none for "
-                       "standard input");
+                       "graph description (JSON, see docs/graph-format.md); - for standard input");
 }
 
 void add_placement_options(CLI::App& command, Options& options) {
-    command.add_option("--packet-address", options.placement.packet_address,
-                       "tile address of the packet words (0x... or decimal)");
-    command.add_option("--zero-read-address", options.placement.zero_read_address,
-                       "destination of the closing zero-byte read (0x... or decimal)");
+    add_number_option(command, "--packet-address", options.placement.packet_address,
+                      "tile address of the packet words (0x... or decimal)", Shown::Hex);
+    add_number_option(command, "--zero-read-address", options.placement.zero_read_address,
+                      "destination of the closing zero-byte read (0x... or decimal)", Shown::Hex);
 }
 
 void add_transfer_options(CLI::App& command, Options& options) {
     morv_inspect::TransferOptions& transfer = options.transfer;
-    auto* by_input = command.add_option("--input", transfer.input,
-                                        "the input transfer with this index in the layout");
-    auto* by_output = command.add_option("--output", transfer.output,
-                                         "the output transfer with this index in the layout");
-    const std::map<std::string, HostDirection> directions = {
-        {"command-read", HostDirection::CommandRead},
-        {"to-tile", HostDirection::ToTile},
-        {"to-host", HostDirection::ToHost}};
+    auto* by_input =
+        add_number_option(command, "--input", transfer.input,
+                          "the input transfer with this index in the layout", Shown::Decimal);
+    auto* by_output =
+        add_number_option(command, "--output", transfer.output,
+                          "the output transfer with this index in the layout", Shown::Decimal);
     auto* by_fields =
         command.add_option("--direction", transfer.direction,
                            "a transfer given by its fields, without a graph: this direction");
-    add_choices(*by_fields, directions);
+    add_choices(*by_fields, directions());
     by_input->excludes(by_output)->excludes(by_fields);
     by_output->excludes(by_fields);
     for (auto* field :
-         {command.add_option("--tile", transfer.tile, "physical tile of the transfer"),
-          command.add_option("--tile-address", transfer.tile_address,
-                             "tile address (0x... or decimal)"),
-          command.add_option("--host-offset", transfer.host_offset,
-                             "host offset (0x... or decimal)"),
-          command.add_option("--bytes", transfer.bytes, "byte count")}) {
+         {add_number_option(command, "--tile", transfer.tile, "physical tile of the transfer",
+                            Shown::Decimal),
+          add_number_option(command, "--tile-address", transfer.tile_address,
+                            "tile address (0x... or decimal)", Shown::Hex),
+          add_number_option(command, "--host-offset", transfer.host_offset,
+                            "host offset (0x... or decimal)", Shown::Hex),
+          add_number_option(command, "--bytes", transfer.bytes, "byte count", Shown::Decimal)}) {
         field->needs(by_fields);
     }
 }
@@ -98,16 +122,12 @@ void add_transfer_options(CLI::App& command, Options& options) {
 // The program that `program` and `explain` assemble: its role, its placement, and where a command
 // read lands the command word.
 void add_program_options(CLI::App& command, Options& options) {
-    const std::map<std::string, HostProgramRole> roles = {
-        {"complete", HostProgramRole::Complete},
-        {"coordinator", HostProgramRole::Coordinator},
-        {"source", HostProgramRole::Source}};
     add_choices(*command.add_option("--role", options.role,
                                     "program role: complete, coordinator or source"),
-                roles);
+                roles());
     add_placement_options(command, options);
-    command.add_option("--command-address", options.command_address,
-                       "where a command read lands the command word (0x... or decimal)");
+    add_number_option(command, "--command-address", options.command_address,
+                      "where a command read lands the command word (0x... or decimal)", Shown::Hex);
 }
 
 // One command: its name and help line as --help lists them, its options and its action.
@@ -223,8 +243,9 @@ constexpr Command COMMANDS[] = {
      .add_options =
          [](CLI::App& command, Options& options) {
              add_graph_option(command, options);
-             command.add_option("--seed", options.seed,
-                                "seed of the bytes written and compared (default 1)");
+             add_number_option(command, "--seed", options.seed,
+                               "seed of the bytes written and compared (default 1)",
+                               Shown::Decimal);
              add_placement_options(command, options);
              auto* quiet =
                  command.add_flag("--quiet", options.quiet, "only the last line: the verdict");
@@ -252,10 +273,39 @@ std::string command_choices() {
     return text;
 }
 
+// The exit rule and the channels, for every command: the footer of --help.
+constexpr std::string_view EXIT_RULE =
+    "Exit status, for every command: 0 it ran and found no error; 1 the graph or transfer is\n"
+    "refused, or the layout has an error finding at the command's placement, whether or not the\n"
+    "command shows the findings (warnings alone never make 1); 2 bad invocation or unreadable\n"
+    "input. Results go to standard output, errors and refusals to standard error (explain is\n"
+    "asked why: its report of a refusal is its result). A graph is read from standard input\n"
+    "only when it is named -.";
+
+// The values that the shell completes for the options that take a word, not a number: the
+// choices, and (with no words) a file name.
+std::vector<morv_inspect::OptionValues> completed_values() {
+    std::vector<morv_inspect::OptionValues> values = {{.option = "--direction", .words = {}},
+                                                      {.option = "--role", .words = {}},
+                                                      {.option = "--svg", .words = {}}};
+    for (const auto& choice : directions()) {
+        values[0].words.push_back(choice.first);
+    }
+    for (const auto& choice : roles()) {
+        values[1].words.push_back(choice.first);
+    }
+    return values;
+}
+
 int run_command(const Command& command, const Options& options) {
     if (command.needs_transfer && !options.transfer.given() && !options.all) {
         return bad_input(std::string(command.name)
                          + ": name a transfer with --input, --output or --direction");
+    }
+    // Standard input only when it is asked for: a forgotten file name never waits on a terminal.
+    if (options.graph.empty() && !options.transfer.direction) {
+        return bad_input(std::string(command.name)
+                         + ": name a graph description, or - for standard input");
     }
     return command.run(options);
 }
@@ -267,6 +317,7 @@ int run(int argc, char** argv) {
     app.require_subcommand(1);
     app.set_version_flag("--version", "morv-inspect " + std::string{morv_exchange::version()},
                          "the version of morv");
+    app.footer(std::string(EXIT_RULE));
     Options options;
     int status = morv_inspect::OK;
     for (const Command& command : COMMANDS) {
@@ -283,6 +334,16 @@ int run(int argc, char** argv) {
         std::cerr << app.help();
         return BAD_INPUT;
     }
+    // What the build makes of the tool's own commands and options, unlisted: the shell completion
+    // and the man page's sections.
+    if (argc == 2 && std::string_view(argv[1]) == "--bash-completion") {
+        morv_inspect::write_bash_completion(std::cout, app, completed_values());
+        return morv_inspect::OK;
+    }
+    if (argc == 2 && std::string_view(argv[1]) == "--man-sections") {
+        morv_inspect::write_man_sections(std::cout, app);
+        return morv_inspect::OK;
+    }
     // A mistyped command would otherwise be reported as a missing one.
     const std::string_view first = argv[1];
     if (!first.starts_with('-') && std::ranges::none_of(COMMANDS, [&](const Command& command) {
@@ -291,8 +352,15 @@ int run(int argc, char** argv) {
         return bad_input("unknown command \"" + std::string(first) + "\": choose "
                          + command_choices());
     }
+    // The options of the command named, or the tool's own before any command.
+    const CLI::App& named = first.starts_with('-') ? app : *app.get_subcommand(std::string(first));
+    const std::span<char* const> arguments(argv + 1, static_cast<std::size_t>(argc - 1));
     try {
-        app.parse(argc, argv);
+        auto reversed = morv_inspect::reversed_arguments(named, arguments);
+        app.parse(reversed);
+    } catch (const CLI::ExtrasError& error) {
+        const auto hint = morv_inspect::option_hint(named, arguments);
+        return bad_input(std::string(error.what()) + (hint ? "; " + *hint : ""));
     } catch (const CLI::ParseError& error) {
         if (error.get_exit_code() == 0) {
             return app.exit(error); // --help or --version

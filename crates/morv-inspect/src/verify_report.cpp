@@ -137,7 +137,7 @@ std::string verdict(const morv_model::Verification& verification) {
 // The verdict when verify stopped before the model compared the bytes.
 std::string verdict(const morv_model::VerifyError& error) {
     if (error.layout) {
-        return "NOT verified: the graph is refused";
+        return std::string(REFUSED_VERDICT);
     }
     if (std::holds_alternative<morv_runtime::Error>(error.cause) && error.program) {
         return "NOT verified: a program cannot be assembled";
@@ -228,7 +228,7 @@ void print_verification(std::ostream& out, const morv_runtime::ExecutableGraph& 
 } // namespace
 
 int verify_graph(std::ostream& out, std::ostream* progress,
-                 const morv_runtime::ExecutableGraph& graph,
+                 const morv_runtime::ExecutableGraph& graph, const morv_runtime::HostLayout& layout,
                  const morv_runtime::ProgramPlacement& placement, std::uint64_t seed,
                  VerifyOutput output) {
     morv_model::VerifyProgressCallback heard;
@@ -237,7 +237,7 @@ int verify_graph(std::ostream& out, std::ostream* progress,
             stage(progress, stage_text(step));
         };
     }
-    const auto verification = morv_model::verify(graph, placement, seed, heard);
+    const auto verification = morv_model::verify(graph, layout, placement, seed, heard);
     stage(progress, "");
     if (!verification) {
         switch (output) {

@@ -134,7 +134,11 @@ TEST(ToolVerdict, TheVerdictEndsTheReportAndQuietPrintsOnlyIt) {
         EXPECT_EQ(report.status, row.status);
         EXPECT_EQ(quiet.status, row.status);
         EXPECT_EQ(quiet.out, std::string(row.verdict) + '\n');
-        EXPECT_TRUE(report.out.ends_with('\n' + std::string(row.verdict) + '\n')) << report.out;
+        // A refused graph's report is on standard error; the verdict still ends standard output.
+        if (report.out != quiet.out) {
+            EXPECT_TRUE(report.out.ends_with('\n' + std::string(row.verdict) + '\n'))
+                << report.out;
+        }
     }
 }
 

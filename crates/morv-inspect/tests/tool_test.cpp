@@ -159,25 +159,25 @@ TEST_F(ToolTest, BadInputEndsWithStatus2AndOneLineNamingIt) {
     ASSERT_NE(usage.find("\nUsage: morv-inspect [OPTIONS] SUBCOMMAND\n"), std::string::npos)
         << usage;
     const Row rows[] = {
-        {"malformed JSON", "layout", "{\"host_inputs\": [}", 2,
+        {"malformed JSON", "layout -", "{\"host_inputs\": [}", 2,
          "morv-inspect: <stdin>: parse error at line 1, column 18: syntax error while parsing "
          "value - unexpected '}'; expected '[', '{', or a literal\n"},
-        {"missing field", "layout", R"({"host_inputs": []})", 2,
+        {"missing field", "layout -", R"({"host_inputs": []})", 2,
          "morv-inspect: <stdin>: host_outputs: missing field\n"},
-        {"mistyped field", "layout", one_slice(R"("zero")", "0"), 2,
+        {"mistyped field", "layout -", one_slice(R"("zero")", "0"), 2,
          "morv-inspect: <stdin>: host_inputs[0].slices[0].tile: \"zero\" is not a \"0x\" hex "
          "number\n"},
-        {"out of range", "plan --input 0", one_slice("0", R"("0x1FFFFFFFF")"), 2,
+        {"out of range", "plan --input 0 -", one_slice("0", R"("0x1FFFFFFFF")"), 2,
          "morv-inspect: <stdin>: host_inputs[0].slices[0].tile_address: \"0x1FFFFFFFF\" is out "
          "of range for 32 bits\n"},
-        {"unknown field", "map --svg -", R"({"host_inputs": [], "host_outputs": [], "x": 1})", 2,
+        {"unknown field", "map --svg - -", R"({"host_inputs": [], "host_outputs": [], "x": 1})", 2,
          "morv-inspect: <stdin>: x: unknown field\n"},
-        {"unknown slice field", "layout", one_slice("0", R"("0x53000")", R"(4096, "tiles": 1)"), 2,
-         "morv-inspect: <stdin>: host_inputs[0].slices[0].tiles: unknown field\n"},
-        {"hex with junk after the digits", "check", one_slice("0", R"("0x53000zz")"), 2,
+        {"unknown slice field", "layout -", one_slice("0", R"("0x53000")", R"(4096, "tiles": 1)"),
+         2, "morv-inspect: <stdin>: host_inputs[0].slices[0].tiles: unknown field\n"},
+        {"hex with junk after the digits", "check -", one_slice("0", R"("0x53000zz")"), 2,
          "morv-inspect: <stdin>: host_inputs[0].slices[0].tile_address: \"0x53000zz\" is not a "
          "\"0x\" hex number\n"},
-        {"field given twice", "verify",
+        {"field given twice", "verify -",
          R"({"host_inputs": [], "host_outputs": [], "host_inputs": []})", 2,
          "morv-inspect: <stdin>: host_inputs: duplicate field\n"},
         {"missing file", "layout no/such/graph.json", "", 2,
@@ -201,12 +201,12 @@ TEST_F(ToolTest, BadInputEndsWithStatus2AndOneLineNamingIt) {
          "morv-inspect: --role: Check boss value in {complete->Complete,coordinator->Coordinator,"
          "source->Source} OR {Complete,Coordinator,Source} FAILED\n"},
         {"option value out of range", "plan --direction to-tile --tile 65536", "", 2,
-         "morv-inspect: Could not convert: --tile = 65536\n"},
+         "morv-inspect: --tile: \"65536\": expected 0x... or decimal, 0 to 65535\n"},
         {"no transfer named", "plan", "", 2,
          "morv-inspect: plan: name a transfer with --input, --output or --direction\n"},
         {"index past the layout", "program --output 2 examples/graphs/self-test.json", "", 2,
          "morv-inspect: --output 2: the layout has 2 output transfers\n"},
-        {"refused graph", "layout", one_slice("65536", R"("0x53000")"), 1,
+        {"refused graph", "layout -", one_slice("65536", R"("0x53000")"), 1,
          "morv-inspect: the graph is refused: out of range integral type conversion attempted\n"
          "diagnosis: host_inputs[0] \"w\", slice 0 (tile 65536, tile_address 0x53000, "
          "file_offset 0x0, size 4096): tile 65536 does not fit a 16-bit physical tile number (0 "
@@ -262,14 +262,16 @@ TEST_F(ToolTest, EveryCommandThatPlacesProgramsRefusesABadAddress) {
             SCOPED_TRACE(line);
             const Outcome result = inspect(line.append(" zz examples/graphs/self-test.json"));
             EXPECT_EQ(result.status, 2);
-            EXPECT_EQ(result.err, "morv-inspect: Could not convert: " + option + " = zz\n");
+            EXPECT_EQ(result.err, "morv-inspect: " + option
+                                      + ": \"zz\": expected 0x... or decimal, 0 to 0xFFFFFFFF\n");
             EXPECT_EQ(result.out, "");
         }
     }
     const Outcome wide =
         inspect("check --packet-address 0x100000000 examples/graphs/self-test.json");
     EXPECT_EQ(wide.status, 2);
-    EXPECT_EQ(wide.err, "morv-inspect: Could not convert: --packet-address = 0x100000000\n");
+    EXPECT_EQ(wide.err, "morv-inspect: --packet-address: \"0x100000000\": expected 0x... or "
+                        "decimal, 0 to 0xFFFFFFFF\n");
 }
 
 TEST_F(ToolTest, PlacementOptionsMoveWhereTheProgramsLie) {
@@ -311,11 +313,11 @@ TEST_F(ToolTest, PlacementOptionsMoveWhereTheProgramsLie) {
 }
 
 TEST_F(ToolTest, CheckAndExplainEndWithStatus1OnlyForAnError) {
-    // A graph that the builder refuses: check says why exactly as explain does.
+    // A graph that the builder refuses: check says why exactly as explain does, on standard error.
     const Outcome refused = inspect("check examples/graphs/self-test-refused.json");
     EXPECT_EQ(refused.status, 1);
-    EXPECT_EQ(refused.out, inspect("explain examples/graphs/self-test-refused.json").out);
-    EXPECT_TRUE(refused.out.starts_with("refused: ")) << refused.out;
+    EXPECT_EQ(refused.err, inspect("explain examples/graphs/self-test-refused.json").out);
+    EXPECT_TRUE(refused.err.starts_with("refused: ")) << refused.err;
     // A warning alone: explain accepts the graph and lists it.
     const Outcome warning = inspect("explain examples/graphs/window-end.json");
     EXPECT_EQ(warning.status, 0) << warning.err;
@@ -341,7 +343,7 @@ TEST_F(ToolTest, VerifyFindsBindingsThatShareTileMemory) {
     const std::string graph = R"({"host_inputs": [{"name": "a", "dtype": "u8", "shape": [64],
         "slices": [)" + slice + R"(]}, {"name": "b", "dtype": "u8", "shape": [64], "slices": [)"
                               + slice + R"(]}], "host_outputs": []})";
-    const Outcome result = inspect("verify", graph);
+    const Outcome result = inspect("verify -", graph);
     EXPECT_EQ(result.status, 1) << result.err;
     EXPECT_NE(result.out.find("  0  a           64  FIRST WRONG BYTE: binding 0, slice 0, tile 0, "
                               "address 0x50800"),
@@ -371,15 +373,18 @@ TEST_F(ToolTest, PageMapIsWellFormedWithItsPagesAndSpansAndRenders) {
         int pages;
         int rows;
         int spans;
+        // 1 where the layout has an error finding: the map is drawn all the same.
+        int status = 0;
     };
 
     const Row rows[] = {
         // Input and output slices at page 0 offset 0x40 (4032 bytes) and page 1 offset 0 (64).
         {"self-test", read_file(fs::path(MORV_SOURCE_DIR) / "examples/graphs/self-test.json"), 3, 3,
          4},
-        // One 8-byte input: one data page and the command page.
-        {"one data page", one_slice("0", R"("0x50000")", "8"), 2, 2, 1},
-        {"a thousand pages", large, 1002, 4, 3},
+        // One 8-byte input: one data page and the command page. It lands on the command word.
+        {"one data page", one_slice("0", R"("0x50000")", "8"), 2, 2, 1, 1},
+        // Past the reach of a send: an error finding.
+        {"a thousand pages", large, 1002, 4, 3, 1},
         // A single pixel of bytes, drawn 2 pixels wide with its edge.
         {"a 4-byte slice", graph({}, {binding("tiny", {{0, 0x6'0000, 0, 4}})}), 2, 2, 1},
         // Two slices of one binding side by side, each edged.
@@ -389,8 +394,8 @@ TEST_F(ToolTest, PageMapIsWellFormedWithItsPagesAndSpansAndRenders) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const fs::path svg = path("map.svg");
-        const Outcome result = inspect("map --svg '" + svg.string() + "'", row.graph);
-        ASSERT_EQ(result.status, 0) << result.err;
+        const Outcome result = inspect("map --svg '" + svg.string() + "' -", row.graph);
+        ASSERT_EQ(result.status, row.status) << result.err;
         const Outcome lint = run("xmllint --noout '" + svg.string() + "'");
         EXPECT_EQ(lint.status, 0) << lint.err;
         EXPECT_EQ(xpath(svg, "sum(//*[local-name()='g'][@class='page']/@data-count)"),
@@ -435,7 +440,8 @@ TEST_F(ToolTest, PageMapMarksTheHostBytesOfEveryErrorFinding) {
         SCOPED_TRACE(row.name);
         const fs::path svg = path("map.svg");
         const Outcome result = inspect("map --svg '" + svg.string() + "' " + row.arguments);
-        ASSERT_EQ(result.status, 0) << result.err;
+        // An error finding fails the map as it fails check, once the picture is written.
+        ASSERT_EQ(result.status, row.marks > 0 ? 1 : 0) << result.err;
         EXPECT_EQ(run("xmllint --noout '" + svg.string() + "'").status, 0);
         EXPECT_EQ(xpath(svg, "count(//*[local-name()='rect'][@class='finding'])"),
                   std::to_string(row.marks));
@@ -490,7 +496,7 @@ TEST_F(ToolTest, PageMapFoldsOnlyPagesThatLookAlike) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const fs::path svg = path("map.svg");
-        const Outcome result = inspect("map --svg '" + svg.string() + "'", row.graph);
+        const Outcome result = inspect("map --svg '" + svg.string() + "' -", row.graph);
         ASSERT_EQ(result.status, 0) << result.err;
         EXPECT_EQ(xpath(svg, "count(//*[local-name()='g'][@class='page'])"),
                   std::to_string(row.rows));
@@ -600,7 +606,7 @@ TEST_F(ToolTest, PageMapOfTenThousandPagesRendersAtItsNaturalSize) {
     const fs::path svg = path("map.svg");
     const Outcome result =
         inspect("map --svg '" + svg.string() + "' '" + path("large.json").string() + "'");
-    ASSERT_EQ(result.status, 0) << result.err;
+    ASSERT_EQ(result.status, 1) << result.err; // the clash is an error finding
     EXPECT_EQ(run("xmllint --noout '" + svg.string() + "'").status, 0);
     EXPECT_EQ(xpath(svg, "sum(//*[local-name()='g'][@class='cell']/@data-count)"), "10001");
     // Both the first input's page and the clash's are marked.

@@ -118,60 +118,53 @@ struct Progress {
     }
 };
 
-// The layout and programs that verify builds from the graph.
-struct BuiltPrograms {
-    HostLayout layout;
-    ExchangePrograms programs;
-};
-
-// Lays the graph out and assembles its programs at `placement`, telling each step as it starts.
-std::expected<BuiltPrograms, VerifyError> build_programs(const ExecutableGraph& graph,
-                                                         const ProgramPlacement& placement,
-                                                         const Progress& progress) {
-    progress.tell(VerifyStep::LayOut, 0);
-    auto layout = morv_runtime::build_host_layout_diagnosed(graph);
-    if (!layout) {
-        const Error error = layout.error().error;
-        return std::unexpected(VerifyError{
-            .cause = error, .program = std::nullopt, .layout = std::move(layout.error())});
-    }
-    progress.tell(VerifyStep::Assemble, layout->inputs.size() + layout->outputs.size());
-    auto programs = assemble_exchange_programs(*layout, placement);
+// Assembles every program of `layout` at `placement`, telling the step as it starts; a refusal
+// names the binding and slice its transfer carries.
+std::expected<ExchangePrograms, VerifyError> assemble_for(const ExecutableGraph& graph,
+                                                          const HostLayout& layout,
+                                                          const ProgramPlacement& placement,
+                                                          const Progress& progress) {
+    progress.tell(VerifyStep::Assemble, layout.inputs.size() + layout.outputs.size());
+    auto programs = assemble_exchange_programs(layout, placement);
     if (!programs) {
         ProgramDiagnosis refused = std::move(programs.error());
-        name_origin(graph, *layout, refused);
+        name_origin(graph, layout, refused);
         const Error error = refused.error.value_or(Error::fixed(PROGRAMS_MISMATCH));
         return std::unexpected(VerifyError{error, std::move(refused)});
     }
-    return BuiltPrograms{.layout = std::move(*layout), .programs = std::move(*programs)};
+    return std::move(*programs);
 }
 
-// The layout and programs that the caller gives verify to prove.
-struct GivenPrograms {
-    const HostLayout& layout;
-    const ExchangePrograms& programs;
-};
-
-// The one body of every verify: the given layout and programs, or (with none given) those built
-// from the graph, run on the model; a program that could not run named by the binding and slice
-// its transfer carries.
-std::expected<Verification, VerifyError> verify_exchange(const ExecutableGraph& graph,
-                                                         const GivenPrograms* given,
-                                                         const ProgramPlacement& placement,
-                                                         std::uint64_t seed,
-                                                         const VerifyProgressCallback& callback) {
-    std::optional<BuiltPrograms> built;
-    if (given == nullptr) {
-        const Progress progress{.callback = callback};
-        auto made = build_programs(graph, placement, progress);
-        if (!made) {
-            return std::unexpected(std::move(made.error()));
+// The one body of every verify: the given layout (or, with none given, the graph laid out) and
+// the given programs (or those assembled from the layout) run on the model; a program that could
+// not run named by the binding and slice its transfer carries.
+std::expected<Verification, VerifyError>
+verify_exchange(const ExecutableGraph& graph, const HostLayout* given_layout,
+                const ExchangePrograms* given_programs, const ProgramPlacement& placement,
+                std::uint64_t seed, const VerifyProgressCallback& callback) {
+    const Progress progress{.callback = callback};
+    std::optional<HostLayout> built_layout;
+    if (given_layout == nullptr) {
+        progress.tell(VerifyStep::LayOut, 0);
+        auto laid_out = morv_runtime::build_host_layout_diagnosed(graph);
+        if (!laid_out) {
+            const Error error = laid_out.error().error;
+            return std::unexpected(VerifyError{
+                .cause = error, .program = std::nullopt, .layout = std::move(laid_out.error())});
         }
-        built = std::move(*made);
-        progress.tell(VerifyStep::Run, built->layout.inputs.size() + built->layout.outputs.size());
+        built_layout = std::move(*laid_out);
     }
-    const HostLayout& layout = built ? built->layout : given->layout;
-    const ExchangePrograms& programs = built ? built->programs : given->programs;
+    const HostLayout& layout = built_layout ? *built_layout : *given_layout;
+    std::optional<ExchangePrograms> built_programs;
+    if (given_programs == nullptr) {
+        auto assembled = assemble_for(graph, layout, placement, progress);
+        if (!assembled) {
+            return std::unexpected(std::move(assembled.error()));
+        }
+        built_programs = std::move(*assembled);
+        progress.tell(VerifyStep::Run, layout.inputs.size() + layout.outputs.size());
+    }
+    const ExchangePrograms& programs = built_programs ? *built_programs : *given_programs;
     auto result = run_programs_on_model(graph, layout, programs, placement, seed);
     if (result) {
         return result;
@@ -194,34 +187,40 @@ bool Verification::all_arrived() const noexcept {
 }
 
 std::expected<Verification, VerifyError> verify(const ExecutableGraph& graph, std::uint64_t seed) {
-    return verify_exchange(graph, nullptr, ProgramPlacement{}, seed, VerifyProgressCallback{});
+    return verify_exchange(graph, nullptr, nullptr, ProgramPlacement{}, seed,
+                           VerifyProgressCallback{});
 }
 
 std::expected<Verification, VerifyError>
 verify(const ExecutableGraph& graph, const ProgramPlacement& placement, std::uint64_t seed) {
-    return verify_exchange(graph, nullptr, placement, seed, VerifyProgressCallback{});
+    return verify_exchange(graph, nullptr, nullptr, placement, seed, VerifyProgressCallback{});
 }
 
 std::expected<Verification, VerifyError> verify(const ExecutableGraph& graph,
                                                 const ProgramPlacement& placement,
                                                 std::uint64_t seed,
                                                 const VerifyProgressCallback& progress) {
-    return verify_exchange(graph, nullptr, placement, seed, progress);
+    return verify_exchange(graph, nullptr, nullptr, placement, seed, progress);
+}
+
+std::expected<Verification, VerifyError>
+verify(const ExecutableGraph& graph, const HostLayout& layout, const ProgramPlacement& placement,
+       std::uint64_t seed, const VerifyProgressCallback& progress) {
+    return verify_exchange(graph, &layout, nullptr, placement, seed, progress);
 }
 
 std::expected<Verification, VerifyError> verify(const ExecutableGraph& graph,
                                                 const HostLayout& layout,
                                                 const ExchangePrograms& programs,
                                                 std::uint64_t seed) {
-    const GivenPrograms given{.layout = layout, .programs = programs};
-    return verify_exchange(graph, &given, ProgramPlacement{}, seed, VerifyProgressCallback{});
+    return verify_exchange(graph, &layout, &programs, ProgramPlacement{}, seed,
+                           VerifyProgressCallback{});
 }
 
 std::expected<Verification, VerifyError>
 verify(const ExecutableGraph& graph, const HostLayout& layout, const ExchangePrograms& programs,
        const ProgramPlacement& placement, std::uint64_t seed) {
-    const GivenPrograms given{.layout = layout, .programs = programs};
-    return verify_exchange(graph, &given, placement, seed, VerifyProgressCallback{});
+    return verify_exchange(graph, &layout, &programs, placement, seed, VerifyProgressCallback{});
 }
 
 } // namespace morv_model

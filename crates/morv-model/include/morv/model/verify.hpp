@@ -297,4 +297,12 @@ verify(const morv_runtime::ExecutableGraph& graph, const morv_runtime::HostLayou
        const ExchangePrograms& programs, const morv_runtime::ProgramPlacement& placement,
        std::uint64_t seed);
 
+/// As verify(graph, placement, seed, progress) with `layout`, which build_host_layout(graph)
+/// returned, in place of laying the graph out again: for a caller that already holds the layout
+/// (and has told of its refusal). Tells `progress` Assemble, then Run.
+[[nodiscard]] std::expected<Verification, VerifyError>
+verify(const morv_runtime::ExecutableGraph& graph, const morv_runtime::HostLayout& layout,
+       const morv_runtime::ProgramPlacement& placement, std::uint64_t seed,
+       const VerifyProgressCallback& progress);
+
 } // namespace morv_model
