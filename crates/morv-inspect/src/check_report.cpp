@@ -2,6 +2,7 @@
 #include "check_report.hpp"
 
 #include "numbers.hpp"
+#include "terminal_text.hpp"
 #include "text_table.hpp"
 
 #include <algorithm>
@@ -275,7 +276,8 @@ nlohmann::json findings_json(const LayoutCheck& check) {
 void print_check_json(std::ostream& out, const LayoutCheck& check) {
     const nlohmann::json document = {{"findings", findings_json(check)}};
     // Names that are not UTF-8 cannot be JSON text; the replacement character stands in.
-    out << document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+    out << json_escaped(document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace))
+        << '\n';
 }
 
 } // namespace morv_inspect

@@ -3,6 +3,7 @@
 
 #include "check_report.hpp"
 #include "numbers.hpp"
+#include "terminal_text.hpp"
 #include "text_table.hpp"
 
 #include <cstdint>
@@ -104,7 +105,7 @@ void print_layout_text(std::ostream& out, const LaidOutGraph& graph) {
     }
     out << '\n';
     for (const auto& call : protocol.calls) {
-        out << "Host call \"" << call.name << "\": command " << call.command << ", "
+        out << "Host call \"" << escaped(call.name) << "\": command " << call.command << ", "
             << plural(call.phases, "host-exchange phase") << '\n';
     }
 
@@ -188,7 +189,7 @@ void print_layout_json(std::ostream& out, const LaidOutGraph& graph,
         document["findings"] = findings_json(check);
     }
     // Names that are not UTF-8 cannot be JSON text; the replacement character stands in.
-    out << document.dump(2, ' ', false, json::error_handler_t::replace) << '\n';
+    out << json_escaped(document.dump(2, ' ', false, json::error_handler_t::replace)) << '\n';
 }
 
 } // namespace morv_inspect

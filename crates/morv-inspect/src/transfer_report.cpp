@@ -3,6 +3,7 @@
 
 #include "laid_out_graph.hpp"
 #include "numbers.hpp"
+#include "terminal_text.hpp"
 #include "text_table.hpp"
 
 #include <morv/exchange/diagnosis.hpp>
@@ -51,9 +52,9 @@ shown_diagnosis(const morv_runtime::TransferDiagnosis& refusal, const HostTransf
 template <typename Error>
 void print_refusal(std::ostream& out, const Error& error,
                    const std::optional<morv_exchange::Diagnosis>& diagnosis) {
-    out << "refused: " << error << '\n';
+    out << "refused: " << escaped_text(error) << '\n';
     if (diagnosis) {
-        out << "diagnosis: " << *diagnosis << '\n';
+        out << "diagnosis: " << escaped_text(*diagnosis) << '\n';
     }
 }
 
@@ -68,7 +69,7 @@ std::string describe(const HostTransfer& transfer) {
 
 bool print_plan(std::ostream& out, const ChosenTransfer& chosen) {
     const HostTransfer& t = chosen.transfer;
-    out << chosen.name << ": " << describe(t) << '\n';
+    out << escaped(chosen.name) << ": " << describe(t) << '\n';
     // A command read is one host read of the command word; it is planned as a read.
     const bool to_host = t.direction == HostDirection::ToHost;
     const auto plan = morv_runtime::plan_transfer_diagnosed(t);
@@ -109,7 +110,7 @@ bool print_program(std::ostream& out, const ChosenTransfer& chosen, HostProgramR
                    const morv_runtime::ProgramPlacement& placement, std::uint32_t command_address,
                    bool hex_words) {
     const HostTransfer& t = chosen.transfer;
-    out << chosen.name << ": " << describe(t) << '\n';
+    out << escaped(chosen.name) << ": " << describe(t) << '\n';
     const auto program = assemble_program(t, role, placement, command_address);
     if (!program) {
         print_refusal(out, program.error().error,
@@ -139,7 +140,7 @@ bool explain_transfer(std::ostream& out, const ChosenTransfer& chosen, HostProgr
                       const morv_runtime::ProgramPlacement& placement,
                       std::uint32_t command_address) {
     const HostTransfer& t = chosen.transfer;
-    out << chosen.name << ": " << describe(t) << ", " << role_name(role) << " program\n";
+    out << escaped(chosen.name) << ": " << describe(t) << ", " << role_name(role) << " program\n";
     const auto program = assemble_program(t, role, placement, command_address);
     if (program) {
         out << "accepted: " << program->instructions.size() << " instruction words, "
@@ -147,7 +148,7 @@ bool explain_transfer(std::ostream& out, const ChosenTransfer& chosen, HostProgr
         return true;
     }
     if (role != HostProgramRole::Complete && t.direction != HostDirection::ToHost) {
-        out << "refused: " << program.error().error << '\n'
+        out << "refused: " << escaped_text(program.error().error) << '\n'
             << "diagnosis: a " << direction_name(t.direction)
             << " transfer has only a complete program, not a " << role_name(role) << " one\n";
         return false;
