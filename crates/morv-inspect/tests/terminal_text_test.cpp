@@ -186,6 +186,10 @@ std::string read_file(const fs::path& path) {
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
+void write(const fs::path& path, std::string_view text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
 class ToolText : public testing::Test {
 protected:
     void SetUp() override {
@@ -198,10 +202,6 @@ protected:
     void TearDown() override { fs::remove_all(dir_); }
 
     [[nodiscard]] fs::path path(std::string_view name) const { return dir_ / name; }
-
-    void write(const fs::path& file, std::string_view text) const {
-        std::ofstream(file, std::ios::binary) << text;
-    }
 
     // The tool with `arguments`, run through the shell in the test's folder.
     [[nodiscard]] Outcome inspect(const std::string& arguments) const {
@@ -234,20 +234,36 @@ std::size_t raw_control(std::string_view text) {
     return std::string_view::npos;
 }
 
-// Columns of `line`, counted apart from the tool for the few characters the test's names show:
+// The bytes of the UTF-8 sequence that `lead` starts.
+std::size_t sequence_length(unsigned char lead) {
+    if (lead < 0x80) {
+        return 1;
+    }
+    if (lead < 0xE0) {
+        return 2;
+    }
+    return lead < 0xF0 ? 3 : 4;
+}
+
+// Columns of `c`, counted apart from the tool for the few characters the test's names show:
 // combining accents 0, CJK ideographs and fullwidth forms 2, any other character 1.
+std::size_t columns_of(std::uint32_t c) {
+    if (c >= 0x300 && c <= 0x36F) {
+        return 0;
+    }
+    return (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xFF01 && c <= 0xFF60) ? 2 : 1;
+}
+
 std::size_t columns(std::string_view line) {
     std::size_t width = 0;
     for (std::size_t at = 0; at < line.size();) {
         const auto lead = static_cast<unsigned char>(line[at]);
-        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        const std::size_t length = sequence_length(lead);
         std::uint32_t c = length == 1 ? lead : lead & (0x7FU >> length);
         for (std::size_t i = 1; i < length; ++i) {
             c = (c << 6) | (static_cast<unsigned char>(line[at + i]) & 0x3FU);
         }
-        width += (c >= 0x300 && c <= 0x36F)                                     ? 0
-                 : (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xFF01 && c <= 0xFF60) ? 2
-                                                                                : 1;
+        width += columns_of(c);
         at += length;
     }
     return width;
