@@ -114,53 +114,113 @@ bool plain(std::string_view text) {
 }
 
 std::size_t columns(char32_t c) {
-    if (in_ranges(ZERO_WIDTH_RANGES, c)) {
-        return 0;
+    // The tables do not overlap; the shorter first.
+    if (c < 0x300) {
+        return 1;
     }
-    return in_ranges(WIDE_RANGES, c) ? 2 : 1;
+    if (in_ranges(WIDE_RANGES, c)) {
+        return 2;
+    }
+    return in_ranges(ZERO_WIDTH_RANGES, c) ? 0 : 1;
+}
+
+// What `escaped` does with the text at one place, the one rule that `escaped` writes by and
+// `display_width` counts by.
+struct Step {
+    enum class Action : std::uint8_t { Keep, EscapeByte, EscapeCodePoint, DoubleBackslash };
+    Action action;
+    // The bytes of the text it takes.
+    std::size_t length;
+    // The code point kept or escaped, or the byte escaped.
+    char32_t value;
+};
+
+Step step_at(std::string_view text, std::size_t at) {
+    using enum Step::Action;
+    if (const auto byte = static_cast<unsigned char>(text[at]);
+        byte >= 0x20 && byte < 0x7F && byte != '\\') {
+        return {Keep, 1, byte};
+    }
+    const auto c = decode(text, at);
+    if (!c) {
+        return {EscapeByte, 1, static_cast<unsigned char>(text[at])};
+    }
+    if (escapes(c->value)) {
+        return {c->value < 0x80 ? EscapeByte : EscapeCodePoint, c->length, c->value};
+    }
+    if (c->value == '\\' && reads_as_escape(text, at + 1)) {
+        return {DoubleBackslash, 1, c->value};
+    }
+    return {Keep, c->length, c->value};
+}
+
+// The columns that what `step` writes takes.
+std::size_t width_of(const Step& step) {
+    switch (step.action) {
+    case Step::Action::Keep:
+        return columns(step.value);
+    case Step::Action::EscapeByte:
+        return 4;
+    case Step::Action::EscapeCodePoint:
+        return 4 + static_cast<std::size_t>(digits_of(step.value));
+    case Step::Action::DoubleBackslash:
+        return 2;
+    }
+    return 1;
 }
 
 } // namespace
 
-std::string escaped(std::string_view text) {
+ShownText shown(std::string_view text) {
     if (plain(text)) {
-        return std::string(text);
+        return {.text = std::string(text), .width = text.size()};
     }
-    std::string out;
-    out.reserve(text.size() + 8);
+    ShownText out;
+    out.text.reserve(text.size() + 8);
+    // Kept characters are copied a run at a time.
+    std::size_t kept = 0;
     for (std::size_t at = 0; at < text.size();) {
-        const auto c = decode(text, at);
-        if (!c || (c->value < 0x80 && escapes(c->value))) {
-            out += "\\x";
-            append_hex(out, static_cast<unsigned char>(text[at]), 2, UPPER);
-            ++at;
-        } else if (escapes(c->value)) {
-            out += "\\u{";
-            append_hex(out, c->value, digits_of(c->value), UPPER);
-            out += '}';
-            at += c->length;
-        } else if (c->value == '\\') {
-            out += reads_as_escape(text, at + 1) ? "\\\\" : "\\";
-            ++at;
-        } else {
-            out.append(text.substr(at, c->length));
-            at += c->length;
+        const Step step = step_at(text, at);
+        if (step.action != Step::Action::Keep) {
+            out.text.append(text.substr(kept, at - kept));
+            kept = at + step.length;
         }
+        switch (step.action) {
+        case Step::Action::Keep:
+            break;
+        case Step::Action::EscapeByte:
+            out.text += "\\x";
+            append_hex(out.text, step.value, 2, UPPER);
+            break;
+        case Step::Action::EscapeCodePoint:
+            out.text += "\\u{";
+            append_hex(out.text, step.value, digits_of(step.value), UPPER);
+            out.text += '}';
+            break;
+        case Step::Action::DoubleBackslash:
+            out.text += "\\\\";
+            break;
+        }
+        out.width += width_of(step);
+        at += step.length;
     }
+    out.text.append(text.substr(kept));
     return out;
+}
+
+std::string escaped(std::string_view text) {
+    return shown(text).text;
 }
 
 std::size_t display_width(std::string_view text) {
     if (plain(text)) {
         return text.size();
     }
-    // What `escaped` writes is valid UTF-8 of shown characters only.
-    const std::string shown = escaped(text);
     std::size_t width = 0;
-    for (std::size_t at = 0; at < shown.size();) {
-        const CodePoint c = decode(shown, at).value_or(CodePoint{.value = 0xFFFD, .length = 1});
-        width += columns(c.value);
-        at += c.length;
+    for (std::size_t at = 0; at < text.size();) {
+        const Step step = step_at(text, at);
+        width += width_of(step);
+        at += step.length;
     }
     return width;
 }
@@ -171,15 +231,22 @@ std::string json_escaped(std::string_view json) {
     }
     std::string out;
     out.reserve(json.size());
+    // What stays is copied a run at a time.
+    std::size_t kept = 0;
     for (std::size_t at = 0; at < json.size();) {
-        const auto c = decode(json, at);
-        if (!c) {
-            out += "\\ufffd";
+        if (static_cast<unsigned char>(json[at]) < 0x7F) {
             ++at;
             continue;
         }
-        if (c->value < 0x7F || !escapes(c->value)) {
-            out.append(json.substr(at, c->length));
+        const auto c = decode(json, at);
+        const std::size_t length = c ? c->length : 1;
+        if (c && !escapes(c->value)) {
+            at += length;
+            continue;
+        }
+        out.append(json.substr(kept, at - kept));
+        if (!c) {
+            out += "\\ufffd";
         } else if (c->value <= 0xFFFF) {
             out += "\\u";
             append_hex(out, c->value, 4, LOWER);
@@ -190,8 +257,10 @@ std::string json_escaped(std::string_view json) {
             out += "\\u";
             append_hex(out, 0xDC00 + (above & 0x3FF), 4, LOWER);
         }
-        at += c->length;
+        at += length;
+        kept = at;
     }
+    out.append(json.substr(kept));
     return out;
 }
 

@@ -24,6 +24,18 @@ namespace morv_inspect {
 
 [[nodiscard]] std::string escaped(std::string_view text);
 
+// The columns that `text` takes on a terminal once escaped: an East Asian wide or fullwidth
+// character 2, a combining mark or a joiner 0, an escape its length, any other character 1.
+[[nodiscard]] std::size_t display_width(std::string_view text);
+
+// Text escaped and the columns it takes, in one pass.
+struct ShownText {
+    std::string text;
+    std::size_t width = 0;
+};
+
+[[nodiscard]] ShownText shown(std::string_view text);
+
 // What `value` prints, escaped: for the library's texts, which quote names as they are.
 template <typename T>
 [[nodiscard]] std::string escaped_text(const T& value) {
@@ -31,10 +43,6 @@ template <typename T>
     out << value;
     return escaped(out.str());
 }
-
-// The columns that `text` takes on a terminal once escaped: an East Asian wide or fullwidth
-// character 2, a combining mark or a joiner 0, an escape its length, any other character 1.
-[[nodiscard]] std::size_t display_width(std::string_view text);
 
 // JSON text with each character that `escaped` writes as an escape written as a JSON escape
 // instead (`\u202e`, a surrogate pair above U+FFFF), and a byte that is not UTF-8 as U+FFFD. The

@@ -23,13 +23,12 @@ void TextTable::print(std::ostream& out) const {
     const auto print_row = [&](const auto& cell_of) {
         std::string line = "  ";
         for (std::size_t c = 0; c < columns_.size(); ++c) {
-            const std::string_view cell = cell_of(c);
-            const std::string padding(widths[c] - display_width(cell), ' ');
+            const ShownText cell = shown(cell_of(c));
+            const std::string padding(widths[c] - cell.width, ' ');
             if (c > 0) {
                 line += "  ";
             }
-            line += columns_[c].align == Align::Right ? padding + escaped(cell)
-                                                      : escaped(cell) + padding;
+            line += columns_[c].align == Align::Right ? padding + cell.text : cell.text + padding;
         }
         line.erase(line.find_last_not_of(' ') + 1);
         out << line << '\n';
