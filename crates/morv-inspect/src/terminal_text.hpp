@@ -7,13 +7,13 @@
 // takes.
 //
 // The escapes: a control character (C0 or DEL) or a byte that is not part of valid UTF-8 as
-// `\xHH`; any other such character as `\u{HHHH}`: C1 controls, bidirectional controls, the
-// invisible format characters (zero-width space, word joiner, byte order mark, tags...), the line
-// and paragraph separators, and noncharacters. The zero-width joiner and non-joiner stay, as the
-// scripts and emoji that use them need. A backslash is doubled only where it would otherwise read
-// as the start of an escape: before another backslash, `x` and two hex digits, `u{`, or an escaped
-// character. So plain ASCII and printable UTF-8 stay as they are (a path's `C:\dir` too), and
-// every escaped text reads back one way.
+// `\xHH`; any other such character as `\u{HHHH}` (more digits above U+FFFF): C1 controls,
+// bidirectional controls, the invisible format characters (zero-width space, word joiner, byte
+// order mark, tags...), the line and paragraph separators, and noncharacters. The zero-width joiner
+// and non-joiner stay, as the scripts and emoji that use them need. A backslash is doubled only
+// where it would otherwise read as the start of an escape: before another backslash, `x` and two
+// hex digits, `u{`, or an escaped character. So plain ASCII and printable UTF-8 stay as they are (a
+// path's `C:\dir` too), and every escaped text reads back one way.
 
 #include <cstddef>
 #include <sstream>
@@ -22,6 +22,7 @@
 
 namespace morv_inspect {
 
+// `text` as the tool shows it.
 [[nodiscard]] std::string escaped(std::string_view text);
 
 // The columns that `text` takes on a terminal once escaped: an East Asian wide or fullwidth
