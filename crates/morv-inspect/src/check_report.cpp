@@ -3,6 +3,7 @@
 
 #include "json_document.hpp"
 #include "numbers.hpp"
+#include "terminal_text.hpp"
 #include "text_table.hpp"
 
 #include <algorithm>

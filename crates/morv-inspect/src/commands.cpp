@@ -9,6 +9,7 @@
 #include "layout_report.hpp"
 #include "map_json.hpp"
 #include "page_map.hpp"
+#include "terminal_text.hpp"
 #include "transfer_report.hpp"
 #include "verify_report.hpp"
 
@@ -96,8 +97,8 @@ std::expected<OpenedGraph, int> open_graph(const std::string& path, Refusal refu
         const bool failure = refusal == Refusal::Error;
         std::ostream& out = refusal == Refusal::Report ? std::cout : std::cerr;
         out << (failure ? "morv-inspect: the graph is refused: " : "refused: ")
-            << laid_out.error().error << '\n';
-        out << "diagnosis: " << laid_out.error() << '\n';
+            << escaped_text(laid_out.error().error) << '\n';
+        out << "diagnosis: " << escaped_text(laid_out.error()) << '\n';
         return std::unexpected(REFUSED);
     }
     return OpenedGraph{.graph = std::move(graph), .laid_out = std::move(*laid_out)};
@@ -125,7 +126,8 @@ std::expected<CheckedGraph, int> open_checked_graph(const Options& options, Refu
         return std::unexpected(REFUSED);
     }
     if (!checked) {
-        std::cerr << "morv-inspect: the layout cannot be checked: " << checked.error() << '\n';
+        std::cerr << "morv-inspect: the layout cannot be checked: " << escaped_text(checked.error())
+                  << '\n';
         return std::unexpected(REFUSED);
     }
     return CheckedGraph{.graph = std::move(opened->graph),
@@ -206,7 +208,7 @@ int explain_graph(const Options& options) {
     print_findings(std::cout, findings, options.placement);
     for (const auto& finding : findings.findings) {
         if (finding.program) {
-            std::cout << "diagnosis: " << *finding.program << '\n';
+            std::cout << "diagnosis: " << escaped_text(*finding.program) << '\n';
         }
     }
     return exit_status(!findings.has_errors());
@@ -215,7 +217,8 @@ int explain_graph(const Options& options) {
 } // namespace
 
 int bad_input(const std::string& line) {
-    std::cerr << "morv-inspect: " << line << '\n';
+    // The line may quote the command line or the graph file, whatever bytes they hold.
+    std::cerr << "morv-inspect: " << escaped(line) << '\n';
     return BAD_INPUT;
 }
 

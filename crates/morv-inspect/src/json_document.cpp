@@ -3,6 +3,7 @@
 
 #include "laid_out_graph.hpp"
 #include "numbers.hpp"
+#include "terminal_text.hpp"
 
 #include <ostream>
 #include <sstream>
@@ -89,7 +90,8 @@ json json_document(std::string_view command) {
 }
 
 void print_json(std::ostream& out, const json& document) {
-    out << document.dump(2, ' ', false, json::error_handler_t::replace) << '\n';
+    // Names that are not UTF-8 cannot be JSON text; the replacement character stands in.
+    out << json_escaped(document.dump(2, ' ', false, json::error_handler_t::replace)) << '\n';
 }
 
 void print_refusal_json(std::ostream& out, std::string_view command, json refusal) {

@@ -3,6 +3,7 @@
 
 #include "check_report.hpp"
 #include "json_document.hpp"
+#include "terminal_text.hpp"
 #include "transfer_report.hpp"
 
 #include <morv/model/verify.hpp>
@@ -58,9 +59,9 @@ bool print_all_programs(std::ostream& out, std::ostream& errors, const LaidOutGr
     const auto programs = morv_model::assemble_exchange_programs(graph.layout(), placement);
     if (!programs) {
         if (const auto& error = programs.error().error) {
-            errors << "refused: " << *error << '\n';
+            errors << "refused: " << escaped_text(*error) << '\n';
         }
-        errors << "diagnosis: " << programs.error() << '\n';
+        errors << "diagnosis: " << escaped_text(programs.error()) << '\n';
         return false;
     }
     const std::vector<PlacedProgram> order = load_order(*programs);
@@ -71,7 +72,7 @@ bool print_all_programs(std::ostream& out, std::ostream& errors, const LaidOutGr
         out << '\n';
         // A to-host transfer's three programs follow its one line.
         if (placed.role == HostProgramRole::Complete) {
-            out << graph.transfer_name(placed.side, placed.transfer) << ": "
+            out << escaped(graph.transfer_name(placed.side, placed.transfer)) << ": "
                 << describe(graph.transfers(placed.side)[placed.transfer]) << '\n';
         }
         print_program_words(out, *placed.program, placed.role, placement.packet_address, hex_words);

@@ -4,6 +4,7 @@
 #include "check_report.hpp"
 #include "json_document.hpp"
 #include "numbers.hpp"
+#include "terminal_text.hpp"
 #include "text_table.hpp"
 
 #include <cstdint>
@@ -105,7 +106,7 @@ void print_layout_text(std::ostream& out, const LaidOutGraph& graph) {
     }
     out << '\n';
     for (const auto& call : protocol.calls) {
-        out << "Host call \"" << call.name << "\": command " << call.command << ", "
+        out << "Host call \"" << escaped(call.name) << "\": command " << call.command << ", "
             << plural(call.phases, "host-exchange phase") << '\n';
     }
 

@@ -11,23 +11,15 @@ namespace morv_inspect {
 
 namespace {
 
-// `text` in double quotes, with a quote, a backslash and every control character escaped, so that
-// the refusal stays one line whatever the value held.
+// `text` in double quotes, a quote in it escaped; the line's control characters are escaped where
+// bad input is told, so that the refusal stays one line whatever the value held.
 std::string quoted(std::string_view text) {
     std::string line = "\"";
     for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
+        if (c == '"') {
             line += '\\';
-            line += c;
-        } else if (byte < 0x20 || byte == 0x7F) {
-            constexpr std::string_view digits = "0123456789ABCDEF";
-            line += "\\x";
-            line += digits[byte >> 4U];
-            line += digits[byte & 0xFU];
-        } else {
-            line += c;
         }
+        line += c;
     }
     return line + '"';
 }

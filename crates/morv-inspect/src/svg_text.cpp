@@ -1,33 +1,36 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "svg_text.hpp"
 
+#include "terminal_text.hpp"
+
 #include <cmath>
 #include <string>
 
 namespace morv_inspect {
 
 std::string xml(std::string_view text) {
-    std::string escaped;
-    escaped.reserve(text.size());
-    for (const char c : text) {
+    const std::string shown = escaped(text);
+    std::string markup;
+    markup.reserve(shown.size());
+    for (const char c : shown) {
         switch (c) {
         case '&':
-            escaped += "&amp;";
+            markup += "&amp;";
             break;
         case '<':
-            escaped += "&lt;";
+            markup += "&lt;";
             break;
         case '>':
-            escaped += "&gt;";
+            markup += "&gt;";
             break;
         case '"':
-            escaped += "&quot;";
+            markup += "&quot;";
             break;
         default:
-            escaped += static_cast<unsigned char>(c) < 0x20 ? '?' : c;
+            markup += c;
         }
     }
-    return escaped;
+    return markup;
 }
 
 std::string px(double value) {

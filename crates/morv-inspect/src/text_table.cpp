@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "text_table.hpp"
 
+#include "terminal_text.hpp"
+
 #include <algorithm>
 #include <ostream>
 #include <string_view>
@@ -11,23 +13,22 @@ void TextTable::print(std::ostream& out) const {
     std::vector<std::size_t> widths;
     widths.reserve(columns_.size());
     for (const Column& column : columns_) {
-        widths.push_back(column.heading.size());
+        widths.push_back(display_width(column.heading));
     }
     for (const auto& row : rows_) {
         for (std::size_t c = 0; c < row.size() && c < widths.size(); ++c) {
-            widths[c] = std::max(widths[c], row[c].size());
+            widths[c] = std::max(widths[c], display_width(row[c]));
         }
     }
     const auto print_row = [&](const auto& cell_of) {
         std::string line = "  ";
         for (std::size_t c = 0; c < columns_.size(); ++c) {
-            const std::string_view cell = cell_of(c);
-            const std::string padding(widths[c] - cell.size(), ' ');
+            const ShownText cell = shown(cell_of(c));
+            const std::string padding(widths[c] - cell.width, ' ');
             if (c > 0) {
                 line += "  ";
             }
-            line += columns_[c].align == Align::Right ? padding + std::string(cell)
-                                                      : std::string(cell) + padding;
+            line += columns_[c].align == Align::Right ? padding + cell.text : cell.text + padding;
         }
         line.erase(line.find_last_not_of(' ') + 1);
         out << line << '\n';

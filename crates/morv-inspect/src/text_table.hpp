@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
-// Plain aligned tables: a header row and rows of cells, each column as wide as its widest cell.
+// Plain aligned tables: a header row and rows of cells, each column as wide as its widest cell on
+// a terminal. Cells may hold text from the input: each is shown escaped (terminal_text.hpp) and
+// padded by the columns it takes, not its bytes.
 
 #include <cstddef>
 #include <iosfwd>

@@ -4,6 +4,7 @@
 #include "json_document.hpp"
 #include "laid_out_graph.hpp"
 #include "numbers.hpp"
+#include "terminal_text.hpp"
 #include "text_table.hpp"
 
 #include <morv/exchange/diagnosis.hpp>
@@ -93,9 +94,9 @@ std::string decoded_header(const morv_exchange::HostTransferChunk& chunk) {
 template <typename Error>
 void print_refusal(std::ostream& out, const Error& error,
                    const std::optional<morv_exchange::Diagnosis>& diagnosis) {
-    out << "refused: " << error << '\n';
+    out << "refused: " << escaped_text(error) << '\n';
     if (diagnosis) {
-        out << "diagnosis: " << *diagnosis << '\n';
+        out << "diagnosis: " << escaped_text(*diagnosis) << '\n';
     }
 }
 
@@ -110,7 +111,7 @@ std::string describe(const HostTransfer& transfer) {
 
 bool print_plan(std::ostream& out, const ChosenTransfer& chosen) {
     const HostTransfer& t = chosen.transfer;
-    out << chosen.name << ": " << describe(t) << '\n';
+    out << escaped(chosen.name) << ": " << describe(t) << '\n';
     // A command read is one host read of the command word; it is planned as a read.
     const bool to_host = t.direction == HostDirection::ToHost;
     const auto plan = morv_runtime::plan_transfer_diagnosed(t);
@@ -145,7 +146,7 @@ bool print_program(std::ostream& out, const ChosenTransfer& chosen, HostProgramR
                    const morv_runtime::ProgramPlacement& placement, std::uint32_t command_address,
                    bool hex_words) {
     const HostTransfer& t = chosen.transfer;
-    out << chosen.name << ": " << describe(t) << '\n';
+    out << escaped(chosen.name) << ": " << describe(t) << '\n';
     const auto program = assemble_program(t, role, placement, command_address);
     if (!program) {
         print_refusal(out, program.error().error,
@@ -194,7 +195,7 @@ bool explain_transfer(std::ostream& out, const ChosenTransfer& chosen, HostProgr
                       const morv_runtime::ProgramPlacement& placement,
                       std::uint32_t command_address) {
     const HostTransfer& t = chosen.transfer;
-    out << chosen.name << ": " << describe(t) << ", " << role_name(role) << " program\n";
+    out << escaped(chosen.name) << ": " << describe(t) << ", " << role_name(role) << " program\n";
     const auto program = assemble_program(t, role, placement, command_address);
     if (program) {
         out << "accepted: " << program->instructions.size() << " instruction words, "
@@ -202,7 +203,8 @@ bool explain_transfer(std::ostream& out, const ChosenTransfer& chosen, HostProgr
         return true;
     }
     if (const auto mismatch = role_mismatch(t, role)) {
-        out << "refused: " << program.error().error << '\n' << "diagnosis: " << *mismatch << '\n';
+        out << "refused: " << escaped_text(program.error().error) << '\n'
+            << "diagnosis: " << *mismatch << '\n';
         return false;
     }
     print_refusal(out, program.error().error, program.error().exchange);

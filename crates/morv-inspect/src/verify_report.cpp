@@ -3,6 +3,7 @@
 
 #include "json_document.hpp"
 #include "numbers.hpp"
+#include "terminal_text.hpp"
 #include "text_table.hpp"
 
 #include <morv/model/verify.hpp>
@@ -73,21 +74,21 @@ std::string stage_text(const morv_model::VerifyProgress& step) {
 // assembled with its diagnosis, or what kept the model from running the programs.
 void print_failure(std::ostream& out, const morv_model::VerifyError& error) {
     if (const auto& layout = error.layout; layout.has_value()) {
-        out << "refused: " << layout->error << '\n';
-        out << "diagnosis: " << *layout << '\n';
+        out << "refused: " << escaped_text(layout->error) << '\n';
+        out << "diagnosis: " << escaped_text(*layout) << '\n';
         return;
     }
     // A runtime error beside a program's diagnosis: the program could not be assembled.
     if (std::holds_alternative<morv_runtime::Error>(error.cause) && error.program) {
         if (error.program->error) {
-            out << "refused: " << *error.program->error << '\n';
+            out << "refused: " << escaped_text(*error.program->error) << '\n';
         }
-        out << "diagnosis: " << *error.program << '\n';
+        out << "diagnosis: " << escaped_text(*error.program) << '\n';
         return;
     }
-    out << "could not verify: " << error << '\n';
+    out << "could not verify: " << escaped_text(error) << '\n';
     if (const auto& program = error.program; program.has_value()) {
-        out << "diagnosis: " << *program << '\n';
+        out << "diagnosis: " << escaped_text(*program) << '\n';
     }
 }
 
@@ -218,10 +219,10 @@ void print_verification(std::ostream& out, const morv_runtime::ExecutableGraph& 
     out << "\nCommand word: wrote " << word(verification.command_word) << ", tile 0 holds "
         << word(verification.command_word_found) << '\n';
     if (const auto& stray = verification.first_stray; stray.has_value()) {
-        out << "Stray packet: " << *stray << '\n';
+        out << "Stray packet: " << escaped_text(*stray) << '\n';
     }
     if (const auto& overwrite = verification.first_overwrite; overwrite.has_value()) {
-        out << "Packet on program words: " << *overwrite << '\n';
+        out << "Packet on program words: " << escaped_text(*overwrite) << '\n';
     }
 }
 
