@@ -9,7 +9,8 @@
 // unknown command or option, a bad option value, no graph named; with no arguments at all, the
 // usage) or unreadable input (a graph description that cannot be read, an SVG file that cannot be
 // written). Results go to standard output, errors and refusals to standard error; `explain` is
-// asked why, so its report of a refusal is its result.
+// asked why, so its report of a refusal is its result; under --json the whole outcome is one
+// document on standard output.
 
 #include "command_docs.hpp"
 #include "command_line.hpp"
@@ -174,6 +175,8 @@ constexpr Command COMMANDS[] = {
              add_graph_option(command, options);
              add_transfer_options(command, options);
              command.add_flag("--json", options.json, "the same as JSON");
+             // The layout's findings, which decide the exit status, are those at the placement.
+             add_placement_options(command, options);
          },
      .run = morv_inspect::show_plan,
      .needs_transfer = true},
@@ -279,8 +282,9 @@ constexpr std::string_view EXIT_RULE =
     "refused, or the layout has an error finding at the command's placement, whether or not the\n"
     "command shows the findings (warnings alone never make 1); 2 bad invocation or unreadable\n"
     "input. Results go to standard output, errors and refusals to standard error (explain is\n"
-    "asked why: its report of a refusal is its result). A graph is read from standard input\n"
-    "only when it is named -.";
+    "asked why: its report of a refusal is its result); under --json the whole outcome, a\n"
+    "refusal too, is one JSON document on standard output, and only bad invocation goes to\n"
+    "standard error. A graph is read from standard input only when it is named -.";
 
 // The values that the shell completes for the options that take a word, not a number: the
 // choices, and (with no words) a file name.
