@@ -263,6 +263,17 @@ TEST(Verify, ProgressHearsEachStepAsItStarts) {
         EXPECT_EQ(heard, expected);
         // The same outcome as without a callback.
         EXPECT_TRUE(verification == verify(row.graph, morv_runtime::ProgramPlacement{}, 1));
+        if (!layout) {
+            continue;
+        }
+        // Given the layout, verify lays nothing out: the same steps but the first, the same
+        // outcome.
+        std::vector<VerifyProgress> heard_given;
+        const auto given =
+            verify(row.graph, *layout, morv_runtime::ProgramPlacement{}, 1,
+                   [&](const VerifyProgress& progress) { heard_given.push_back(progress); });
+        EXPECT_EQ(heard_given, std::vector<VerifyProgress>(expected.begin() + 1, expected.end()));
+        EXPECT_TRUE(given == verification);
     }
 }
 
