@@ -2,10 +2,12 @@
 #include "layout_check_ranges.hpp"
 #include "transfer_origins.hpp"
 
+#include <morv/exchange/header_decoding.hpp>
 #include <morv/exchange/packet_rules.hpp>
 #include <morv/runtime/layout_check.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -19,6 +21,8 @@
 namespace morv_runtime {
 namespace {
 
+using morv_exchange::Diagnosis;
+using morv_exchange::HOST_EXCHANGE_WINDOW_BASE;
 using morv_exchange::HOST_EXCHANGE_WINDOW_END;
 using morv_package::Binding;
 
@@ -26,6 +30,54 @@ using morv_package::Binding;
 constexpr std::uint64_t SEND_REACH_END = 0x10'0000;
 constexpr std::uint64_t ADDRESS_SPACE_END = std::uint64_t{1} << 32;
 constexpr std::size_t NONE = std::numeric_limits<std::size_t>::max();
+
+// The smallest transfer of each direction, by the direction's value. A program checks the
+// placement the same way whatever its transfer (a larger one only lays its packet words further),
+// so the placement that the exchange refuses for one of these it refuses for every program of
+// that direction whose transfer passes its own checks.
+constexpr std::array<HostTransfer, 3> SMALLEST_TRANSFERS = {
+    command_read_transfer(0),
+    HostTransfer{.direction = HostDirection::ToTile,
+                 .physical_tile = 0,
+                 .tile_address = HOST_EXCHANGE_WINDOW_BASE,
+                 .host_offset = 0,
+                 .bytes = COMMAND_WORD_BYTES},
+    HostTransfer{.direction = HostDirection::ToHost,
+                 .physical_tile = 0,
+                 .tile_address = 0,
+                 .host_offset = 0,
+                 .bytes = COMMAND_WORD_BYTES},
+};
+
+static_assert(SMALLEST_TRANSFERS[std::to_underlying(HostDirection::CommandRead)].direction
+                  == HostDirection::CommandRead
+              && SMALLEST_TRANSFERS[std::to_underlying(HostDirection::ToTile)].direction
+                     == HostDirection::ToTile
+              && SMALLEST_TRANSFERS[std::to_underlying(HostDirection::ToHost)].direction
+                     == HostDirection::ToHost);
+
+// Whether two refusals break the same rule at the same place. A send's value is the address it
+// sends from, which for the xreq pair grows with the transfer's packets: it is left out.
+[[nodiscard]] bool same_reason(const Diagnosis& a, const Diagnosis& b) noexcept {
+    return a.rule == b.rule && a.packet == b.packet && a.send == b.send;
+}
+
+// The rule's severity: warnings where the device's behaviour is not stated.
+[[nodiscard]] Severity severity_of(CheckRule rule) noexcept {
+    switch (rule) {
+    case CheckRule::InputOverlap:
+    case CheckRule::CommandWord:
+    case CheckRule::PacketWords:
+    case CheckRule::Program:
+    case CheckRule::Placement:
+        return Severity::Error;
+    case CheckRule::WindowEnd:
+    case CheckRule::OutputOverlap:
+    case CheckRule::TileAlias:
+        return Severity::Warning;
+    }
+    return Severity::Error;
+}
 
 // A finding as the sweep meets it, before it is sorted and written out whole: slices by their
 // number in the side's order, the program's diagnosis by its place in the list of refusals.
@@ -37,7 +89,9 @@ struct Found {
     std::uint64_t end;
     std::size_t slice; // the slice at fault, or NONE
     PartyKind party;
-    std::size_t other; // Slice: the other slice; PacketWords: the transfer; NONE otherwise
+    // Slice: the other slice; PacketWords: the transfer; Placement: the direction whose refusal
+    // it reports; NONE otherwise.
+    std::size_t other;
     std::uint64_t other_begin;
     std::uint64_t other_end;
     std::size_t program; // Program: the refusal, or NONE
@@ -55,6 +109,11 @@ public:
         : graph_(graph), layout_(layout), placement_(placement) {}
 
     std::expected<LayoutCheck, Error> run() {
+        // The placement's own verdict first, once for each direction.
+        for (std::size_t direction = 0; direction < SMALLEST_TRANSFERS.size(); ++direction) {
+            placement_refusals_[direction] = diagnose_host_program(
+                SMALLEST_TRANSFERS[direction], HostProgramRole::Complete, placement_);
+        }
         for (const LayoutSide side : {LayoutSide::Input, LayoutSide::Output}) {
             const std::span<const HostTransfer> transfers = side_transfers(layout_, side);
             if (auto walked = programs(side, transfers); !walked) {
@@ -82,7 +141,11 @@ public:
                 }
             }
             overlaps(side, *slices);
+            if (side == LayoutSide::Input) {
+                tile_aliases(*slices);
+            }
         }
+        placement_findings();
         std::ranges::sort(found_, {}, &Found::order);
         return written();
     }
@@ -106,7 +169,8 @@ private:
     // Every transfer whose complete program the exchange layer refuses. A ToHost transfer's
     // coordinator and source programs are the complete program's two halves, with their packet
     // words where the complete program has them, so they assemble whenever it does; the model
-    // assembles the complete program first and stops at its refusal.
+    // assembles the complete program first and stops at its refusal. A refusal for the reason
+    // that the placement itself is refused joins that one placement finding instead.
     std::expected<void, Error> programs(LayoutSide side, std::span<const HostTransfer> transfers) {
         return walk_transfers(
             graph_, layout_, side, [&](std::size_t index, std::optional<BindingSlice> origin) {
@@ -115,6 +179,9 @@ private:
                 const std::optional<morv_exchange::Diagnosis> exchange =
                     diagnose_host_program(transfer, HostProgramRole::Complete, placement_);
                 if (!exchange) {
+                    return;
+                }
+                if (placement_refuses(side, transfer, *exchange)) {
                     return;
                 }
                 ProgramDiagnosis program = placed_program(graph_, side, index, transfer, origin);
@@ -133,6 +200,89 @@ private:
                 refusals_.push_back(std::move(program));
                 found_.push_back(found);
             });
+    }
+
+    // Whether `exchange`, the refusal of `transfer`'s program, is the placement's own for the
+    // transfer's direction; if so, notes the transfer's side and tile in that placement fault.
+    bool placement_refuses(LayoutSide side, const HostTransfer& transfer,
+                           const Diagnosis& exchange) {
+        const std::size_t direction = std::to_underlying(transfer.direction);
+        if (direction >= placement_refusals_.size() || !placement_refusals_[direction]
+            || !same_reason(*placement_refusals_[direction], exchange)) {
+            return false;
+        }
+        // One fault for each rule: the directions' refusals of one rule are one fault of the
+        // placement, said at different sends.
+        auto fault = std::ranges::find(placement_faults_, exchange.rule, [&](const Fault& known) {
+            return placement_refusals_[known.direction]->rule;
+        });
+        if (fault == placement_faults_.end()) {
+            placement_faults_.push_back(
+                {.direction = direction, .side = side, .tile = transfer.physical_tile});
+            return true;
+        }
+        if (fault->side != side) {
+            fault->side = LayoutSide::Shared;
+        }
+        fault->tile = std::min(fault->tile, transfer.physical_tile);
+        return true;
+    }
+
+    // One finding for each fault of the placement that refused a program of the layout: on the
+    // lowest tile of a refused program, the zero-byte read's unit where the refusal names that
+    // packet, and the smallest program's packet words otherwise.
+    void placement_findings() {
+        for (const Fault& fault : placement_faults_) {
+            const Diagnosis& refusal = *placement_refusals_[fault.direction];
+            std::uint64_t begin = placement_.packet_address;
+            std::uint64_t end =
+                begin + host_program_area_bytes(SMALLEST_TRANSFERS[fault.direction]).value_or(0);
+            if (refusal.packet) {
+                begin = refusal.packet->tile_address;
+                end = begin + morv_exchange::HOST_PACKET_ALIGNMENT;
+            }
+            const bool reach = refusal.rule == morv_exchange::DiagnosisRule::SendReach;
+            Found found = make(CheckRule::Placement, fault.side, fault.tile, begin, end, NONE,
+                               reach ? PartyKind::SendReach : PartyKind::ExchangeRule);
+            found.other = fault.direction;
+            found.other_begin = reach ? SEND_REACH_END : begin;
+            found.other_end = reach ? ADDRESS_SPACE_END : end;
+            found_.push_back(found);
+        }
+    }
+
+    // Every pair of tiles t and t + 2048 that both receive input slices, once, by the first slice
+    // of each in address order: a host-to-tile header carries the tile in 11 bits. The slices come
+    // grouped by tile in increasing order, so the first slice of each tile's run is its lowest.
+    void tile_aliases(std::span<const SliceBytes> slices) {
+        constexpr std::uint16_t alias = morv_exchange::HeaderTile::ALIAS;
+        std::vector<const SliceBytes*> firsts;
+        for (const SliceBytes& slice : slices) {
+            if (firsts.empty() || firsts.back()->tile != slice.tile) {
+                firsts.push_back(&slice);
+            }
+        }
+        auto high = firsts.begin();
+        for (const SliceBytes* low : firsts) {
+            if (low->tile >= alias) {
+                break;
+            }
+            high = std::find_if(high, firsts.end(), [&](const SliceBytes* first) {
+                return first->tile >= low->tile + alias;
+            });
+            if (high == firsts.end()) {
+                break;
+            }
+            if ((*high)->tile == low->tile + alias) {
+                const SliceBytes& slice = **high;
+                Found found = make(CheckRule::TileAlias, LayoutSide::Input, slice.tile, slice.begin,
+                                   slice.end(), slice.number, PartyKind::Slice);
+                found.other = low->number;
+                found.other_begin = low->begin;
+                found.other_end = low->end();
+                found_.push_back(found);
+            }
+        }
     }
 
     void add_packet_words(Found found, const ProgramArea& area) {
@@ -266,10 +416,7 @@ private:
         check.findings.reserve(found_.size());
         for (const Found& found : found_) {
             LayoutFinding finding{.rule = found.rule,
-                                  .severity = found.rule == CheckRule::WindowEnd
-                                                      || found.rule == CheckRule::OutputOverlap
-                                                  ? Severity::Warning
-                                                  : Severity::Error,
+                                  .severity = severity_of(found.rule),
                                   .side = found.side,
                                   .binding = std::nullopt,
                                   .binding_name = {},
@@ -285,7 +432,8 @@ private:
                                             .transfer = std::nullopt,
                                             .begin = found.other_begin,
                                             .end = found.other_end},
-                                  .program = std::nullopt};
+                                  .program = std::nullopt,
+                                  .exchange = std::nullopt};
             if (found.slice != NONE) {
                 const BindingSlice at = origin(found.side, found.slice);
                 finding.binding = at.binding;
@@ -309,6 +457,9 @@ private:
                 finding.slice = program.slice;
                 finding.program = std::move(program);
             }
+            if (found.rule == CheckRule::Placement) {
+                finding.exchange = placement_refusals_[found.other];
+            }
             check.findings.push_back(std::move(finding));
         }
         return check;
@@ -319,6 +470,17 @@ private:
     const ProgramPlacement& placement_;
     std::vector<Found> found_;
     std::vector<ProgramDiagnosis> refusals_;
+
+    // A fault of the placement: the direction whose smallest program's refusal names it, and the
+    // side (Shared for both) and lowest tile of the programs it refused.
+    struct Fault {
+        std::size_t direction;
+        LayoutSide side;
+        std::uint16_t tile;
+    };
+
+    std::array<std::optional<Diagnosis>, SMALLEST_TRANSFERS.size()> placement_refusals_;
+    std::vector<Fault> placement_faults_;
     std::vector<std::size_t> input_starts_;
     std::vector<std::size_t> output_starts_;
 };

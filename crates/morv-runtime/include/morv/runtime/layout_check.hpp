@@ -109,6 +109,12 @@ enum class CheckRule : std::uint8_t {
     WindowEnd,
     /// "output-overlap": two output slices read the same tile bytes into different stream bytes.
     OutputOverlap,
+    /// "placement": the exchange layer refuses the placement itself, so that every program it
+    /// applies to is refused whatever its transfer; one finding in place of one per transfer.
+    Placement,
+    /// "tile-alias": tiles t and t + 2048 both receive host-to-tile data, and host-to-tile packet
+    /// words name the two tiles alike.
+    TileAlias,
 };
 
 /// How bad a finding is.
@@ -178,7 +184,10 @@ struct LayoutFinding {
     /// The tile whose memory holds the bytes.
     std::uint16_t tile;
     /// The bytes at fault, [begin, end): those shared with the other party; for Program, the
-    /// transfer's bytes; for WindowEnd, the bytes past the window.
+    /// transfer's bytes; for WindowEnd, the bytes past the window; for TileAlias, the slice's
+    /// bytes; for Placement, the placed words that the exchange refuses on the lowest tile of a
+    /// refused program: the 32-byte unit that a refused zero-byte read names, or else the 24
+    /// bytes of packet words of the smallest program.
     std::uint64_t begin;
     /// See begin.
     std::uint64_t end;
@@ -186,6 +195,9 @@ struct LayoutFinding {
     FindingParty other;
     /// Program: the transfer, the role and the exchange layer's diagnosis.
     std::optional<ProgramDiagnosis> program;
+    /// Placement: the exchange layer's diagnosis of the smallest program that the placement's
+    /// fault refuses, which every such program shares.
+    std::optional<morv_exchange::Diagnosis> exchange;
 
     /// Equal when every field is equal.
     friend bool operator==(const LayoutFinding&, const LayoutFinding&) = default;
