@@ -152,6 +152,8 @@ class CheckRule(metaclass=_pybind11_type):
     Program: ClassVar[CheckRule]
     WindowEnd: ClassVar[CheckRule]
     OutputOverlap: ClassVar[CheckRule]
+    Placement: ClassVar[CheckRule]
+    TileAlias: ClassVar[CheckRule]
     @property
     def name(self) -> str: ...
     @property
@@ -1313,7 +1315,7 @@ class LayoutFinding(metaclass=_pybind11_type):
 
     __hash__: ClassVar[None]  # type: ignore[assignment]
     _fields: ClassVar[tuple[str, ...]]
-    __match_args__ = ('rule', 'severity', 'side', 'binding', 'binding_name', 'slice', 'tile', 'begin', 'end', 'other', 'program')
+    __match_args__ = ('rule', 'severity', 'side', 'binding', 'binding_name', 'slice', 'tile', 'begin', 'end', 'other', 'program', 'exchange')
     @property
     def rule(self) -> CheckRule:
         """The rule."""
@@ -1347,6 +1349,9 @@ class LayoutFinding(metaclass=_pybind11_type):
     @property
     def program(self) -> ProgramDiagnosis | None:
         """For Program: the transfer, the role and the exchange layer's diagnosis."""
+    @property
+    def exchange(self) -> Diagnosis | None:
+        """For Placement: the exchange layer's Diagnosis that every program it refuses shares."""
     def __init__(self, *args: Any, **kwargs: Any) -> None: ...  # no constructor: raises TypeError
     def __eq__(self, other: object) -> bool: ...
     def __str__(self) -> str: ...

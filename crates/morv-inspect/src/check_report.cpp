@@ -4,6 +4,8 @@
 #include "numbers.hpp"
 #include "text_table.hpp"
 
+#include <morv/exchange/header_decoding.hpp>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -50,8 +52,12 @@ std::string binding_text(LayoutSide side, std::size_t binding, std::string_view 
 }
 
 // For a program that cannot be assembled: its role and the exchange layer's diagnosis, or the
-// assembler's error where the exchange layer has none.
+// assembler's error where the exchange layer has none. For a placement that no program can be
+// assembled at: the diagnosis they share.
 std::string program_text(const LayoutFinding& finding) {
+    if (finding.exchange) {
+        return "whatever its transfer: " + text_of(*finding.exchange);
+    }
     if (!finding.program) {
         return {};
     }
@@ -64,6 +70,16 @@ std::string program_text(const LayoutFinding& finding) {
         return text + text_of(*program.error);
     }
     return text + "refused";
+}
+
+// What the finding's bytes clash with; for tile-alias, with the other tile's number, which the
+// party itself does not carry.
+std::string other_text(const LayoutFinding& finding) {
+    if (finding.rule == morv_runtime::CheckRule::TileAlias) {
+        return "tile " + decimal(finding.tile ^ morv_exchange::HeaderTile::ALIAS) + ", "
+               + text_of(finding.other);
+    }
+    return text_of(finding.other);
 }
 
 // One range of a tile's memory and what holds it.
@@ -174,23 +190,22 @@ nlohmann::json number_json(std::uint64_t value, bool address) {
     return address ? nlohmann::json(hex(value)) : nlohmann::json(value);
 }
 
+nlohmann::json exchange_json(const morv_exchange::Diagnosis& exchange) {
+    const auto [value_is_address, limit_is_address] = address_values(exchange.rule);
+    return {{"rule", text_of(exchange.rule)},
+            {"value", number_json(exchange.value, value_is_address)},
+            {"limit", number_json(exchange.limit, limit_is_address)},
+            {"text", text_of(exchange)}};
+}
+
 nlohmann::json program_json(const morv_runtime::ProgramDiagnosis& program) {
     using nlohmann::json;
-    json entry = {{"text", text_of(program)},
-                  {"side", morv_runtime::side_word(program.side)},
-                  {"transfer", program.transfer},
-                  {"role", role_name(program.role)},
-                  {"error", program.error ? json(text_of(*program.error)) : json(nullptr)},
-                  {"exchange", nullptr}};
-    if (program.exchange) {
-        const morv_exchange::Diagnosis& exchange = *program.exchange;
-        const auto [value_is_address, limit_is_address] = address_values(exchange.rule);
-        entry["exchange"] = {{"rule", text_of(exchange.rule)},
-                             {"value", number_json(exchange.value, value_is_address)},
-                             {"limit", number_json(exchange.limit, limit_is_address)},
-                             {"text", text_of(*program.exchange)}};
-    }
-    return entry;
+    return {{"text", text_of(program)},
+            {"side", morv_runtime::side_word(program.side)},
+            {"transfer", program.transfer},
+            {"role", role_name(program.role)},
+            {"error", program.error ? json(text_of(*program.error)) : json(nullptr)},
+            {"exchange", program.exchange ? exchange_json(*program.exchange) : json(nullptr)}};
 }
 
 } // namespace
@@ -205,8 +220,9 @@ void print_findings(std::ostream& out, const LayoutCheck& check,
         std::ranges::count(check.findings, Severity::Error, &LayoutFinding::severity));
     out << "Findings at " << placement << ": " << plural(errors, "error") << ", "
         << plural(check.findings.size() - errors, "warning") << '\n';
-    const bool programs = std::ranges::any_of(
-        check.findings, [](const LayoutFinding& finding) { return finding.program.has_value(); });
+    const bool programs = std::ranges::any_of(check.findings, [](const LayoutFinding& finding) {
+        return finding.program.has_value() || finding.exchange.has_value();
+    });
     std::vector<TextTable::Column> columns = {{"SEVERITY", Align::Left}, {"RULE", Align::Left},
                                               {"SIDE", Align::Left},     {"BINDING", Align::Left},
                                               {"SLICE", Align::Right},   {"TILE", Align::Right},
@@ -221,7 +237,7 @@ void print_findings(std::ostream& out, const LayoutCheck& check,
              std::string(morv_runtime::side_word(finding.side)),
              finding.binding ? decimal(*finding.binding) + " \"" + finding.binding_name + '"' : "-",
              finding.slice ? decimal(*finding.slice) : "-", decimal(finding.tile),
-             bytes(finding.begin, finding.end), text_of(finding.other), program_text(finding)});
+             bytes(finding.begin, finding.end), other_text(finding), program_text(finding)});
     }
     table.print(out);
 }
@@ -266,6 +282,9 @@ nlohmann::json findings_json(const LayoutCheck& check) {
               {"end", hex(other.end)}}}};
         if (finding.program) {
             entry["program"] = program_json(*finding.program);
+        }
+        if (finding.exchange) {
+            entry["exchange"] = exchange_json(*finding.exchange);
         }
         findings.push_back(std::move(entry));
     }
