@@ -89,8 +89,8 @@ struct Found {
     std::uint64_t end;
     std::size_t slice; // the slice at fault, or NONE
     PartyKind party;
-    // Slice: the other slice; PacketWords: the transfer; Placement: the direction whose refusal
-    // it reports; NONE otherwise.
+    // Slice: the other slice; PacketWords: the transfer; Placement: the fault of the placement;
+    // NONE otherwise.
     std::size_t other;
     std::uint64_t other_begin;
     std::uint64_t other_end;
@@ -207,18 +207,22 @@ private:
     bool placement_refuses(LayoutSide side, const HostTransfer& transfer,
                            const Diagnosis& exchange) {
         const std::size_t direction = std::to_underlying(transfer.direction);
-        if (direction >= placement_refusals_.size() || !placement_refusals_[direction]
-            || !same_reason(*placement_refusals_[direction], exchange)) {
+        if (direction >= placement_refusals_.size()) {
+            return false;
+        }
+        const std::optional<Diagnosis>& refusal = placement_refusals_[direction];
+        if (!refusal || !same_reason(*refusal, exchange)) {
             return false;
         }
         // One fault for each rule: the directions' refusals of one rule are one fault of the
         // placement, said at different sends.
-        auto fault = std::ranges::find(placement_faults_, exchange.rule, [&](const Fault& known) {
-            return placement_refusals_[known.direction]->rule;
-        });
+        auto fault = std::ranges::find(placement_faults_, exchange.rule,
+                                       [](const Fault& known) { return known.refusal.rule; });
         if (fault == placement_faults_.end()) {
-            placement_faults_.push_back(
-                {.direction = direction, .side = side, .tile = transfer.physical_tile});
+            placement_faults_.push_back({.refusal = *refusal,
+                                         .direction = direction,
+                                         .side = side,
+                                         .tile = transfer.physical_tile});
             return true;
         }
         if (fault->side != side) {
@@ -232,8 +236,9 @@ private:
     // lowest tile of a refused program, the zero-byte read's unit where the refusal names that
     // packet, and the smallest program's packet words otherwise.
     void placement_findings() {
-        for (const Fault& fault : placement_faults_) {
-            const Diagnosis& refusal = *placement_refusals_[fault.direction];
+        for (std::size_t index = 0; index < placement_faults_.size(); ++index) {
+            const Fault& fault = placement_faults_[index];
+            const Diagnosis& refusal = fault.refusal;
             std::uint64_t begin = placement_.packet_address;
             std::uint64_t end =
                 begin + host_program_area_bytes(SMALLEST_TRANSFERS[fault.direction]).value_or(0);
@@ -244,7 +249,7 @@ private:
             const bool reach = refusal.rule == morv_exchange::DiagnosisRule::SendReach;
             Found found = make(CheckRule::Placement, fault.side, fault.tile, begin, end, NONE,
                                reach ? PartyKind::SendReach : PartyKind::ExchangeRule);
-            found.other = fault.direction;
+            found.other = index;
             found.other_begin = reach ? SEND_REACH_END : begin;
             found.other_end = reach ? ADDRESS_SPACE_END : end;
             found_.push_back(found);
@@ -458,7 +463,7 @@ private:
                 finding.program = std::move(program);
             }
             if (found.rule == CheckRule::Placement) {
-                finding.exchange = placement_refusals_[found.other];
+                finding.exchange = placement_faults_[found.other].refusal;
             }
             check.findings.push_back(std::move(finding));
         }
@@ -471,9 +476,10 @@ private:
     std::vector<Found> found_;
     std::vector<ProgramDiagnosis> refusals_;
 
-    // A fault of the placement: the direction whose smallest program's refusal names it, and the
-    // side (Shared for both) and lowest tile of the programs it refused.
+    // A fault of the placement: the refusal of the smallest program of `direction` that names
+    // it, and the side (Shared for both) and lowest tile of the programs it refused.
     struct Fault {
+        Diagnosis refusal;
         std::size_t direction;
         LayoutSide side;
         std::uint16_t tile;

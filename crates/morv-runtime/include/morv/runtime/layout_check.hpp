@@ -232,8 +232,9 @@ std::ostream& operator<<(std::ostream& out, const LayoutCheck& check);
 
 /// Every reason for which `layout`, which build_host_layout(graph) returned, would lose or
 /// corrupt bytes when its programs run at `placement`, and where the device's behaviour is not
-/// stated; sorted by tile, then address. O(n log n) in the slices and transfers. An error when
-/// `layout` does not match `graph`.
+/// stated; sorted by tile, then address. A placement that the exchange refuses whatever the
+/// transfer is one Placement finding, in place of a Program finding for each transfer it refuses.
+/// O(n log n) in the slices and transfers. An error when `layout` does not match `graph`.
 [[nodiscard]] std::expected<LayoutCheck, Error>
 check_host_layout(const ExecutableGraph& graph, const HostLayout& layout,
                   const ProgramPlacement& placement);
