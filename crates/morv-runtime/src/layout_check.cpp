@@ -2,7 +2,6 @@
 #include "layout_check_ranges.hpp"
 #include "transfer_origins.hpp"
 
-#include <morv/exchange/header_decoding.hpp>
 #include <morv/exchange/packet_rules.hpp>
 #include <morv/runtime/layout_check.hpp>
 
@@ -256,37 +255,16 @@ private:
         }
     }
 
-    // Every pair of tiles t and t + 2048 that both receive input slices, once, by the first slice
-    // of each in address order: a host-to-tile header carries the tile in 11 bits. The slices come
-    // grouped by tile in increasing order, so the first slice of each tile's run is its lowest.
+    // Every pair of tiles t and t + 2048 that both receive input slices, once: a host-to-tile
+    // header carries the tile in 11 bits.
     void tile_aliases(std::span<const SliceBytes> slices) {
-        constexpr std::uint16_t alias = morv_exchange::HeaderTile::ALIAS;
-        std::vector<const SliceBytes*> firsts;
-        for (const SliceBytes& slice : slices) {
-            if (firsts.empty() || firsts.back()->tile != slice.tile) {
-                firsts.push_back(&slice);
-            }
-        }
-        auto high = firsts.begin();
-        for (const SliceBytes* low : firsts) {
-            if (low->tile >= alias) {
-                break;
-            }
-            high = std::find_if(high, firsts.end(), [&](const SliceBytes* first) {
-                return first->tile >= low->tile + alias;
-            });
-            if (high == firsts.end()) {
-                break;
-            }
-            if ((*high)->tile == low->tile + alias) {
-                const SliceBytes& slice = **high;
-                Found found = make(CheckRule::TileAlias, LayoutSide::Input, slice.tile, slice.begin,
-                                   slice.end(), slice.number, PartyKind::Slice);
-                found.other = low->number;
-                found.other_begin = low->begin;
-                found.other_end = low->end();
-                found_.push_back(found);
-            }
+        for (const auto& [low, high] : alias_pairs(slices)) {
+            Found found = make(CheckRule::TileAlias, LayoutSide::Input, high->tile, high->begin,
+                               high->end(), high->number, PartyKind::Slice);
+            found.other = low->number;
+            found.other_begin = low->begin;
+            found.other_end = low->end();
+            found_.push_back(found);
         }
     }
 

@@ -2,6 +2,7 @@
 #include "layout_check_ranges.hpp"
 
 #include <morv/exchange/checked.hpp>
+#include <morv/exchange/header_decoding.hpp>
 #include <morv/runtime/host_memory.hpp>
 #include <morv/runtime/host_program.hpp>
 #include <morv/runtime/layout_check.hpp>
@@ -73,6 +74,35 @@ slice_bytes(const ExecutableGraph& graph, LayoutSide side) {
                   });
     }
     return slices;
+}
+
+// The slices come grouped by tile in increasing order, so the first slice of each tile's run is
+// its lowest; one pass over the runs' first slices pairs each tile with the tile ALIAS above it.
+std::vector<AliasPair> alias_pairs(std::span<const SliceBytes> slices) {
+    constexpr std::uint16_t alias = morv_exchange::HeaderTile::ALIAS;
+    std::vector<const SliceBytes*> firsts;
+    for (const SliceBytes& slice : slices) {
+        if (firsts.empty() || firsts.back()->tile != slice.tile) {
+            firsts.push_back(&slice);
+        }
+    }
+    std::vector<AliasPair> pairs;
+    auto high = firsts.begin();
+    for (const SliceBytes* low : firsts) {
+        if (low->tile >= alias) {
+            break;
+        }
+        high = std::find_if(high, firsts.end(), [&](const SliceBytes* first) {
+            return first->tile >= low->tile + alias;
+        });
+        if (high == firsts.end()) {
+            break;
+        }
+        if ((*high)->tile == low->tile + alias) {
+            pairs.push_back({.low = low, .high = *high});
+        }
+    }
+    return pairs;
 }
 
 [[gnu::flatten]] std::vector<ProgramArea> program_areas(std::span<const HostTransfer> transfers) {
