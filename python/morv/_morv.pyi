@@ -1315,7 +1315,7 @@ class LayoutFinding(metaclass=_pybind11_type):
 
     __hash__: ClassVar[None]  # type: ignore[assignment]
     _fields: ClassVar[tuple[str, ...]]
-    __match_args__ = ('rule', 'severity', 'side', 'binding', 'binding_name', 'slice', 'tile', 'begin', 'end', 'other', 'program', 'exchange')
+    __match_args__ = ('rule', 'severity', 'side', 'binding', 'binding_name', 'slice', 'tile', 'begin', 'end', 'other', 'program')
     @property
     def rule(self) -> CheckRule:
         """The rule."""
@@ -1348,10 +1348,7 @@ class LayoutFinding(metaclass=_pybind11_type):
         """What they clash with."""
     @property
     def program(self) -> ProgramDiagnosis | None:
-        """For Program: the transfer, the role and the exchange layer's diagnosis."""
-    @property
-    def exchange(self) -> Diagnosis | None:
-        """For Placement: the exchange layer's Diagnosis that every program it refuses shares."""
+        """For Program: the transfer, the role and the exchange layer's diagnosis; for Placement, those of the first program it refuses."""
     def __init__(self, *args: Any, **kwargs: Any) -> None: ...  # no constructor: raises TypeError
     def __eq__(self, other: object) -> bool: ...
     def __str__(self) -> str: ...

@@ -270,10 +270,8 @@ void bind_records(py::module_& m) {
         .field("end", &mr::LayoutFinding::end, "The byte after the last at fault.")
         .field("other", &mr::LayoutFinding::other, "What they clash with.")
         .field("program", &mr::LayoutFinding::program,
-               "For Program: the transfer, the role and the exchange layer's diagnosis.")
-        .field("exchange", &mr::LayoutFinding::exchange,
-               "For Placement: the exchange layer's Diagnosis that every program it refuses "
-               "shares.")
+               "For Program: the transfer, the role and the exchange layer's diagnosis; for "
+               "Placement, those of the first program it refuses.")
         .finish(Repr::Fields);
 
     Record<mr::LayoutCheck>(m, "LayoutCheck", "Every finding of check_host_layout.")

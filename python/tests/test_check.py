@@ -109,8 +109,10 @@ def test_a_placement_no_program_assembles_at_is_one_finding_and_a_refusal(self_t
     [finding] = result.findings
     assert (finding.rule, finding.severity, finding.side, finding.binding, finding.tile) == (
         CheckRule.Placement, Severity.Error, LayoutSide.Shared, None, 0)
-    assert (finding.begin, finding.end, finding.program) == (0x5_0164, 0x5_017C, None)
-    assert (finding.exchange.rule, finding.exchange.value, finding.exchange.limit) == (
+    assert (finding.begin, finding.end) == (0x5_0164, 0x5_017C)
+    first = finding.program
+    assert (first.side, first.transfer) == (LayoutSide.Input, 0)
+    assert (first.exchange.rule, first.exchange.value, first.exchange.limit) == (
         morv.DiagnosisRule.PacketAddressAlignment, 0x5_0164, 8)
 
     # The first program assembled is the input side's command read.

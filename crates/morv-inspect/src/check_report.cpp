@@ -53,16 +53,17 @@ std::string binding_text(LayoutSide side, std::size_t binding, std::string_view 
 
 // For a program that cannot be assembled: its role and the exchange layer's diagnosis, or the
 // assembler's error where the exchange layer has none. For a placement that no program can be
-// assembled at: the diagnosis they share.
+// assembled at: the first program it refused, as its diagnosis names it.
 std::string program_text(const LayoutFinding& finding) {
-    if (finding.exchange) {
-        return "whatever its transfer: " + text_of(*finding.exchange);
-    }
     if (!finding.program) {
         return {};
     }
     const morv_runtime::ProgramDiagnosis& program = *finding.program;
-    std::string text = std::string(role_name(program.role)) + " program: ";
+    std::string text = finding.rule == morv_runtime::CheckRule::Placement
+                           ? "all refused, the first "
+                                 + std::string(morv_runtime::side_word(program.side)) + " transfer "
+                                 + decimal(program.transfer) + ": "
+                           : std::string(role_name(program.role)) + " program: ";
     if (program.exchange) {
         return text + text_of(*program.exchange);
     }
@@ -220,9 +221,8 @@ void print_findings(std::ostream& out, const LayoutCheck& check,
         std::ranges::count(check.findings, Severity::Error, &LayoutFinding::severity));
     out << "Findings at " << placement << ": " << plural(errors, "error") << ", "
         << plural(check.findings.size() - errors, "warning") << '\n';
-    const bool programs = std::ranges::any_of(check.findings, [](const LayoutFinding& finding) {
-        return finding.program.has_value() || finding.exchange.has_value();
-    });
+    const bool programs = std::ranges::any_of(
+        check.findings, [](const LayoutFinding& finding) { return finding.program.has_value(); });
     std::vector<TextTable::Column> columns = {{"SEVERITY", Align::Left}, {"RULE", Align::Left},
                                               {"SIDE", Align::Left},     {"BINDING", Align::Left},
                                               {"SLICE", Align::Right},   {"TILE", Align::Right},
@@ -282,9 +282,6 @@ nlohmann::json findings_json(const LayoutCheck& check) {
               {"end", hex(other.end)}}}};
         if (finding.program) {
             entry["program"] = program_json(*finding.program);
-        }
-        if (finding.exchange) {
-            entry["exchange"] = exchange_json(*finding.exchange);
         }
         findings.push_back(std::move(entry));
     }

@@ -88,12 +88,10 @@ struct Found {
     std::uint64_t end;
     std::size_t slice; // the slice at fault, or NONE
     PartyKind party;
-    // Slice: the other slice; PacketWords: the transfer; Placement: the fault of the placement;
-    // NONE otherwise.
-    std::size_t other;
+    std::size_t other; // Slice: the other slice; PacketWords: the transfer; NONE otherwise
     std::uint64_t other_begin;
     std::uint64_t other_end;
-    std::size_t program; // Program: the refusal, or NONE
+    std::size_t program; // Program and Placement: the refusal, or NONE
 
     // Tile, address, rule, then the side and the slice's binding and slice order (none first).
     [[nodiscard]] auto order() const noexcept {
@@ -108,11 +106,6 @@ public:
         : graph_(graph), layout_(layout), placement_(placement) {}
 
     std::expected<LayoutCheck, Error> run() {
-        // The placement's own verdict first, once for each direction.
-        for (std::size_t direction = 0; direction < SMALLEST_TRANSFERS.size(); ++direction) {
-            placement_refusals_[direction] = diagnose_host_program(
-                SMALLEST_TRANSFERS[direction], HostProgramRole::Complete, placement_);
-        }
         for (const LayoutSide side : {LayoutSide::Input, LayoutSide::Output}) {
             const std::span<const HostTransfer> transfers = side_transfers(layout_, side);
             if (auto walked = programs(side, transfers); !walked) {
@@ -180,13 +173,17 @@ private:
                 if (!exchange) {
                     return;
                 }
-                if (placement_refuses(side, transfer, *exchange)) {
+                const auto placed = [&] {
+                    ProgramDiagnosis program =
+                        placed_program(graph_, side, index, transfer, origin);
+                    program.error = Error::exchange(exchange->error);
+                    program.exchange = exchange;
+                    return program;
+                };
+                if (joins_placement_fault(side, transfer, *exchange, placed)) {
                     return;
                 }
-                ProgramDiagnosis program = placed_program(graph_, side, index, transfer, origin);
-                program.error = Error::exchange(exchange->error);
                 const bool reach = exchange->rule == morv_exchange::DiagnosisRule::SendReach;
-                program.exchange = exchange;
                 const std::uint64_t begin = transfer.direction == HostDirection::CommandRead
                                                 ? ProgramPlacement::command_address
                                                 : transfer.tile_address;
@@ -196,20 +193,33 @@ private:
                 found.other_begin = reach ? SEND_REACH_END : begin;
                 found.other_end = reach ? ADDRESS_SPACE_END : end;
                 found.program = refusals_.size();
-                refusals_.push_back(std::move(program));
+                refusals_.push_back(placed());
                 found_.push_back(found);
             });
     }
 
+    // The placement's verdict for a direction: the refusal of its smallest program, decided once,
+    // at the first program of that direction that the exchange refuses, so that a layout whose
+    // programs all assemble never asks.
+    const std::optional<Diagnosis>& placement_refusal(std::size_t direction) {
+        if (!placement_decided_[direction]) {
+            placement_refusals_[direction] = diagnose_host_program(
+                SMALLEST_TRANSFERS[direction], HostProgramRole::Complete, placement_);
+            placement_decided_[direction] = true;
+        }
+        return placement_refusals_[direction];
+    }
+
     // Whether `exchange`, the refusal of `transfer`'s program, is the placement's own for the
-    // transfer's direction; if so, notes the transfer's side and tile in that placement fault.
-    bool placement_refuses(LayoutSide side, const HostTransfer& transfer,
-                           const Diagnosis& exchange) {
+    // transfer's direction; if so, the transfer joins that fault of the placement, and the first
+    // to join keeps its program's diagnosis, which `placed` makes.
+    bool joins_placement_fault(LayoutSide side, const HostTransfer& transfer,
+                               const Diagnosis& exchange, const auto& placed) {
         const std::size_t direction = std::to_underlying(transfer.direction);
-        if (direction >= placement_refusals_.size()) {
+        if (direction >= SMALLEST_TRANSFERS.size()) {
             return false;
         }
-        const std::optional<Diagnosis>& refusal = placement_refusals_[direction];
+        const std::optional<Diagnosis>& refusal = placement_refusal(direction);
         if (!refusal || !same_reason(*refusal, exchange)) {
             return false;
         }
@@ -220,23 +230,21 @@ private:
         if (fault == placement_faults_.end()) {
             placement_faults_.push_back({.refusal = *refusal,
                                          .direction = direction,
+                                         .program = refusals_.size(),
                                          .side = side,
                                          .tile = transfer.physical_tile});
-            return true;
-        }
-        if (fault->side != side) {
+            refusals_.push_back(placed());
+        } else if (fault->side != side) {
             fault->side = LayoutSide::Shared;
         }
-        fault->tile = std::min(fault->tile, transfer.physical_tile);
         return true;
     }
 
-    // One finding for each fault of the placement that refused a program of the layout: on the
-    // lowest tile of a refused program, the zero-byte read's unit where the refusal names that
-    // packet, and the smallest program's packet words otherwise.
+    // One finding for each fault of the placement that refused a program of the layout, on the
+    // tile of the first program it refused: the zero-byte read's unit where the refusal names
+    // that packet, and the smallest program's packet words otherwise.
     void placement_findings() {
-        for (std::size_t index = 0; index < placement_faults_.size(); ++index) {
-            const Fault& fault = placement_faults_[index];
+        for (const Fault& fault : placement_faults_) {
             const Diagnosis& refusal = fault.refusal;
             std::uint64_t begin = placement_.packet_address;
             std::uint64_t end =
@@ -248,9 +256,9 @@ private:
             const bool reach = refusal.rule == morv_exchange::DiagnosisRule::SendReach;
             Found found = make(CheckRule::Placement, fault.side, fault.tile, begin, end, NONE,
                                reach ? PartyKind::SendReach : PartyKind::ExchangeRule);
-            found.other = index;
             found.other_begin = reach ? SEND_REACH_END : begin;
             found.other_end = reach ? ADDRESS_SPACE_END : end;
+            found.program = fault.program;
             found_.push_back(found);
         }
     }
@@ -415,8 +423,7 @@ private:
                                             .transfer = std::nullopt,
                                             .begin = found.other_begin,
                                             .end = found.other_end},
-                                  .program = std::nullopt,
-                                  .exchange = std::nullopt};
+                                  .program = std::nullopt};
             if (found.slice != NONE) {
                 const BindingSlice at = origin(found.side, found.slice);
                 finding.binding = at.binding;
@@ -435,13 +442,13 @@ private:
             }
             if (found.program != NONE) {
                 ProgramDiagnosis& program = refusals_[found.program];
-                finding.binding = program.binding;
-                finding.binding_name = program.binding_name;
-                finding.slice = program.slice;
+                // A placement's fault is no binding's, whichever program it refused first.
+                if (found.rule == CheckRule::Program) {
+                    finding.binding = program.binding;
+                    finding.binding_name = program.binding_name;
+                    finding.slice = program.slice;
+                }
                 finding.program = std::move(program);
-            }
-            if (found.rule == CheckRule::Placement) {
-                finding.exchange = placement_faults_[found.other].refusal;
             }
             check.findings.push_back(std::move(finding));
         }
@@ -455,15 +462,18 @@ private:
     std::vector<ProgramDiagnosis> refusals_;
 
     // A fault of the placement: the refusal of the smallest program of `direction` that names
-    // it, and the side (Shared for both) and lowest tile of the programs it refused.
+    // it; the first program it refused, in `refusals_`, and that program's tile; and the side of
+    // the programs it refused (Shared for both).
     struct Fault {
         Diagnosis refusal;
         std::size_t direction;
+        std::size_t program;
         LayoutSide side;
         std::uint16_t tile;
     };
 
     std::array<std::optional<Diagnosis>, SMALLEST_TRANSFERS.size()> placement_refusals_;
+    std::array<bool, SMALLEST_TRANSFERS.size()> placement_decided_{};
     std::vector<Fault> placement_faults_;
     std::vector<std::size_t> input_starts_;
     std::vector<std::size_t> output_starts_;

@@ -77,29 +77,26 @@ slice_bytes(const ExecutableGraph& graph, LayoutSide side) {
 }
 
 // The slices come grouped by tile in increasing order, so the first slice of each tile's run is
-// its lowest; one pass over the runs' first slices pairs each tile with the tile ALIAS above it.
+// its lowest; `high` walks the slices once, to the first at or past each wanted tile.
 std::vector<AliasPair> alias_pairs(std::span<const SliceBytes> slices) {
-    constexpr std::uint16_t alias = morv_exchange::HeaderTile::ALIAS;
-    std::vector<const SliceBytes*> firsts;
-    for (const SliceBytes& slice : slices) {
-        if (firsts.empty() || firsts.back()->tile != slice.tile) {
-            firsts.push_back(&slice);
-        }
-    }
+    constexpr std::size_t alias = morv_exchange::HeaderTile::ALIAS;
     std::vector<AliasPair> pairs;
-    auto high = firsts.begin();
-    for (const SliceBytes* low : firsts) {
-        if (low->tile >= alias) {
+    std::size_t high = 0;
+    std::size_t low = 0;
+    while (low < slices.size() && slices[low].tile < alias) {
+        const std::size_t wanted = slices[low].tile + alias;
+        while (high < slices.size() && slices[high].tile < wanted) {
+            ++high;
+        }
+        if (high == slices.size()) {
             break;
         }
-        high = std::find_if(high, firsts.end(), [&](const SliceBytes* first) {
-            return first->tile >= low->tile + alias;
-        });
-        if (high == firsts.end()) {
-            break;
+        if (slices[high].tile == wanted) {
+            pairs.push_back({.low = &slices[low], .high = &slices[high]});
         }
-        if ((*high)->tile == low->tile + alias) {
-            pairs.push_back({.low = low, .high = *high});
+        const std::uint16_t tile = slices[low].tile;
+        while (low < slices.size() && slices[low].tile == tile) {
+            ++low;
         }
     }
     return pairs;

@@ -139,14 +139,14 @@ std::ostream& operator<<(std::ostream& out, const FindingParty& party) {
 
 std::ostream& operator<<(std::ostream& out, const LayoutFinding& finding) {
     out << finding.severity << ' ' << finding.rule << ": ";
-    if (finding.binding) {
+    if (finding.rule == CheckRule::Placement) {
+        out << "the placement";
+    } else if (finding.binding) {
         write_binding(out, finding.side, *finding.binding, finding.binding_name);
         out << ", slice " << as_decimal(finding.slice.value_or(0));
     } else if (finding.program) {
         out << side_word(finding.side) << " transfer " << as_decimal(finding.program->transfer)
             << " (command read)";
-    } else if (finding.rule == CheckRule::Placement) {
-        out << "the placement";
     } else {
         out << "the command word";
     }
@@ -173,10 +173,14 @@ std::ostream& operator<<(std::ostream& out, const LayoutFinding& finding) {
     case CheckRule::OutputOverlap:
         return out << "the same tile bytes go to other stream bytes in " << finding.other;
     case CheckRule::Placement:
-        out << "its programs cannot be assembled, whatever their transfers, against "
+        out << "no program it applies to can be assembled, whatever its transfer, against "
             << finding.other;
-        if (finding.exchange) {
-            out << ": " << *finding.exchange;
+        if (finding.program) {
+            out << "; the first, " << side_word(finding.program->side) << " transfer "
+                << as_decimal(finding.program->transfer);
+            if (finding.program->exchange) {
+                out << ": " << *finding.program->exchange;
+            }
         }
         return out;
     case CheckRule::TileAlias: {

@@ -90,8 +90,7 @@ LayoutFinding on_slice(CheckRule rule, Severity severity, LayoutSide side, std::
             .begin = begin,
             .end = end,
             .other = std::move(other),
-            .program = std::nullopt,
-            .exchange = std::nullopt};
+            .program = std::nullopt};
 }
 
 struct Row {
@@ -275,27 +274,28 @@ struct PlacementRow {
     std::string_view name;
     ExecutableGraph graph;
     ProgramPlacement placement;
-    // The one placement finding, if any, with its diagnosis.
-    std::optional<LayoutFinding> placement_finding;
-    // The side and transfer of every program finding, in order.
+    // The one placement finding, if any, with the diagnosis of the first program it refuses.
+    std::optional<std::pair<LayoutFinding, morv_exchange::Diagnosis>> placement_finding;
+    // The side and transfer of the first program that finding names, then of every program
+    // finding, in order.
     std::vector<std::pair<LayoutSide, std::size_t>> programs;
 };
 
-LayoutFinding placement_finding(LayoutSide side, std::uint16_t tile, std::uint64_t begin,
-                                std::uint64_t end, FindingParty other,
-                                morv_exchange::Diagnosis exchange) {
-    return {.rule = CheckRule::Placement,
-            .severity = Severity::Error,
-            .side = side,
-            .binding = std::nullopt,
-            .binding_name = {},
-            .slice = std::nullopt,
-            .tile = tile,
-            .begin = begin,
-            .end = end,
-            .other = std::move(other),
-            .program = std::nullopt,
-            .exchange = exchange};
+std::pair<LayoutFinding, morv_exchange::Diagnosis>
+placement_finding(LayoutSide side, std::uint16_t tile, std::uint64_t begin, std::uint64_t end,
+                  FindingParty other, morv_exchange::Diagnosis exchange) {
+    return {LayoutFinding{.rule = CheckRule::Placement,
+                          .severity = Severity::Error,
+                          .side = side,
+                          .binding = std::nullopt,
+                          .binding_name = {},
+                          .slice = std::nullopt,
+                          .tile = tile,
+                          .begin = begin,
+                          .end = end,
+                          .other = std::move(other),
+                          .program = std::nullopt},
+            exchange};
 }
 
 std::vector<PlacementRow> placement_rows() {
@@ -326,7 +326,7 @@ std::vector<PlacementRow> placement_rows() {
                        .limit = 8,
                        .packet = std::nullopt,
                        .send = std::nullopt}),
-         .programs = {}},
+         .programs = {{Input, 0}}},
         {.name = "packet words whose read header lies out of a send's reach refuse every program",
          // Every program sends a pair from the packet address + 16 (the read header, or the xreq
          // pair of one packet at the least).
@@ -342,7 +342,7 @@ std::vector<PlacementRow> placement_rows() {
                        .send = DiagnosedSend{.instruction = 6,
                                              .item = morv_exchange::ProgramItem::ReadHeader,
                                              .chunk = 0}}),
-         .programs = {}},
+         .programs = {{Input, 0}}},
         {.name = "a zero-read address off the window's grid refuses every tile-to-host program",
          .graph = self_test,
          .placement = {.packet_address = 0x5'0160, .zero_read_address = 0x5'0010},
@@ -358,7 +358,7 @@ std::vector<PlacementRow> placement_rows() {
                                                  .host_offset = 0,
                                                  .bytes = 0},
                        .send = std::nullopt}),
-         .programs = {}},
+         .programs = {{Output, 1}}},
         {.name = "a refused zero-read address with no tile-to-host program is no finding",
          .graph = inputs_only,
          .placement = {.packet_address = 0x5'0160, .zero_read_address = 0x5'0010},
@@ -388,7 +388,7 @@ std::vector<PlacementRow> placement_rows() {
                                                  .host_offset = 0,
                                                  .bytes = 0},
                        .send = std::nullopt}),
-         .programs = {{Output, 1}}},
+         .programs = {{Output, 2}, {Output, 1}}},
     };
 }
 
@@ -402,15 +402,22 @@ TEST(LayoutCheck, PlacementRefusedForEveryProgramIsOneFinding) {
         std::vector<LayoutFinding> placements;
         std::vector<std::pair<LayoutSide, std::size_t>> programs;
         for (const LayoutFinding& finding : check->findings) {
+            if (finding.program) {
+                programs.emplace_back(finding.program->side, finding.program->transfer);
+            }
             if (finding.rule == CheckRule::Placement) {
                 placements.push_back(finding);
-            } else if (finding.rule == CheckRule::Program && finding.program) {
-                programs.emplace_back(finding.program->side, finding.program->transfer);
+                placements.back().program.reset();
+                if (row.placement_finding && finding.program) {
+                    const morv_exchange::Diagnosis& expected = row.placement_finding->second;
+                    EXPECT_EQ(finding.program->exchange, expected) << finding;
+                    EXPECT_EQ(finding.program->error, Error::exchange(expected.error)) << finding;
+                }
             }
         }
         std::vector<LayoutFinding> expected;
         if (row.placement_finding) {
-            expected.push_back(*row.placement_finding);
+            expected.push_back(row.placement_finding->first);
         }
         EXPECT_EQ(placements, expected) << *check;
         EXPECT_EQ(programs, row.programs) << *check;
@@ -480,7 +487,13 @@ TEST(LayoutCheck, RefusesALayoutOfAnotherGraph) {
 }
 
 TEST(LayoutCheck, PrintsEachFindingOnOneLine) {
-    const std::vector<std::pair<ExecutableGraph, std::string>> cases = {
+    struct Case {
+        ExecutableGraph graph;
+        std::string text;
+        ProgramPlacement placement{};
+    };
+
+    const std::vector<Case> cases = {
         {graph({named("a", {slice(3, 0x5'0400, 0, 128)}), named("b", {slice(3, 0x5'0440, 0, 64)})},
                {}),
          "error input-overlap: host_inputs[1] \"b\", slice 0 on tile 3, bytes [0x50440, 0x50480): "
@@ -495,12 +508,17 @@ TEST(LayoutCheck, PrintsEachFindingOnOneLine) {
          "warning tile-alias: host_inputs[1] \"b\", slice 0 on tile 2051, bytes [0x50400, "
          "0x50420): host-to-tile packet words name tile 2051 and tile 3 alike, and tile 3 receives "
          "host_inputs[0] \"a\", slice 0 [0x50400, 0x50440)\n"},
+        {graph({named("a", {slice(3, 0x5'0400, 0, 64)})}, {}),
+         "error placement: the placement on tile 0, bytes [0x50164, 0x5017C): no program it "
+         "applies to can be assembled, whatever its transfer, against the exchange layer's rules; "
+         "the first, input transfer 0: program: packet address 0x50164 is not a multiple of 8\n",
+         {.packet_address = 0x5'0164, .zero_read_address = 0x5'0020}},
         {graph({}, {}), "no findings\n"},
     };
-    for (const auto& [checked, text] : cases) {
+    for (const auto& [checked, text, placement] : cases) {
         const auto layout = build_host_layout(checked);
         ASSERT_TRUE(layout);
-        const auto check = check_host_layout(checked, *layout, {});
+        const auto check = check_host_layout(checked, *layout, placement);
         ASSERT_TRUE(check);
         std::ostringstream out;
         out << *check;

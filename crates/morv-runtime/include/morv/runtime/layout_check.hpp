@@ -185,19 +185,17 @@ struct LayoutFinding {
     std::uint16_t tile;
     /// The bytes at fault, [begin, end): those shared with the other party; for Program, the
     /// transfer's bytes; for WindowEnd, the bytes past the window; for TileAlias, the slice's
-    /// bytes; for Placement, the placed words that the exchange refuses on the lowest tile of a
-    /// refused program: the 32-byte unit that a refused zero-byte read names, or else the 24
+    /// bytes; for Placement, the placed words that the exchange refuses on the tile of the first
+    /// program it refuses: the 32-byte unit that a refused zero-byte read names, or else the 24
     /// bytes of packet words of the smallest program.
     std::uint64_t begin;
     /// See begin.
     std::uint64_t end;
     /// What they clash with.
     FindingParty other;
-    /// Program: the transfer, the role and the exchange layer's diagnosis.
+    /// Program: the transfer, the role and the exchange layer's diagnosis. Placement: those of
+    /// the first program that the placement's fault refuses, in side and transfer order.
     std::optional<ProgramDiagnosis> program;
-    /// Placement: the exchange layer's diagnosis of the smallest program that the placement's
-    /// fault refuses, which every such program shares.
-    std::optional<morv_exchange::Diagnosis> exchange;
 
     /// Equal when every field is equal.
     friend bool operator==(const LayoutFinding&, const LayoutFinding&) = default;
