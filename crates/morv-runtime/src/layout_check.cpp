@@ -198,14 +198,15 @@ private:
             });
     }
 
-    // The placement's verdict for a direction: the refusal of its smallest program, decided once,
-    // at the first program of that direction that the exchange refuses, so that a layout whose
-    // programs all assemble never asks.
+    // The placement's verdict for a direction: the refusal of its smallest program. Decided once
+    // for every direction, at the first program that the exchange refuses, so that a layout whose
+    // programs all assemble never asks, nor keeps room for the answers.
     const std::optional<Diagnosis>& placement_refusal(std::size_t direction) {
-        if (!placement_decided_[direction]) {
-            placement_refusals_[direction] = diagnose_host_program(
-                SMALLEST_TRANSFERS[direction], HostProgramRole::Complete, placement_);
-            placement_decided_[direction] = true;
+        if (placement_refusals_.empty()) {
+            for (const HostTransfer& smallest : SMALLEST_TRANSFERS) {
+                placement_refusals_.push_back(
+                    diagnose_host_program(smallest, HostProgramRole::Complete, placement_));
+            }
         }
         return placement_refusals_[direction];
     }
@@ -472,8 +473,8 @@ private:
         std::uint16_t tile;
     };
 
-    std::array<std::optional<Diagnosis>, SMALLEST_TRANSFERS.size()> placement_refusals_;
-    std::array<bool, SMALLEST_TRANSFERS.size()> placement_decided_{};
+    // By direction, as SMALLEST_TRANSFERS; empty until a program is refused.
+    std::vector<std::optional<Diagnosis>> placement_refusals_;
     std::vector<Fault> placement_faults_;
     std::vector<std::size_t> input_starts_;
     std::vector<std::size_t> output_starts_;
