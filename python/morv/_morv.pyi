@@ -154,6 +154,8 @@ class CheckRule(metaclass=_pybind11_type):
     Program: ClassVar[CheckRule]
     WindowEnd: ClassVar[CheckRule]
     OutputOverlap: ClassVar[CheckRule]
+    Placement: ClassVar[CheckRule]
+    TileAlias: ClassVar[CheckRule]
     @property
     def name(self) -> str: ...
     @property
@@ -1348,7 +1350,7 @@ class LayoutFinding(metaclass=_pybind11_type):
         """What they clash with."""
     @property
     def program(self) -> ProgramDiagnosis | None:
-        """For Program: the transfer, the role and the exchange layer's diagnosis."""
+        """For Program: the transfer, the role and the exchange layer's diagnosis; for Placement, those of the first program it refuses."""
     def __init__(self, *args: Any, **kwargs: Any) -> None: ...  # no constructor: raises TypeError
     def __eq__(self, other: object) -> bool: ...
     def __str__(self) -> str: ...

@@ -119,7 +119,9 @@ void bind_enums(py::module_& m) {
                                              {"PacketWords", mr::CheckRule::PacketWords},
                                              {"Program", mr::CheckRule::Program},
                                              {"WindowEnd", mr::CheckRule::WindowEnd},
-                                             {"OutputOverlap", mr::CheckRule::OutputOverlap}}));
+                                             {"OutputOverlap", mr::CheckRule::OutputOverlap},
+                                             {"Placement", mr::CheckRule::Placement},
+                                             {"TileAlias", mr::CheckRule::TileAlias}}));
 
     print_like_cpp(bind_enum<mr::Severity>(
         m, "Severity", "How bad a finding is.",
@@ -283,7 +285,8 @@ void bind_records(py::module_& m) {
         .field("end", &mr::LayoutFinding::end, "The byte after the last at fault.")
         .field("other", &mr::LayoutFinding::other, "What they clash with.")
         .field("program", &mr::LayoutFinding::program,
-               "For Program: the transfer, the role and the exchange layer's diagnosis.")
+               "For Program: the transfer, the role and the exchange layer's diagnosis; for "
+               "Placement, those of the first program it refuses.")
         .finish(Repr::Fields);
 
     Record<mr::LayoutCheck>(m, "LayoutCheck", "Every finding of check_host_layout.")

@@ -70,7 +70,7 @@ def test_printed_text_is_the_libraries():
     assert str(finding.other) == 'host_inputs[0] "a", slice 0 [0x52000, 0x52100)'
     assert [str(rule) for rule in CheckRule.__members__.values()] == [
         "input-overlap", "command-word", "packet-words", "program", "window-end",
-        "output-overlap"]
+        "output-overlap", "placement", "tile-alias"]
     assert [str(severity) for severity in Severity.__members__.values()] == ["error", "warning"]
     assert str(PartyKind.PacketWords) == "packet words"
     assert repr(CheckRule.InputOverlap) == "<CheckRule.InputOverlap: 0>"
@@ -100,15 +100,20 @@ def test_packet_words_on_a_slice_are_found_where_they_are_placed(self_test_graph
     assert found[LayoutSide.Output].other.transfer == 1
 
 
-def test_a_program_that_cannot_be_placed_is_a_finding_and_a_refusal(self_test_graph):
+def test_a_placement_no_program_assembles_at_is_one_finding_and_a_refusal(self_test_graph):
     misaligned = ProgramPlacement(packet_address=0x5_0164)
     layout = morv.build_host_layout(self_test_graph)
     result = morv.check_host_layout(self_test_graph, layout, misaligned)
     assert result.has_errors()
-    assert {finding.rule for finding in result.findings} == {CheckRule.Program}
-    first = result.findings[0].program
-    assert first is not None and first.exchange is not None
-    assert first.exchange.rule == morv.DiagnosisRule.PacketAddressAlignment
+    # No program assembles there: one finding of the placement, not one per transfer.
+    [finding] = result.findings
+    assert (finding.rule, finding.severity, finding.side, finding.binding, finding.tile) == (
+        CheckRule.Placement, Severity.Error, LayoutSide.Shared, None, 0)
+    assert (finding.begin, finding.end) == (0x5_0164, 0x5_017C)
+    first = finding.program
+    assert (first.side, first.transfer) == (LayoutSide.Input, 0)
+    assert (first.exchange.rule, first.exchange.value, first.exchange.limit) == (
+        morv.DiagnosisRule.PacketAddressAlignment, 0x5_0164, 8)
 
     # The first program assembled is the input side's command read.
     with pytest.raises(morv.LayoutError, match=f"^{HOST_PACKET}\n") as raised:
@@ -168,3 +173,4 @@ def test_verify_at_a_placement_agrees_with_the_checker(self_test_graph, graph, p
                 morv.Side.Input, 0, placement.packet_address + 24)
             assert overwrite.address < overwrite.area_end
             assert overwrite.address + overwrite.bytes > placement.packet_address
+

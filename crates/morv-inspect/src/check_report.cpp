@@ -6,6 +6,8 @@
 #include "terminal_text.hpp"
 #include "text_table.hpp"
 
+#include <morv/exchange/header_decoding.hpp>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -45,13 +47,18 @@ std::string binding_text(LayoutSide side, std::size_t binding, std::string_view 
 }
 
 // For a program that cannot be assembled: its role and the exchange layer's diagnosis, or the
-// assembler's error where the exchange layer has none.
+// assembler's error where the exchange layer has none. For a placement that no program can be
+// assembled at: the first program it refused, as its diagnosis names it.
 std::string program_text(const LayoutFinding& finding) {
     if (!finding.program) {
         return {};
     }
     const morv_runtime::ProgramDiagnosis& program = *finding.program;
-    std::string text = std::string(role_name(program.role)) + " program: ";
+    std::string text = finding.rule == morv_runtime::CheckRule::Placement
+                           ? "all refused, the first "
+                                 + std::string(morv_runtime::side_word(program.side)) + " transfer "
+                                 + decimal(program.transfer) + ": "
+                           : std::string(role_name(program.role)) + " program: ";
     if (program.exchange) {
         return text + text_of(*program.exchange);
     }
@@ -59,6 +66,16 @@ std::string program_text(const LayoutFinding& finding) {
         return text + text_of(*program.error);
     }
     return text + "refused";
+}
+
+// What the finding's bytes clash with; for tile-alias, with the other tile's number, which the
+// party itself does not carry.
+std::string other_text(const LayoutFinding& finding) {
+    if (finding.rule == morv_runtime::CheckRule::TileAlias) {
+        return "tile " + decimal(finding.tile ^ morv_exchange::HeaderTile::ALIAS) + ", "
+               + text_of(finding.other);
+    }
+    return text_of(finding.other);
 }
 
 // One range of a tile's memory and what holds it.
@@ -160,7 +177,7 @@ void print_findings(std::ostream& out, const LayoutCheck& check,
              std::string(morv_runtime::side_word(finding.side)),
              finding.binding ? decimal(*finding.binding) + " \"" + finding.binding_name + '"' : "-",
              finding.slice ? decimal(*finding.slice) : "-", decimal(finding.tile),
-             bytes(finding.begin, finding.end), text_of(finding.other), program_text(finding)});
+             bytes(finding.begin, finding.end), other_text(finding), program_text(finding)});
     }
     table.print(out);
 }

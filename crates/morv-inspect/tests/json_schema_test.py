@@ -181,6 +181,13 @@ class Documents(unittest.TestCase):
                 self.assertEqual(entry["host_transfer"]["tile_address"],
                                  one["transfer"]["tile_address"])
 
+    def test_a_placement_refused_for_every_program_is_one_finding(self):
+        for command in ("check", "layout", "explain"):
+            with self.subTest(command=command):
+                document = self.check_document(command, "--packet-address", "0x50164",
+                                               graph(SELF_TEST))
+                self.assertEqual([f["rule"] for f in document["findings"]], ["placement"])
+
     def test_map_pages(self):
         document = self.check_document("map", "--pages", "1..2", graph(SELF_TEST))
         self.assertEqual([page["page"] for page in document["pages"]], [1, 2])

@@ -6,6 +6,7 @@
 #include <morv/runtime/layout_check.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -19,6 +20,8 @@
 namespace morv_runtime {
 namespace {
 
+using morv_exchange::Diagnosis;
+using morv_exchange::HOST_EXCHANGE_WINDOW_BASE;
 using morv_exchange::HOST_EXCHANGE_WINDOW_END;
 using morv_package::Binding;
 
@@ -26,6 +29,54 @@ using morv_package::Binding;
 constexpr std::uint64_t SEND_REACH_END = 0x10'0000;
 constexpr std::uint64_t ADDRESS_SPACE_END = std::uint64_t{1} << 32;
 constexpr std::size_t NONE = std::numeric_limits<std::size_t>::max();
+
+// The smallest transfer of each direction, by the direction's value. A program checks the
+// placement the same way whatever its transfer (a larger one only lays its packet words further),
+// so the placement that the exchange refuses for one of these it refuses for every program of
+// that direction whose transfer passes its own checks.
+constexpr std::array<HostTransfer, 3> SMALLEST_TRANSFERS = {
+    command_read_transfer(0),
+    HostTransfer{.direction = HostDirection::ToTile,
+                 .physical_tile = 0,
+                 .tile_address = HOST_EXCHANGE_WINDOW_BASE,
+                 .host_offset = 0,
+                 .bytes = COMMAND_WORD_BYTES},
+    HostTransfer{.direction = HostDirection::ToHost,
+                 .physical_tile = 0,
+                 .tile_address = 0,
+                 .host_offset = 0,
+                 .bytes = COMMAND_WORD_BYTES},
+};
+
+static_assert(SMALLEST_TRANSFERS[std::to_underlying(HostDirection::CommandRead)].direction
+                  == HostDirection::CommandRead
+              && SMALLEST_TRANSFERS[std::to_underlying(HostDirection::ToTile)].direction
+                     == HostDirection::ToTile
+              && SMALLEST_TRANSFERS[std::to_underlying(HostDirection::ToHost)].direction
+                     == HostDirection::ToHost);
+
+// Whether two refusals break the same rule at the same place. A send's value is the address it
+// sends from, which for the xreq pair grows with the transfer's packets: it is left out.
+[[nodiscard]] bool same_reason(const Diagnosis& a, const Diagnosis& b) noexcept {
+    return a.rule == b.rule && a.packet == b.packet && a.send == b.send;
+}
+
+// The rule's severity: warnings where the device's behaviour is not stated.
+[[nodiscard]] Severity severity_of(CheckRule rule) noexcept {
+    switch (rule) {
+    case CheckRule::InputOverlap:
+    case CheckRule::CommandWord:
+    case CheckRule::PacketWords:
+    case CheckRule::Program:
+    case CheckRule::Placement:
+        return Severity::Error;
+    case CheckRule::WindowEnd:
+    case CheckRule::OutputOverlap:
+    case CheckRule::TileAlias:
+        return Severity::Warning;
+    }
+    return Severity::Error;
+}
 
 // A finding as the sweep meets it, before it is sorted and written out whole: slices by their
 // number in the side's order, the program's diagnosis by its place in the list of refusals.
@@ -40,7 +91,7 @@ struct Found {
     std::size_t other; // Slice: the other slice; PacketWords: the transfer; NONE otherwise
     std::uint64_t other_begin;
     std::uint64_t other_end;
-    std::size_t program; // Program: the refusal, or NONE
+    std::size_t program; // Program and Placement: the refusal, or NONE
 
     // Tile, address, rule, then the side and the slice's binding and slice order (none first).
     [[nodiscard]] auto order() const noexcept {
@@ -82,7 +133,11 @@ public:
                 }
             }
             overlaps(side, *slices);
+            if (side == LayoutSide::Input) {
+                tile_aliases(*slices);
+            }
         }
+        placement_findings();
         std::ranges::sort(found_, {}, &Found::order);
         return written();
     }
@@ -106,7 +161,8 @@ private:
     // Every transfer whose complete program the exchange layer refuses. A ToHost transfer's
     // coordinator and source programs are the complete program's two halves, with their packet
     // words where the complete program has them, so they assemble whenever it does; the model
-    // assembles the complete program first and stops at its refusal.
+    // assembles the complete program first and stops at its refusal. A refusal for the reason
+    // that the placement itself is refused joins that one placement finding instead.
     std::expected<void, Error> programs(LayoutSide side, std::span<const HostTransfer> transfers) {
         return walk_transfers(
             graph_, layout_, side, [&](std::size_t index, std::optional<BindingSlice> origin) {
@@ -117,10 +173,17 @@ private:
                 if (!exchange) {
                     return;
                 }
-                ProgramDiagnosis program = placed_program(graph_, side, index, transfer, origin);
-                program.error = Error::exchange(exchange->error);
+                const auto placed = [&] {
+                    ProgramDiagnosis program =
+                        placed_program(graph_, side, index, transfer, origin);
+                    program.error = Error::exchange(exchange->error);
+                    program.exchange = exchange;
+                    return program;
+                };
+                if (joins_placement_fault(side, transfer, *exchange, placed)) {
+                    return;
+                }
                 const bool reach = exchange->rule == morv_exchange::DiagnosisRule::SendReach;
-                program.exchange = exchange;
                 const std::uint64_t begin = transfer.direction == HostDirection::CommandRead
                                                 ? ProgramPlacement::command_address
                                                 : transfer.tile_address;
@@ -130,9 +193,88 @@ private:
                 found.other_begin = reach ? SEND_REACH_END : begin;
                 found.other_end = reach ? ADDRESS_SPACE_END : end;
                 found.program = refusals_.size();
-                refusals_.push_back(std::move(program));
+                refusals_.push_back(placed());
                 found_.push_back(found);
             });
+    }
+
+    // The placement's verdict for a direction: the refusal of its smallest program. Decided once
+    // for every direction, at the first program that the exchange refuses, so that a layout whose
+    // programs all assemble never asks, nor keeps room for the answers.
+    const std::optional<Diagnosis>& placement_refusal(std::size_t direction) {
+        if (placement_refusals_.empty()) {
+            for (const HostTransfer& smallest : SMALLEST_TRANSFERS) {
+                placement_refusals_.push_back(
+                    diagnose_host_program(smallest, HostProgramRole::Complete, placement_));
+            }
+        }
+        return placement_refusals_[direction];
+    }
+
+    // Whether `exchange`, the refusal of `transfer`'s program, is the placement's own for the
+    // transfer's direction; if so, the transfer joins that fault of the placement, and the first
+    // to join keeps its program's diagnosis, which `placed` makes.
+    bool joins_placement_fault(LayoutSide side, const HostTransfer& transfer,
+                               const Diagnosis& exchange, const auto& placed) {
+        const std::size_t direction = std::to_underlying(transfer.direction);
+        if (direction >= SMALLEST_TRANSFERS.size()) {
+            return false;
+        }
+        const std::optional<Diagnosis>& refusal = placement_refusal(direction);
+        if (!refusal || !same_reason(*refusal, exchange)) {
+            return false;
+        }
+        // One fault for each rule: the directions' refusals of one rule are one fault of the
+        // placement, said at different sends.
+        auto fault = std::ranges::find(placement_faults_, exchange.rule,
+                                       [](const Fault& known) { return known.refusal.rule; });
+        if (fault == placement_faults_.end()) {
+            placement_faults_.push_back({.refusal = *refusal,
+                                         .direction = direction,
+                                         .program = refusals_.size(),
+                                         .side = side,
+                                         .tile = transfer.physical_tile});
+            refusals_.push_back(placed());
+        } else if (fault->side != side) {
+            fault->side = LayoutSide::Shared;
+        }
+        return true;
+    }
+
+    // One finding for each fault of the placement that refused a program of the layout, on the
+    // tile of the first program it refused: the zero-byte read's unit where the refusal names
+    // that packet, and the smallest program's packet words otherwise.
+    void placement_findings() {
+        for (const Fault& fault : placement_faults_) {
+            const Diagnosis& refusal = fault.refusal;
+            std::uint64_t begin = placement_.packet_address;
+            std::uint64_t end =
+                begin + host_program_area_bytes(SMALLEST_TRANSFERS[fault.direction]).value_or(0);
+            if (refusal.packet) {
+                begin = refusal.packet->tile_address;
+                end = begin + morv_exchange::HOST_PACKET_ALIGNMENT;
+            }
+            const bool reach = refusal.rule == morv_exchange::DiagnosisRule::SendReach;
+            Found found = make(CheckRule::Placement, fault.side, fault.tile, begin, end, NONE,
+                               reach ? PartyKind::SendReach : PartyKind::ExchangeRule);
+            found.other_begin = reach ? SEND_REACH_END : begin;
+            found.other_end = reach ? ADDRESS_SPACE_END : end;
+            found.program = fault.program;
+            found_.push_back(found);
+        }
+    }
+
+    // Every pair of tiles t and t + 2048 that both receive input slices, once: a host-to-tile
+    // header carries the tile in 11 bits.
+    void tile_aliases(std::span<const SliceBytes> slices) {
+        for (const auto& [low, high] : alias_pairs(slices)) {
+            Found found = make(CheckRule::TileAlias, LayoutSide::Input, high->tile, high->begin,
+                               high->end(), high->number, PartyKind::Slice);
+            found.other = low->number;
+            found.other_begin = low->begin;
+            found.other_end = low->end();
+            found_.push_back(found);
+        }
     }
 
     void add_packet_words(Found found, const ProgramArea& area) {
@@ -266,10 +408,7 @@ private:
         check.findings.reserve(found_.size());
         for (const Found& found : found_) {
             LayoutFinding finding{.rule = found.rule,
-                                  .severity = found.rule == CheckRule::WindowEnd
-                                                      || found.rule == CheckRule::OutputOverlap
-                                                  ? Severity::Warning
-                                                  : Severity::Error,
+                                  .severity = severity_of(found.rule),
                                   .side = found.side,
                                   .binding = std::nullopt,
                                   .binding_name = {},
@@ -304,9 +443,12 @@ private:
             }
             if (found.program != NONE) {
                 ProgramDiagnosis& program = refusals_[found.program];
-                finding.binding = program.binding;
-                finding.binding_name = program.binding_name;
-                finding.slice = program.slice;
+                // A placement's fault is no binding's, whichever program it refused first.
+                if (found.rule == CheckRule::Program) {
+                    finding.binding = program.binding;
+                    finding.binding_name = program.binding_name;
+                    finding.slice = program.slice;
+                }
                 finding.program = std::move(program);
             }
             check.findings.push_back(std::move(finding));
@@ -319,6 +461,21 @@ private:
     const ProgramPlacement& placement_;
     std::vector<Found> found_;
     std::vector<ProgramDiagnosis> refusals_;
+
+    // A fault of the placement: the refusal of the smallest program of `direction` that names
+    // it; the first program it refused, in `refusals_`, and that program's tile; and the side of
+    // the programs it refused (Shared for both).
+    struct Fault {
+        Diagnosis refusal;
+        std::size_t direction;
+        std::size_t program;
+        LayoutSide side;
+        std::uint16_t tile;
+    };
+
+    // By direction, as SMALLEST_TRANSFERS; empty until a program is refused.
+    std::vector<std::optional<Diagnosis>> placement_refusals_;
+    std::vector<Fault> placement_faults_;
     std::vector<std::size_t> input_starts_;
     std::vector<std::size_t> output_starts_;
 };

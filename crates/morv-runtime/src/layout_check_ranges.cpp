@@ -2,6 +2,7 @@
 #include "layout_check_ranges.hpp"
 
 #include <morv/exchange/checked.hpp>
+#include <morv/exchange/header_decoding.hpp>
 #include <morv/runtime/host_memory.hpp>
 #include <morv/runtime/host_program.hpp>
 #include <morv/runtime/layout_check.hpp>
@@ -73,6 +74,32 @@ slice_bytes(const ExecutableGraph& graph, LayoutSide side) {
                   });
     }
     return slices;
+}
+
+// The slices come grouped by tile in increasing order, so the first slice of each tile's run is
+// its lowest; `high` walks the slices once, to the first at or past each wanted tile.
+std::vector<AliasPair> alias_pairs(std::span<const SliceBytes> slices) {
+    constexpr std::size_t alias = morv_exchange::HeaderTile::ALIAS;
+    std::vector<AliasPair> pairs;
+    std::size_t high = 0;
+    std::size_t low = 0;
+    while (low < slices.size() && slices[low].tile < alias) {
+        const std::size_t wanted = slices[low].tile + alias;
+        while (high < slices.size() && slices[high].tile < wanted) {
+            ++high;
+        }
+        if (high == slices.size()) {
+            break;
+        }
+        if (slices[high].tile == wanted) {
+            pairs.push_back({.low = &slices[low], .high = &slices[high]});
+        }
+        const std::uint16_t tile = slices[low].tile;
+        while (low < slices.size() && slices[low].tile == tile) {
+            ++low;
+        }
+    }
+    return pairs;
 }
 
 [[gnu::flatten]] std::vector<ProgramArea> program_areas(std::span<const HostTransfer> transfers) {

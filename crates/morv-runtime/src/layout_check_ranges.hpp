@@ -60,6 +60,17 @@ struct SliceBytes {
 [[nodiscard]] std::expected<std::vector<SliceBytes>, Error>
 slice_bytes(const ExecutableGraph& graph, LayoutSide side);
 
+// Two tiles t and t + 2048 (HeaderTile::ALIAS, the tiles that host-to-tile headers name alike) that
+// both hold slices, each by its first slice in address order.
+struct AliasPair {
+    const SliceBytes* low;
+    const SliceBytes* high;
+};
+
+// Every such pair of tiles among `slices`, grouped by tile and ordered as slice_bytes gives them,
+// by the lower tile.
+[[nodiscard]] std::vector<AliasPair> alias_pairs(std::span<const SliceBytes> slices);
+
 // The packet words of a side's programs on one tile: every program lays its words at the
 // placement's packet address, so the largest covers all the others. No bytes: no program there.
 struct ProgramArea {

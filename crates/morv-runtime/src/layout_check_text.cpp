@@ -2,6 +2,7 @@
 #include "binding_text.hpp"
 #include "printing.hpp"
 
+#include <morv/exchange/header_decoding.hpp>
 #include <morv/runtime/layout_check.hpp>
 
 #include <ostream>
@@ -69,6 +70,10 @@ std::ostream& operator<<(std::ostream& out, CheckRule rule) {
         return out << "window-end";
     case CheckRule::OutputOverlap:
         return out << "output-overlap";
+    case CheckRule::Placement:
+        return out << "placement";
+    case CheckRule::TileAlias:
+        return out << "tile-alias";
     }
     // A byte that names no enumerator: show the byte.
     return out << "CheckRule(" << as_decimal(std::to_underlying(rule)) << ')';
@@ -134,7 +139,9 @@ std::ostream& operator<<(std::ostream& out, const FindingParty& party) {
 
 std::ostream& operator<<(std::ostream& out, const LayoutFinding& finding) {
     out << finding.severity << ' ' << finding.rule << ": ";
-    if (finding.binding) {
+    if (finding.rule == CheckRule::Placement) {
+        out << "the placement";
+    } else if (finding.binding) {
         write_binding(out, finding.side, *finding.binding, finding.binding_name);
         out << ", slice " << as_decimal(finding.slice.value_or(0));
     } else if (finding.program) {
@@ -165,6 +172,24 @@ std::ostream& operator<<(std::ostream& out, const LayoutFinding& finding) {
         return out << "a host-to-tile packet runs past " << finding.other;
     case CheckRule::OutputOverlap:
         return out << "the same tile bytes go to other stream bytes in " << finding.other;
+    case CheckRule::Placement:
+        out << "no program it applies to can be assembled, whatever its transfer, against "
+            << finding.other;
+        if (finding.program) {
+            out << "; the first, " << side_word(finding.program->side) << " transfer "
+                << as_decimal(finding.program->transfer);
+            if (finding.program->exchange) {
+                out << ": " << *finding.program->exchange;
+            }
+        }
+        return out;
+    case CheckRule::TileAlias: {
+        // The other tile's number differs in the bit that the header cannot carry.
+        const unsigned alias = finding.tile ^ unsigned { morv_exchange::HeaderTile::ALIAS };
+        return out << "host-to-tile packet words name tile " << as_decimal(finding.tile)
+                   << " and tile " << as_decimal(alias) << " alike, and tile " << as_decimal(alias)
+                   << " receives " << finding.other;
+    }
     }
     return out;
 }

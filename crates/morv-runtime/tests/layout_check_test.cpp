@@ -265,18 +265,213 @@ TEST(LayoutCheck, PlacementMovesTheFindings) {
             EXPECT_EQ(std::pair(finding.begin, finding.end), Bytes(0x5'0000, 0x5'0004));
         }
     }
+}
 
-    // A packet address off the 8-byte grid: no program assembles, and each says why.
-    const auto misaligned = check_host_layout(
-        self_test, *layout, {.packet_address = 0x5'0164, .zero_read_address = 0x5'0020});
-    ASSERT_TRUE(misaligned);
-    EXPECT_EQ(misaligned->findings.size(), layout->inputs.size() + layout->outputs.size());
-    for (const LayoutFinding& finding : misaligned->findings) {
-        EXPECT_EQ(
-            finding.program
-                .and_then([](const ProgramDiagnosis& program) { return program.exchange; })
-                .transform([](const morv_exchange::Diagnosis& exchange) { return exchange.rule; }),
-            morv_exchange::DiagnosisRule::PacketAddressAlignment);
+// A placement that the exchange refuses whatever the transfer: one `placement` finding, worked out
+// from the exchange's rules by hand, and no `program` finding for that reason; a refusal of only
+// some transfers stays one `program` finding each.
+struct PlacementRow {
+    std::string_view name;
+    ExecutableGraph graph;
+    ProgramPlacement placement;
+    // The one placement finding, if any, with the diagnosis of the first program it refuses.
+    std::optional<std::pair<LayoutFinding, morv_exchange::Diagnosis>> placement_finding;
+    // The side and transfer of the first program that finding names, then of every program
+    // finding, in order.
+    std::vector<std::pair<LayoutSide, std::size_t>> programs;
+};
+
+std::pair<LayoutFinding, morv_exchange::Diagnosis>
+placement_finding(LayoutSide side, std::uint16_t tile, std::uint64_t begin, std::uint64_t end,
+                  FindingParty other, morv_exchange::Diagnosis exchange) {
+    return {LayoutFinding{.rule = CheckRule::Placement,
+                          .severity = Severity::Error,
+                          .side = side,
+                          .binding = std::nullopt,
+                          .binding_name = {},
+                          .slice = std::nullopt,
+                          .tile = tile,
+                          .begin = begin,
+                          .end = end,
+                          .other = std::move(other),
+                          .program = std::nullopt},
+            exchange};
+}
+
+std::vector<PlacementRow> placement_rows() {
+    using morv_exchange::DiagnosedPacket;
+    using morv_exchange::DiagnosedSend;
+    using morv_exchange::Diagnosis;
+    using morv_exchange::DiagnosisRule;
+    using morv_exchange::ExchangeError;
+    using enum LayoutSide;
+    // Input transfers: the command read, then one packet per slice cut; output transfers: the
+    // command read, then one per output slice.
+    const Binding payload = named("payload", {slice(0, 0x5'3000, 0, 4096)});
+    const ExecutableGraph self_test = graph({payload}, {payload});
+    const ExecutableGraph inputs_only = graph({named("a", {slice(3, 0x5'0400, 0, 64)})}, {});
+    // "big" reads 512 bytes of tile 5 from 0xFFF00: its second packet's data lies past a send's
+    // reach; "small" reads 64 bytes of tile 2 at 0x60000.
+    const ExecutableGraph far_and_near = graph({}, {named("big", {slice(5, 0xF'FF00, 0, 512)}),
+                                                    named("small", {slice(2, 0x6'0000, 0, 64)})});
+    return {
+        {.name = "a packet address off the 8-byte grid refuses every program",
+         .graph = self_test,
+         .placement = {.packet_address = 0x5'0164, .zero_read_address = 0x5'0020},
+         .placement_finding = placement_finding(
+             Shared, 0, 0x5'0164, 0x5'017C, party(PartyKind::ExchangeRule, 0x5'0164, 0x5'017C),
+             Diagnosis{.rule = DiagnosisRule::PacketAddressAlignment,
+                       .error = ExchangeError::host_packet(),
+                       .value = 0x5'0164,
+                       .limit = 8,
+                       .packet = std::nullopt,
+                       .send = std::nullopt}),
+         .programs = {{Input, 0}}},
+        {.name = "packet words whose read header lies out of a send's reach refuse every program",
+         // Every program sends a pair from the packet address + 16 (the read header, or the xreq
+         // pair of one packet at the least).
+         .graph = self_test,
+         .placement = {.packet_address = 0xF'FFF0, .zero_read_address = 0x5'0020},
+         .placement_finding = placement_finding(
+             Shared, 0, 0xF'FFF0, 0x10'0008, party(PartyKind::SendReach, 0x10'0000, END_OF_32_BITS),
+             Diagnosis{.rule = DiagnosisRule::SendReach,
+                       .error = ExchangeError::schedule("send instruction operand"),
+                       .value = 0x10'0000,
+                       .limit = 0x10'0000,
+                       .packet = std::nullopt,
+                       .send = DiagnosedSend{.instruction = 6,
+                                             .item = morv_exchange::ProgramItem::ReadHeader,
+                                             .chunk = 0}}),
+         .programs = {{Input, 0}}},
+        {.name = "a zero-read address off the window's grid refuses every tile-to-host program",
+         .graph = self_test,
+         .placement = {.packet_address = 0x5'0160, .zero_read_address = 0x5'0010},
+         .placement_finding = placement_finding(
+             Output, 0, 0x5'0010, 0x5'0030, party(PartyKind::ExchangeRule, 0x5'0010, 0x5'0030),
+             Diagnosis{.rule = DiagnosisRule::WindowGrid,
+                       .error = ExchangeError::host_packet(),
+                       .value = 0x5'0010,
+                       .limit = 32,
+                       .packet = DiagnosedPacket{.role = morv_exchange::PacketRole::ClosingPacket,
+                                                 .index = 0,
+                                                 .tile_address = 0x5'0010,
+                                                 .host_offset = 0,
+                                                 .bytes = 0},
+                       .send = std::nullopt}),
+         .programs = {{Output, 1}}},
+        {.name = "a refused zero-read address with no tile-to-host program is no finding",
+         .graph = inputs_only,
+         .placement = {.packet_address = 0x5'0160, .zero_read_address = 0x5'0010},
+         .placement_finding = std::nullopt,
+         .programs = {}},
+        {.name = "packet words that only a long tile-to-host program's xreq pair runs past",
+         // The 16 packets of the output put its xreq pair at 0xFFFE0 + 8 * 17 = 0x100068; every
+         // other program's sends lie below 0xFFFF8.
+         .graph = self_test,
+         .placement = {.packet_address = 0xF'FFE0, .zero_read_address = 0x5'0020},
+         .placement_finding = std::nullopt,
+         .programs = {{Output, 1}}},
+        {.name = "a transfer's own refusal stays its own beside the placement's",
+         // big's data send is refused before its closing packet is looked at; small's closing
+         // packet is the placement's fault, on tile 2, the lowest tile of a program it refuses.
+         .graph = far_and_near,
+         .placement = {.packet_address = 0x5'0160, .zero_read_address = 0x5'0010},
+         .placement_finding = placement_finding(
+             Output, 2, 0x5'0010, 0x5'0030, party(PartyKind::ExchangeRule, 0x5'0010, 0x5'0030),
+             Diagnosis{.rule = DiagnosisRule::WindowGrid,
+                       .error = ExchangeError::host_packet(),
+                       .value = 0x5'0010,
+                       .limit = 32,
+                       .packet = DiagnosedPacket{.role = morv_exchange::PacketRole::ClosingPacket,
+                                                 .index = 0,
+                                                 .tile_address = 0x5'0010,
+                                                 .host_offset = 0,
+                                                 .bytes = 0},
+                       .send = std::nullopt}),
+         .programs = {{Output, 2}, {Output, 1}}},
+    };
+}
+
+TEST(LayoutCheck, PlacementRefusedForEveryProgramIsOneFinding) {
+    for (const PlacementRow& row : placement_rows()) {
+        SCOPED_TRACE(row.name);
+        const auto layout = build_host_layout(row.graph);
+        ASSERT_TRUE(layout) << layout.error();
+        const auto check = check_host_layout(row.graph, *layout, row.placement);
+        ASSERT_TRUE(check) << check.error();
+        std::vector<LayoutFinding> placements;
+        std::vector<std::pair<LayoutSide, std::size_t>> programs;
+        for (const LayoutFinding& finding : check->findings) {
+            if (finding.program) {
+                programs.emplace_back(finding.program->side, finding.program->transfer);
+            }
+            if (finding.rule == CheckRule::Placement) {
+                placements.push_back(finding);
+                placements.back().program.reset();
+                if (row.placement_finding && finding.program) {
+                    const morv_exchange::Diagnosis& expected = row.placement_finding->second;
+                    EXPECT_EQ(finding.program->exchange, expected) << finding;
+                    EXPECT_EQ(finding.program->error, Error::exchange(expected.error)) << finding;
+                }
+            }
+        }
+        std::vector<LayoutFinding> expected;
+        if (row.placement_finding) {
+            expected.push_back(row.placement_finding->first);
+        }
+        EXPECT_EQ(placements, expected) << *check;
+        EXPECT_EQ(programs, row.programs) << *check;
+        EXPECT_EQ(check->has_errors(), row.placement_finding || !row.programs.empty()) << *check;
+    }
+}
+
+TEST(LayoutCheck, WarnsOnceForTilesWhoseHostToTileHeadersAreAlike) {
+    using enum LayoutSide;
+    const Severity warning = Severity::Warning;
+
+    struct AliasRow {
+        std::string_view name;
+        ExecutableGraph graph;
+        std::vector<LayoutFinding> findings;
+    };
+
+    const std::vector<AliasRow> rows = {
+        {.name = "tiles 3 and 2051 both receive: one warning for the pair, by each tile's first "
+                 "slice",
+         .graph = graph({named("a", {slice(3, 0x5'0800, 0, 64), slice(3, 0x5'0400, 64, 64)}),
+                         named("b", {slice(2051, 0x5'1000, 0, 32), slice(2051, 0x5'0C00, 32, 32)})},
+                        {}),
+         .findings = {on_slice(CheckRule::TileAlias, warning, Input, 1, "b", 1, 2051, 0x5'0C00,
+                               0x5'0C20, slice_party(Input, 0, "a", 1, 0x5'0400, 0x5'0440))}},
+        {.name = "tiles 0 and 2048, and 2047 and 4095: one warning for each pair",
+         .graph = graph({named("a", {slice(0, 0x5'0400, 0, 32), slice(2047, 0x5'0400, 32, 32)}),
+                         named("b", {slice(4095, 0x5'0400, 0, 32), slice(2048, 0x5'0400, 32, 32)})},
+                        {}),
+         .findings = {on_slice(CheckRule::TileAlias, warning, Input, 1, "b", 1, 2048, 0x5'0400,
+                               0x5'0420, slice_party(Input, 0, "a", 0, 0x5'0400, 0x5'0420)),
+                      on_slice(CheckRule::TileAlias, warning, Input, 1, "b", 0, 4095, 0x5'0400,
+                               0x5'0420, slice_party(Input, 0, "a", 1, 0x5'0400, 0x5'0420))}},
+        {.name = "only tile 3 receives; tile 2051 only sends",
+         .graph = graph({named("a", {slice(3, 0x5'0400, 0, 64)})},
+                        {named("o", {slice(2051, 0x6'0000, 0, 64)})}),
+         .findings = {}},
+        {.name = "tiles 3 and 2051 only send",
+         .graph = graph({}, {named("o", {slice(3, 0x6'0000, 0, 64)}),
+                             named("p", {slice(2051, 0x6'0000, 0, 64)})}),
+         .findings = {}},
+        {.name = "tiles 3 and 2050 are not alike",
+         .graph =
+             graph({named("a", {slice(3, 0x5'0400, 0, 64), slice(2050, 0x5'0400, 64, 64)})}, {}),
+         .findings = {}},
+    };
+    for (const AliasRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto layout = build_host_layout(row.graph);
+        ASSERT_TRUE(layout) << layout.error();
+        const auto check = check_host_layout(row.graph, *layout, {});
+        ASSERT_TRUE(check) << check.error();
+        EXPECT_EQ(check->findings, row.findings) << *check;
+        EXPECT_FALSE(check->has_errors());
     }
 }
 
@@ -292,7 +487,13 @@ TEST(LayoutCheck, RefusesALayoutOfAnotherGraph) {
 }
 
 TEST(LayoutCheck, PrintsEachFindingOnOneLine) {
-    const std::vector<std::pair<ExecutableGraph, std::string>> cases = {
+    struct Case {
+        ExecutableGraph graph;
+        std::string text;
+        ProgramPlacement placement{};
+    };
+
+    const std::vector<Case> cases = {
         {graph({named("a", {slice(3, 0x5'0400, 0, 128)}), named("b", {slice(3, 0x5'0440, 0, 64)})},
                {}),
          "error input-overlap: host_inputs[1] \"b\", slice 0 on tile 3, bytes [0x50440, 0x50480): "
@@ -301,12 +502,23 @@ TEST(LayoutCheck, PrintsEachFindingOnOneLine) {
          "error packet-words: host_inputs[0] \"a\", slice 0 on tile 3, bytes [0x50160, 0x50178): "
          "lies under the packet words of the input programs, the largest input transfer 1's "
          "[0x50160, 0x50178)\n"},
+        {graph(
+             {named("a", {slice(3, 0x5'0400, 0, 64)}), named("b", {slice(2051, 0x5'0400, 0, 32)})},
+             {}),
+         "warning tile-alias: host_inputs[1] \"b\", slice 0 on tile 2051, bytes [0x50400, "
+         "0x50420): host-to-tile packet words name tile 2051 and tile 3 alike, and tile 3 receives "
+         "host_inputs[0] \"a\", slice 0 [0x50400, 0x50440)\n"},
+        {graph({named("a", {slice(3, 0x5'0400, 0, 64)})}, {}),
+         "error placement: the placement on tile 0, bytes [0x50164, 0x5017C): no program it "
+         "applies to can be assembled, whatever its transfer, against the exchange layer's rules; "
+         "the first, input transfer 0: program: packet address 0x50164 is not a multiple of 8\n",
+         {.packet_address = 0x5'0164, .zero_read_address = 0x5'0020}},
         {graph({}, {}), "no findings\n"},
     };
-    for (const auto& [checked, text] : cases) {
+    for (const auto& [checked, text, placement] : cases) {
         const auto layout = build_host_layout(checked);
         ASSERT_TRUE(layout);
-        const auto check = check_host_layout(checked, *layout, {});
+        const auto check = check_host_layout(checked, *layout, placement);
         ASSERT_TRUE(check);
         std::ostringstream out;
         out << *check;

@@ -109,6 +109,12 @@ enum class CheckRule : std::uint8_t {
     WindowEnd,
     /// "output-overlap": two output slices read the same tile bytes into different stream bytes.
     OutputOverlap,
+    /// "placement": the exchange layer refuses the placement itself, so that every program it
+    /// applies to is refused whatever its transfer; one finding in place of one per transfer.
+    Placement,
+    /// "tile-alias": tiles t and t + 2048 both receive host-to-tile data, and host-to-tile packet
+    /// words name the two tiles alike.
+    TileAlias,
 };
 
 /// How bad a finding is.
@@ -178,13 +184,17 @@ struct LayoutFinding {
     /// The tile whose memory holds the bytes.
     std::uint16_t tile;
     /// The bytes at fault, [begin, end): those shared with the other party; for Program, the
-    /// transfer's bytes; for WindowEnd, the bytes past the window.
+    /// transfer's bytes; for WindowEnd, the bytes past the window; for TileAlias, the slice's
+    /// bytes; for Placement, the placed words that the exchange refuses on the tile of the first
+    /// program it refuses: the 32-byte unit that a refused zero-byte read names, or else the 24
+    /// bytes of packet words of the smallest program.
     std::uint64_t begin;
     /// See begin.
     std::uint64_t end;
     /// What they clash with.
     FindingParty other;
-    /// Program: the transfer, the role and the exchange layer's diagnosis.
+    /// Program: the transfer, the role and the exchange layer's diagnosis. Placement: those of
+    /// the first program that the placement's fault refuses, in side and transfer order.
     std::optional<ProgramDiagnosis> program;
 
     /// Equal when every field is equal.
@@ -220,8 +230,9 @@ std::ostream& operator<<(std::ostream& out, const LayoutCheck& check);
 
 /// Every reason for which `layout`, which build_host_layout(graph) returned, would lose or
 /// corrupt bytes when its programs run at `placement`, and where the device's behaviour is not
-/// stated; sorted by tile, then address. O(n log n) in the slices and transfers. An error when
-/// `layout` does not match `graph`.
+/// stated; sorted by tile, then address. A placement that the exchange refuses whatever the
+/// transfer is one Placement finding, in place of a Program finding for each transfer it refuses.
+/// O(n log n) in the slices and transfers. An error when `layout` does not match `graph`.
 [[nodiscard]] std::expected<LayoutCheck, Error>
 check_host_layout(const ExecutableGraph& graph, const HostLayout& layout,
                   const ProgramPlacement& placement);
