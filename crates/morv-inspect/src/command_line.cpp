@@ -89,7 +89,7 @@ std::optional<std::string> option_hint(const CLI::App& command, std::span<char* 
         if (!nearest) {
             return std::nullopt;
         }
-        return "did you mean " + *nearest + "?";
+        return "unknown option " + std::string(typed) + "; did you mean " + *nearest + "?";
     }
     return std::nullopt;
 }

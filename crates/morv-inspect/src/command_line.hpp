@@ -18,8 +18,9 @@ namespace morv_inspect {
 [[nodiscard]] std::vector<std::string> reversed_arguments(const CLI::App& command,
                                                           std::span<char* const> arguments);
 
-// For the first of `arguments` that names no option of `command`: "did you mean --NAME?" with the
-// option of `command` nearest to it, when one is near enough to be the one meant.
+// For the first of `arguments` that names no option of `command`: "unknown option --TYPED; did you
+// mean --NAME?" with the option of `command` nearest to it, when one is near enough to be the one
+// meant.
 [[nodiscard]] std::optional<std::string> option_hint(const CLI::App& command,
                                                      std::span<char* const> arguments);
 

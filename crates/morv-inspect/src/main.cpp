@@ -364,7 +364,7 @@ int run(int argc, char** argv) {
         app.parse(reversed);
     } catch (const CLI::ExtrasError& error) {
         const auto hint = morv_inspect::option_hint(named, arguments);
-        return bad_input(std::string(error.what()) + (hint ? "; " + *hint : ""));
+        return bad_input(hint ? *hint : std::string(error.what()));
     } catch (const CLI::ParseError& error) {
         if (error.get_exit_code() == 0) {
             return app.exit(error); // --help or --version

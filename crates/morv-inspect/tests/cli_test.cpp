@@ -168,16 +168,14 @@ TEST_F(CliTest, AnUnknownOptionNamesTheNearestOne) {
 
     const Row rows[] = {
         {"a letter left out", "check --packet-adress=0x50200" + self_test,
-         "The following argument was not expected: --packet-adress=0x50200; did you mean "
-         "--packet-address?"},
+         "unknown option --packet-adress; did you mean --packet-address?"},
         {"two letters swapped", "layout --jsno" + self_test,
-         "The following argument was not expected: --jsno; did you mean --json?"},
+         "unknown option --jsno; did you mean --json?"},
         {"the start of a name", "map --svg - --zero-read=0x50040" + self_test,
-         "The following argument was not expected: --zero-read=0x50040; did you mean "
-         "--zero-read-address?"},
+         "unknown option --zero-read; did you mean --zero-read-address?"},
         // Only the options of the command named.
         {"another command's option", "verify --sed 2" + self_test,
-         "The following arguments were not expected:" + self_test + " --sed; did you mean --seed?"},
+         "unknown option --sed; did you mean --seed?"},
         {"nothing near", "layout --yaml" + self_test,
          "The following argument was not expected: --yaml"},
     };
