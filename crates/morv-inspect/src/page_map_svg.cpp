@@ -5,6 +5,7 @@
 #include "numbers.hpp"
 #include "page_map_note.hpp"
 #include "svg_text.hpp"
+#include "terminal_text.hpp"
 
 #include <morv/exchange/packet_rules.hpp>
 
@@ -15,6 +16,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -242,7 +244,7 @@ std::string span_label(const Span& span, double width) {
     const std::string index = decimal(span.binding);
     const std::string full = index + " " + span.name;
     for (const std::string* label : {&full, &index}) {
-        if (static_cast<double>(label->size()) * CHAR_WIDTH + 6 <= width) {
+        if (static_cast<double>(display_width(*label)) * CHAR_WIDTH + 6 <= width) {
             return *label;
         }
     }
@@ -387,13 +389,9 @@ void write_legend(std::ostream& out, const std::vector<LegendEntry>& entries, do
         const double row_y = y + to_px(i / LEGEND_COLUMNS) * 18;
         const std::size_t colour = entry.colour % PALETTE.size();
         std::string text = entry.bindings + " " + entry.name + ", " + decimal(entry.bytes) + " B";
-        // Cut at a character boundary of UTF-8, an ellipsis for what is left out.
-        if (text.size() > room) {
-            std::size_t cut = room - 1;
-            while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) {
-                --cut;
-            }
-            text = text.substr(0, cut) + "…";
+        // Cut by the columns the text takes as shown, an ellipsis for what is left out.
+        if (display_width(text) > room) {
+            text = std::string(cut_to_columns(text, room - 1)) + "…";
         }
         out << "<rect class=\"key\" x=\"" << px(x) << "\" y=\"" << px(row_y)
             << "\" width=\"14\" height=\"14\" fill=\"" << PALETTE[colour] << "\" stroke=\""

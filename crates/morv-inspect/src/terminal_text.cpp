@@ -265,4 +265,22 @@ std::string json_escaped(std::string_view json) {
     return out;
 }
 
+std::string_view cut_to_columns(std::string_view text, std::size_t columns) {
+    std::size_t cut = 0;
+    std::size_t taken = 0;
+    while (cut < text.size()) {
+        std::size_t next = cut + 1;
+        while (next < text.size() && (static_cast<unsigned char>(text[next]) & 0xC0U) == 0x80U) {
+            ++next;
+        }
+        const std::size_t width = display_width(text.substr(cut, next - cut));
+        if (taken + width > columns) {
+            break;
+        }
+        taken += width;
+        cut = next;
+    }
+    return text.substr(0, cut);
+}
+
 } // namespace morv_inspect

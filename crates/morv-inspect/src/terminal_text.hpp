@@ -29,6 +29,10 @@ namespace morv_inspect {
 // character 2, a combining mark or a joiner 0, an escape its length, any other character 1.
 [[nodiscard]] std::size_t display_width(std::string_view text);
 
+// The longest start of `text`, cut at a character boundary of UTF-8, whose display width is at most
+// `columns`.
+[[nodiscard]] std::string_view cut_to_columns(std::string_view text, std::size_t columns);
+
 // Text escaped and the columns it takes, in one pass.
 struct ShownText {
     std::string text;

@@ -28,6 +28,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using morv_inspect::cut_to_columns;
 using morv_inspect::display_width;
 using morv_inspect::escaped;
 using morv_inspect::json_escaped;
@@ -144,6 +145,42 @@ TEST(TerminalText, EveryTextReadsBackFromItsEscapedForm) {
             ASSERT_TRUE((byte >= 0x20 && byte < 0x7F) || std::string_view("權").contains(c))
                 << "shown: " << shown;
         }
+    }
+}
+
+// A cut never splits a character and takes as many columns as fit: worked by hand, wide
+// characters taking 2 and an escape its length.
+TEST(TerminalText, CutsAtACharacterWithinTheColumns) {
+    struct Row {
+        std::string_view text;
+        std::size_t columns;
+        std::string_view cut;
+    };
+
+    const Row rows[] = {
+        {"weights", 3, "wei"},
+        {"weights", 20, "weights"},
+        // The second wide character would take columns 3 and 4.
+        {"\u6B0A\u91CD/weights", 3, "\u6B0A"},
+        {"\u6B0A\u91CD/weights", 4, "\u6B0A\u91CD"},
+        // A backslash is measured as the cut shows it: alone at its end, undoubled.
+        {"a\\x1Bb", 2, "a\\"},
+        // ESC shows as \x1B, in 4 columns; a bidi override as \u{202E}, in 8.
+        {"a\x1B"
+         "b",
+         4, "a"},
+        {"a\x1B"
+         "b",
+         5, "a\x1B"},
+        {"\u202E"
+         "ab",
+         3, ""},
+        {"", 3, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        EXPECT_EQ(cut_to_columns(row.text, row.columns), row.cut);
+        EXPECT_LE(display_width(cut_to_columns(row.text, row.columns)), row.columns);
     }
 }
 
