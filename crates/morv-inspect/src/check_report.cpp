@@ -88,40 +88,62 @@ struct TileRange {
     std::size_t listed = 0;
 };
 
-std::vector<TileRange> tile_ranges(const LaidOutGraph& graph, std::uint16_t tile,
-                                   const ProgramPlacement& placement) {
-    std::vector<TileRange> ranges;
+// The memory of each of `tiles`, in the order of `tiles`: every range of it in address order. One
+// pass over each side's slices and transfers for all the tiles, not one for each tile.
+std::vector<std::vector<TileRange>> tile_ranges(const LaidOutGraph& graph,
+                                                const std::vector<std::uint16_t>& tiles,
+                                                const ProgramPlacement& placement) {
+    std::vector<std::vector<TileRange>> maps(tiles.size());
+    // Where each tile's map is in `maps`; none for a tile not asked for.
+    constexpr std::size_t NONE = SIZE_MAX;
+    std::vector<std::size_t> map_of;
+    for (std::size_t index = 0; index < tiles.size(); ++index) {
+        if (tiles[index] >= map_of.size()) {
+            map_of.resize(std::size_t{tiles[index]} + 1, NONE);
+        }
+        map_of[tiles[index]] = index;
+    }
+    const auto map_for = [&](std::uint64_t tile) -> std::vector<TileRange>* {
+        return tile < map_of.size() && map_of[tile] != NONE ? &maps[map_of[tile]] : nullptr;
+    };
     const auto command_read = [](const morv_runtime::HostTransfer& transfer) {
         return transfer.direction == morv_runtime::HostDirection::CommandRead;
     };
-    if (tile == ProgramPlacement::command_tile
+    if (std::vector<TileRange>* const ranges = map_for(ProgramPlacement::command_tile);
+        ranges != nullptr
         && (std::ranges::any_of(graph.transfers(LayoutSide::Input), command_read)
             || std::ranges::any_of(graph.transfers(LayoutSide::Output), command_read))) {
-        ranges.push_back({.begin = ProgramPlacement::command_address,
-                          .end = std::uint64_t{ProgramPlacement::command_address}
-                                 + morv_runtime::COMMAND_WORD_BYTES,
-                          .side = LayoutSide::Shared,
-                          .holds = "command word"});
+        ranges->push_back({.begin = ProgramPlacement::command_address,
+                           .end = std::uint64_t{ProgramPlacement::command_address}
+                                  + morv_runtime::COMMAND_WORD_BYTES,
+                           .side = LayoutSide::Shared,
+                           .holds = "command word"});
     }
     for (const LayoutSide side : BINDING_SIDES) {
-        if (const auto area =
-                morv_runtime::packet_words_on(graph.layout(), side, tile, placement)) {
-            ranges.push_back(
-                {.begin = area->begin,
-                 .end = area->end,
-                 .side = side,
-                 .holds = "packet words of the " + std::string(morv_runtime::side_word(side))
-                          + " programs (largest: " + std::string(morv_runtime::side_word(side))
-                          + " transfer " + decimal(area->transfer) + ")"});
+        const auto words = morv_runtime::packet_words_by_tile(graph.layout(), side, placement);
+        for (std::size_t index = 0; index < tiles.size(); ++index) {
+            if (tiles[index] < words.size()) {
+                if (const auto& area = words[tiles[index]]) {
+                    maps[index].push_back(
+                        {.begin = area->begin,
+                         .end = area->end,
+                         .side = side,
+                         .holds =
+                             "packet words of the " + std::string(morv_runtime::side_word(side))
+                             + " programs (largest: " + std::string(morv_runtime::side_word(side))
+                             + " transfer " + decimal(area->transfer) + ")"});
+                }
+            }
         }
         const auto& bindings = graph.bindings(side);
         for (std::size_t b = 0; b < bindings.size(); ++b) {
             for (std::size_t s = 0; s < bindings[b].slices.size(); ++s) {
                 const morv_package::RegionSlice& slice = bindings[b].slices[s];
-                if (slice.tile != tile || slice.size == 0) {
+                std::vector<TileRange>* const ranges = map_for(slice.tile);
+                if (ranges == nullptr || slice.size == 0) {
                     continue;
                 }
-                ranges.push_back(
+                ranges->push_back(
                     {.begin = slice.tile_address,
                      .end = slice.tile_address + slice.size,
                      .side = side,
@@ -129,19 +151,20 @@ std::vector<TileRange> tile_ranges(const LaidOutGraph& graph, std::uint16_t tile
             }
         }
     }
-    for (std::size_t index = 0; index < ranges.size(); ++index) {
-        ranges[index].listed = index;
+    for (std::vector<TileRange>& ranges : maps) {
+        for (std::size_t index = 0; index < ranges.size(); ++index) {
+            ranges[index].listed = index;
+        }
+        std::ranges::sort(ranges, {}, [](const TileRange& range) {
+            return std::tuple(range.begin, range.end, range.listed);
+        });
     }
-    std::ranges::sort(ranges, {}, [](const TileRange& range) {
-        return std::tuple(range.begin, range.end, range.listed);
-    });
-    return ranges;
+    return maps;
 }
 
-void print_tile_map(std::ostream& out, const LaidOutGraph& graph, std::uint16_t tile,
-                    const ProgramPlacement& placement) {
+void print_tile_map(std::ostream& out, std::uint16_t tile, const std::vector<TileRange>& ranges) {
     TextTable table({{"BYTES", Align::Left}, {"SIDE", Align::Left}, {"HOLDS", Align::Left}});
-    for (const TileRange& range : tile_ranges(graph, tile, placement)) {
+    for (const TileRange& range : ranges) {
         table.add_row({bytes(range.begin, range.end),
                        std::string(morv_runtime::side_word(range.side)), range.holds});
     }
@@ -185,14 +208,16 @@ void print_findings(std::ostream& out, const LayoutCheck& check,
 void print_check_text(std::ostream& out, const LaidOutGraph& graph, const LayoutCheck& check,
                       const ProgramPlacement& placement) {
     print_findings(out, check, placement);
-    std::set<std::uint16_t> tiles;
+    std::set<std::uint16_t> error_tiles;
     for (const LayoutFinding& finding : check.findings) {
         if (finding.severity == Severity::Error) {
-            tiles.insert(finding.tile);
+            error_tiles.insert(finding.tile);
         }
     }
-    for (const std::uint16_t tile : tiles) {
-        print_tile_map(out, graph, tile, placement);
+    const std::vector<std::uint16_t> tiles(error_tiles.begin(), error_tiles.end());
+    const auto maps = tile_ranges(graph, tiles, placement);
+    for (std::size_t index = 0; index < tiles.size(); ++index) {
+        print_tile_map(out, tiles[index], maps[index]);
     }
 }
 

@@ -4,8 +4,10 @@
 #include <morv/runtime/host_memory.hpp>
 
 #include <algorithm>
+#include <cstddef>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace morv_inspect {
 
@@ -92,11 +94,9 @@ std::vector<HostSpan> LaidOutGraph::host_spans(LayoutSide side, std::size_t bind
     const std::uint64_t stream_end = stream_begin + (last - first);
     std::vector<HostSpan> spans;
     const auto& slices = host_slices(side);
-    for (std::size_t i = 0; i < slices.size(); ++i) {
+    for (const std::size_t i :
+         host_slice_index(side).overlapping(binding, stream_begin, stream_end)) {
         const morv_package::HostSlice& held = slices[i];
-        if (slice_binding(side, i) != binding) {
-            continue;
-        }
         const std::uint64_t from = std::max(stream_begin, held.file_offset);
         const std::uint64_t to = std::min(stream_end, held.file_offset + held.size);
         if (from < to) {
@@ -123,7 +123,9 @@ std::vector<TilePiece> LaidOutGraph::tile_pieces(LayoutSide side, std::size_t ho
     const std::uint64_t end = begin + held.size;
     std::vector<TilePiece> pieces;
     const auto& slices = bindings(side)[binding].slices;
-    for (std::size_t i = 0; i < slices.size(); ++i) {
+    const OverlapIndex& index = slice_index(side);
+    for (const std::size_t item : index.overlapping(binding, begin, end)) {
+        const std::size_t i = item - index.group_start(binding);
         const morv_package::RegionSlice& region = slices[i];
         const std::uint64_t from = std::max(begin, region.file_offset);
         const std::uint64_t to = std::min(end, region.file_offset + region.size);
@@ -135,6 +137,47 @@ std::vector<TilePiece> LaidOutGraph::tile_pieces(LayoutSide side, std::size_t ho
         }
     }
     return pieces;
+}
+
+const OverlapIndex& LaidOutGraph::slice_index(LayoutSide side) const {
+    std::optional<OverlapIndex>& index = slice_indices_[static_cast<std::size_t>(side)];
+    if (!index) {
+        std::vector<ByteRange> ranges;
+        std::vector<std::size_t> starts{0};
+        for (const morv_package::Binding& binding : bindings(side)) {
+            // The builder laid every slice out, so its image end fits 64 bits.
+            for (const morv_package::RegionSlice& region : binding.slices) {
+                ranges.push_back(
+                    {.begin = region.file_offset, .end = region.file_offset + region.size});
+            }
+            starts.push_back(ranges.size());
+        }
+        index.emplace(ranges, starts);
+    }
+    return *index;
+}
+
+const OverlapIndex& LaidOutGraph::host_slice_index(LayoutSide side) const {
+    std::optional<OverlapIndex>& index = host_slice_indices_[static_cast<std::size_t>(side)];
+    if (!index) {
+        const auto& slices = host_slices(side);
+        std::vector<ByteRange> ranges;
+        ranges.reserve(slices.size());
+        for (const morv_package::HostSlice& held : slices) {
+            ranges.push_back({.begin = held.file_offset, .end = held.file_offset + held.size});
+        }
+        // The builder lays the bindings out in order, so each one's host slices follow the last's.
+        std::vector<std::size_t> starts{0};
+        std::size_t slice = 0;
+        for (std::size_t binding = 0; binding < bindings(side).size(); ++binding) {
+            while (slice < slices.size() && slice_binding(side, slice) == binding) {
+                ++slice;
+            }
+            starts.push_back(slice);
+        }
+        index.emplace(ranges, starts);
+    }
+    return *index;
 }
 
 std::string LaidOutGraph::transfer_owner(LayoutSide side, std::size_t transfer) const {

@@ -3,6 +3,8 @@
 
 // A graph together with its host layout, and which binding each host slice and transfer serves.
 
+#include "overlap_index.hpp"
+
 #include <morv/runtime/error.hpp>
 #include <morv/runtime/graph.hpp>
 #include <morv/runtime/host_layout.hpp>
@@ -108,8 +110,17 @@ private:
                  morv_runtime::HostLayoutWithBindings laid_out)
         : graph_(&graph), laid_out_(std::move(laid_out)) {}
 
+    // Which slices of a binding hold given bytes of its image, and which of its host slices hold
+    // given bytes of the side's stream: built for a side when first asked.
+    [[nodiscard]] const OverlapIndex& slice_index(morv_runtime::LayoutSide side) const;
+    [[nodiscard]] const OverlapIndex& host_slice_index(morv_runtime::LayoutSide side) const;
+
     const morv_runtime::ExecutableGraph* graph_;
     morv_runtime::HostLayoutWithBindings laid_out_;
+    // One of each for the inputs and the outputs. Made by const functions: not for use from
+    // several threads at once.
+    mutable std::array<std::optional<OverlapIndex>, 2> slice_indices_;
+    mutable std::array<std::optional<OverlapIndex>, 2> host_slice_indices_;
 };
 
 } // namespace morv_inspect

@@ -2,14 +2,11 @@
 #include "numbers.hpp"
 
 #include <printing.hpp>
-#include <sstream>
 
 namespace morv_inspect {
 
 std::string hex(std::uint64_t value, int min_digits) {
-    std::ostringstream out;
-    morv_printing::write_hex(out, value, min_digits);
-    return out.str();
+    return morv_printing::hex_string(value, min_digits);
 }
 
 std::string decimal(std::uint64_t value) {

@@ -3,6 +3,8 @@
 
 #include "terminal_text.hpp"
 
+#include <array>
+#include <charconv>
 #include <cmath>
 #include <string>
 
@@ -34,7 +36,14 @@ std::string xml(std::string_view text) {
 }
 
 std::string px(double value) {
-    std::string text = std::to_string(std::round(value * 100) / 100);
+    // Two decimals of the value rounded to hundredths, as "%f" writes its six and the trailing
+    // zeros go; to_chars spares the C library's formatting.
+    std::array<char, 512> digits{};
+    const double rounded = std::round(value * 100) / 100;
+    char* const end = std::to_chars(digits.data(), digits.data() + digits.size(), rounded,
+                                    std::chars_format::fixed, 2)
+                          .ptr;
+    std::string text(digits.data(), end);
     text.erase(text.find_last_not_of('0') + 1);
     if (text.back() == '.') {
         text.pop_back();

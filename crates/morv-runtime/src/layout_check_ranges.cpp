@@ -20,6 +20,13 @@ namespace {
 
 using morv_package::Binding;
 
+// A tile's largest program area as the packet words it lays from the placement's packet address.
+PacketWordsArea words_of(const ProgramArea& area, const ProgramPlacement& placement) {
+    return {.transfer = area.transfer,
+            .begin = placement.packet_address,
+            .end = std::uint64_t{placement.packet_address} + area.bytes};
+}
+
 } // namespace
 
 // A counting pass by tile puts each slice in its tile's run, so only a tile's own slices are
@@ -133,9 +140,22 @@ std::optional<PacketWordsArea> packet_words_on(const HostLayout& layout, LayoutS
     if (area == nullptr) {
         return std::nullopt;
     }
-    return PacketWordsArea{.transfer = area->transfer,
-                           .begin = placement.packet_address,
-                           .end = std::uint64_t{placement.packet_address} + area->bytes};
+    return words_of(*area, placement);
+}
+
+std::vector<std::optional<PacketWordsArea>>
+packet_words_by_tile(const HostLayout& layout, LayoutSide side, const ProgramPlacement& placement) {
+    if (side == LayoutSide::Shared) {
+        return {};
+    }
+    const std::vector<ProgramArea> areas = program_areas(side_transfers(layout, side));
+    std::vector<std::optional<PacketWordsArea>> words(areas.size());
+    for (std::size_t tile = 0; tile < areas.size(); ++tile) {
+        if (areas[tile].bytes != 0) {
+            words[tile] = words_of(areas[tile], placement);
+        }
+    }
+    return words;
 }
 
 } // namespace morv_runtime

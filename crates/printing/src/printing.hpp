@@ -33,19 +33,33 @@ inline void write_decimal(std::ostream& out, std::uint64_t value) {
     write_digits(out, value, 10);
 }
 
-// "0x" and `value` in upper-case hexadecimal, zero-padded to at least `min_digits` digits.
-inline void write_hex(std::ostream& out, std::uint64_t value, int min_digits = 1) {
+// "0x" and `value` in upper-case hexadecimal, zero-padded to at least `min_digits` digits, handed
+// to `put` piece by piece: the prefix, each padding zero, each digit.
+template <typename Put>
+void put_hex(Put&& put, std::uint64_t value, int min_digits) {
     std::array<char, 16> digits{};
     const char* const end =
         std::to_chars(digits.data(), digits.data() + digits.size(), value, 16).ptr;
-    out << "0x";
+    put("0x");
     for (auto pad = min_digits - (end - digits.data()); pad > 0; --pad) {
-        out << '0';
+        put('0');
     }
     for (const char* digit = digits.data(); digit != end; ++digit) {
         // A hexadecimal letter moved to upper case is still a character.
-        out << static_cast<char>(*digit >= 'a' ? *digit - 'a' + 'A' : *digit);
+        put(static_cast<char>(*digit >= 'a' ? *digit - 'a' + 'A' : *digit));
     }
+}
+
+// put_hex's text on `out`.
+inline void write_hex(std::ostream& out, std::uint64_t value, int min_digits = 1) {
+    put_hex([&out](const auto& piece) { out << piece; }, value, min_digits);
+}
+
+// write_hex's text as a string, made without a stream.
+[[nodiscard]] inline std::string hex_string(std::uint64_t value, int min_digits = 1) {
+    std::string text;
+    put_hex([&text](const auto& piece) { text += piece; }, value, min_digits);
+    return text;
 }
 
 // `out << as_decimal(n)` and `out << as_hex(n)`: the writers above in a chain of insertions.

@@ -92,6 +92,12 @@ struct PacketWordsArea {
                                                              LayoutSide side, std::uint16_t tile,
                                                              const ProgramPlacement& placement);
 
+/// The packet words of `side`'s programs (Input or Output) on every tile at `placement`, indexed by
+/// tile up to the highest tile that runs a program of that side: packet_words_on of each tile, in
+/// one pass over the side's transfers rather than one a tile.
+[[nodiscard]] std::vector<std::optional<PacketWordsArea>>
+packet_words_by_tile(const HostLayout& layout, LayoutSide side, const ProgramPlacement& placement);
+
 /// The placement rules, by the name that the checker prints.
 enum class CheckRule : std::uint8_t {
     /// "input-overlap": two input slices land different stream bytes on the same tile bytes; one
