@@ -35,6 +35,8 @@ TILE_SLICES = 256
 SLICE_BYTES = 32
 INPUT_START, OUTPUT_START = 0x50800, 0x60000
 SHAPES = ("one", "many")
+# The tool that is timed: --tool.
+TOOL = None
 COMMANDS = {
     "layout": ["layout"],
     "check": ["check"],
@@ -88,6 +90,34 @@ def fastest(command, budget):
     return best
 
 
+def measure(scratch, shape, names, sizes, budget, times):
+    """Times each command of `names` on the graphs of `shape` at every size and the empty graph,
+    keeping in `times` the fastest of this and any earlier measurement."""
+    for slices in [0] + sizes:
+        path = os.path.join(scratch, f"{shape}-{slices}.json")
+        with open(path, "w", encoding="ascii") as out:
+            write_graph(out, shape, slices)
+        for name in names:
+            took = fastest([TOOL, *COMMANDS[name], path], budget)
+            key = (name, shape, slices)
+            times[key] = min(took, times.get(key, took))
+            if slices:
+                print(f"{name} {shape} {slices}: {took:.3f} s", file=sys.stderr, flush=True)
+        os.remove(path)
+
+
+def costs_of(times, name, shape, sizes):
+    """The marginal cost per slice at each size, (t(N) - t(empty)) / N."""
+    empty = times[name, shape, 0]
+    return [(times[name, shape, size] - empty) / size for size in sizes]
+
+
+def spread_of(row):
+    """The largest cost over the smallest, less one."""
+    low, high = min(row), max(row)
+    return high / low - 1 if low > 0 else float("inf")
+
+
 def sizes_list(text):
     try:
         sizes = sorted({int(size) for size in text.split(",")})
@@ -119,6 +149,8 @@ def main():
     parser.add_argument("--graph", nargs=2, metavar=("SHAPE", "N"),
                         help="write the graph of N slices in SHAPE to standard output and exit")
     args = parser.parse_args()
+    global TOOL
+    TOOL = args.tool
     if args.graph:
         shape, count = args.graph
         if shape not in SHAPES or not count.isdigit():
@@ -126,22 +158,22 @@ def main():
         write_graph(sys.stdout, shape, int(count))
         return 0
 
-    costs = {}
+    times = {}
     with tempfile.TemporaryDirectory() as scratch:
         for shape in SHAPES:
-            times = {}
-            for slices in [0] + args.sizes:
-                path = os.path.join(scratch, f"{shape}-{slices}.json")
-                with open(path, "w", encoding="ascii") as out:
-                    write_graph(out, shape, slices)
-                for name in args.commands:
-                    times[name, slices] = fastest([args.tool, *COMMANDS[name], path], args.budget)
-                    if slices:
-                        costs[name, shape, slices] = (times[name, slices]
-                                                      - times[name, 0]) / slices
-                        print(f"{name} {shape} {slices}: {times[name, slices]:.3f} s",
-                              file=sys.stderr, flush=True)
-                os.remove(path)
+            measure(scratch, shape, args.commands, args.sizes, args.budget, times)
+        # A row that looks non-linear is measured again, up to twice, keeping each cell's fastest
+        # time: one run slowed by the machine must not fail the check, a slope that grows does.
+        for _ in range(2):
+            again = [(name, shape) for name in args.commands for shape in SHAPES
+                     if spread_of(costs_of(times, name, shape, args.sizes)) > args.tolerance]
+            for shape in SHAPES:
+                names = [name for name, row_shape in again if row_shape == shape]
+                if names:
+                    print(f"measuring {', '.join(names)} on {shape} again", file=sys.stderr)
+                    measure(scratch, shape, names, args.sizes, args.budget, times)
+    costs = {(name, shape, size): cost for name in args.commands for shape in SHAPES
+             for size, cost in zip(args.sizes, costs_of(times, name, shape, args.sizes))}
 
     header = " | ".join(f"{size:,}" for size in args.sizes)
     print(f"| command | shape | {header} | spread |")
@@ -150,8 +182,7 @@ def main():
     for name in args.commands:
         for shape in SHAPES:
             row = [costs[name, shape, size] for size in args.sizes]
-            low, high = min(row), max(row)
-            spread = high / low - 1 if low > 0 else float("inf")
+            spread = spread_of(row)
             within = spread <= args.tolerance
             linear = linear and within
             cells = " | ".join(f"{cost * 1e6:.2f}" for cost in row)
