@@ -6,6 +6,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 namespace morv_inspect {
@@ -46,18 +47,38 @@ std::string xml(std::string_view text) {
 }
 
 Pixels::Pixels(double value) {
-    // Two decimals of the value rounded to hundredths, as "%f" writes its six and the trailing
-    // zeros go; to_chars spares the C library's formatting.
-    const double rounded = std::round(value * 100) / 100;
-    const char* const end = std::to_chars(digits_.data(), digits_.data() + digits_.size(), rounded,
-                                          std::chars_format::fixed, 2)
-                                .ptr;
-    std::string_view text(digits_.data(), static_cast<std::size_t>(end - digits_.data()));
-    text = text.substr(0, text.find_last_not_of('0') + 1);
-    if (text.back() == '.') {
-        text.remove_suffix(1);
+    // The value in hundredths, rounded half away from zero; what "%f" writes of that, with its
+    // trailing zeros and a bare point gone.
+    const double hundredths = std::round(value * 100);
+    char* const begin = digits_.data();
+    char* const limit = begin + digits_.size();
+    // Below 2^53 the hundredths are exact and their digits are the decimal ones; beyond (and for
+    // what is not a number) to_chars writes the quotient, rounded to two decimals.
+    if (std::abs(hundredths) >= 1e15 || std::isnan(hundredths)) {
+        const char* const end =
+            std::to_chars(begin, limit, hundredths / 100, std::chars_format::fixed, 2).ptr;
+        std::string_view text(begin, static_cast<std::size_t>(end - begin));
+        text = text.substr(0, text.find_last_not_of('0') + 1);
+        if (text.back() == '.') {
+            text.remove_suffix(1);
+        }
+        size_ = text.size();
+        return;
     }
-    size_ = text.size();
+    std::size_t at = 0;
+    if (std::signbit(hundredths)) {
+        digits_[at++] = '-';
+    }
+    const auto cents = static_cast<std::uint64_t>(std::abs(hundredths));
+    at = static_cast<std::size_t>(std::to_chars(begin + at, limit, cents / 100).ptr - begin);
+    if (const std::uint64_t fraction = cents % 100; fraction != 0) {
+        digits_[at++] = '.';
+        digits_[at++] = static_cast<char>('0' + fraction / 10);
+        if (fraction % 10 != 0) {
+            digits_[at++] = static_cast<char>('0' + fraction % 10);
+        }
+    }
+    size_ = at;
 }
 
 } // namespace morv_inspect
