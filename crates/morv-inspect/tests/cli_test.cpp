@@ -4,6 +4,8 @@
 // the nearest one; a graph read from standard input only as -; one exit status and one channel
 // for every command; and the bash completion and man page made from the command table.
 
+#include "tool_run.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -22,49 +24,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-    int status;
-    std::string out;
-    std::string err;
-};
+using morv_inspect_tests::Outcome;
+using morv_inspect_tests::read_file;
 
-std::string read_file(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
-class CliTest : public testing::Test {
-protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path()
-               / ("morv-inspect-cli-" + std::to_string(::getpid()) + "-"
-                  + testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir_);
-    }
-
-    void TearDown() override { fs::remove_all(dir_); }
-
-    [[nodiscard]] fs::path path(std::string_view name) const { return dir_ / name; }
-
-    // Runs `command` through the shell in the source folder, standard input from `input`.
-    [[nodiscard]] Outcome run(const std::string& command, std::string_view input = "") const {
-        std::ofstream(path("stdin"), std::ios::binary) << input;
-        const std::string line = "cd '" MORV_SOURCE_DIR "' && " + command + " < '"
-                                 + path("stdin").string() + "' > '" + path("stdout").string()
-                                 + "' 2> '" + path("stderr").string() + "'";
-        const int status = std::system(line.c_str());
-        return {.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1,
-                .out = read_file(path("stdout")),
-                .err = read_file(path("stderr"))};
-    }
-
-    [[nodiscard]] Outcome inspect(const std::string& arguments, std::string_view input = "") const {
-        return run(std::string("'" MORV_INSPECT "' ") + arguments, input);
-    }
-
-private:
-    fs::path dir_;
-};
+class CliTest : public morv_inspect_tests::ToolRun {};
 
 const std::string self_test = " examples/graphs/self-test.json";
 // A transfer given by its fields, for the options that only such a transfer takes: `fields`

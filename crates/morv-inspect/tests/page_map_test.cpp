@@ -3,6 +3,8 @@
 // told in one line before any picture is written; on a map of ten thousand pages whose findings
 // lie far past the row limit, every page of a finding gets its row.
 
+#include "tool_run.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -17,52 +19,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_file(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
+using morv_inspect_tests::Outcome;
 
-class PageMapTest : public testing::Test {
-protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path()
-               / ("morv-inspect-page-map-test-" + std::to_string(::getpid()) + "-"
-                  + testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir_);
-    }
-
-    void TearDown() override { fs::remove_all(dir_); }
-
-    [[nodiscard]] fs::path path(const std::string& name) const { return dir_ / name; }
-
-    struct Outcome {
-        int status;
-        std::string out;
-        std::string err;
-    };
-
-    // Runs `command` through the shell in the source folder, with no standard input; what it sends
-    // elsewhere itself stays there.
-    [[nodiscard]] Outcome run(const std::string& command) const {
-        const std::string line = "cd '" MORV_SOURCE_DIR "' && (" + command + ") < /dev/null > '"
-                                 + path("out").string() + "' 2> '" + path("err").string() + "'";
-        const int status = std::system(line.c_str());
-        return {.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1,
-                .out = read_file(path("out")),
-                .err = read_file(path("err"))};
-    }
-
-    // An XPath value of the SVG at `svg`, by xmllint.
-    [[nodiscard]] std::string xpath(const fs::path& svg, const std::string& expression) const {
-        std::string value =
-            run("xmllint --xpath \"" + expression + "\" '" + svg.string() + "'").out;
-        value.erase(value.find_last_not_of('\n') + 1);
-        return value;
-    }
-
-private:
-    fs::path dir_;
-};
+class PageMapTest : public morv_inspect_tests::ToolRun {};
 
 TEST_F(PageMapTest, PagesOutsideTheMapAreBadInput) {
     struct Row {

@@ -136,8 +136,7 @@ TEST(ToolVerdict, TheVerdictEndsTheReportAndQuietPrintsOnlyIt) {
         EXPECT_EQ(quiet.out, std::string(row.verdict) + '\n');
         // A refused graph's report is on standard error; the verdict still ends standard output.
         if (report.out != quiet.out) {
-            EXPECT_TRUE(report.out.ends_with('\n' + std::string(row.verdict) + '\n'))
-                << report.out;
+            EXPECT_TRUE(report.out.ends_with('\n' + std::string(row.verdict) + '\n')) << report.out;
         }
     }
 }

@@ -6,6 +6,7 @@
 // the page map stays well-formed XML, and JSON output keeps the names' values.
 
 #include "terminal_text.hpp"
+#include "tool_run.hpp"
 
 #include <gtest/gtest.h>
 
@@ -212,46 +213,15 @@ TEST(TerminalText, JsonKeepsItsValuesWithEachEscapedCharacterAsAJsonEscape) {
     EXPECT_EQ(json_escaped("{\n  \"a\": \"\u202E\"\n}"), "{\n  \"a\": \"\\u202e\"\n}");
 }
 
-struct Outcome {
-    int status;
-    std::string out;
-    std::string err;
-};
+using morv_inspect_tests::Outcome;
+using morv_inspect_tests::read_file;
 
-std::string read_file(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
-void write(const fs::path& path, std::string_view text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-class ToolText : public testing::Test {
+class ToolText : public morv_inspect_tests::ToolRun {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path()
-               / ("morv-inspect-text-" + std::to_string(::getpid()) + "-"
-                  + testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir_);
-    }
-
-    void TearDown() override { fs::remove_all(dir_); }
-
-    [[nodiscard]] fs::path path(std::string_view name) const { return dir_ / name; }
-
     // The tool with `arguments`, run through the shell in the test's folder.
     [[nodiscard]] Outcome inspect(const std::string& arguments) const {
-        const std::string line = "cd '" + dir_.string() + "' && '" MORV_INSPECT "' " + arguments
-                                 + " > stdout 2> stderr < /dev/null";
-        const int status = std::system(line.c_str());
-        return {.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1,
-                .out = read_file(path("stdout")),
-                .err = read_file(path("stderr"))};
+        return run_in(folder(), "'" MORV_INSPECT "' " + arguments);
     }
-
-private:
-    fs::path dir_;
 };
 
 // The first character in `text` that a terminal would act on or that would reorder or hide the
@@ -349,10 +319,10 @@ std::string moved(std::string_view tile_address) {
 }
 
 TEST_F(ToolText, NamesFromTheGraphReachNoOutputRawAndTablesStayAligned) {
-    write(path("names.json"), NAMES_GRAPH);
+    write("names.json", NAMES_GRAPH);
     // Apart, the inputs leave no finding; off the 32-byte grid, the builder refuses the graph.
-    write(path("apart.json"), moved("0x50840"));
-    write(path("refused.json"), moved("0x50830"));
+    write("apart.json", moved("0x50840"));
+    write("refused.json", moved("0x50830"));
 
     struct Row {
         const char* arguments;
@@ -390,8 +360,8 @@ TEST_F(ToolText, NamesFromTheGraphReachNoOutputRawAndTablesStayAligned) {
 }
 
 TEST_F(ToolText, JsonOutputKeepsTheNamesValues) {
-    write(path("names.json"), NAMES_GRAPH);
-    write(path("apart.json"), moved("0x50840"));
+    write("names.json", NAMES_GRAPH);
+    write("apart.json", moved("0x50840"));
     for (const char* arguments : {"layout --json apart.json", "check --json names.json"}) {
         SCOPED_TRACE(arguments);
         const Outcome result = inspect(arguments);
@@ -405,7 +375,7 @@ TEST_F(ToolText, JsonOutputKeepsTheNamesValues) {
 TEST_F(ToolText, PageMapOfSuchNamesAndPathIsWellFormedXml) {
     // The path too holds an escape sequence and a byte that is not UTF-8: the map's title shows it.
     const std::string file = "g\x1B[1m\xFF.json";
-    write(path(file), moved("0x50840"));
+    write(file, moved("0x50840"));
     const Outcome map = inspect("map --svg map.svg '" + file + "'");
     ASSERT_EQ(map.status, 0) << map.err;
     const std::string svg = read_file(path("map.svg"));
@@ -421,8 +391,8 @@ TEST_F(ToolText, PageMapOfSuchNamesAndPathIsWellFormedXml) {
 }
 
 TEST_F(ToolText, GraphThatIsNotUtf8IsBadInputInOneEscapedLine) {
-    write(path("bad.json"), "{\"host_inputs\": [{\"name\": \"w\xFF\x1B[2J\", \"dtype\": \"u8\", "
-                            "\"shape\": [1], \"slices\": []}], \"host_outputs\": []}");
+    write("bad.json", "{\"host_inputs\": [{\"name\": \"w\xFF\x1B[2J\", \"dtype\": \"u8\", "
+                      "\"shape\": [1], \"slices\": []}], \"host_outputs\": []}");
     const Outcome result = inspect("layout bad.json");
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.out, "");

@@ -5,6 +5,8 @@
 // spans of its graph, folds only pages that look alike, marks the bytes of error findings, and
 // renders at any size.
 
+#include "tool_run.hpp"
+
 #include <morv/version.hpp>
 
 #include <gtest/gtest.h>
@@ -28,61 +30,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-    int status;
-    std::string out;
-    std::string err;
-};
+using morv_inspect_tests::Outcome;
+using morv_inspect_tests::read_file;
 
-std::string read_file(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
-class ToolTest : public testing::Test {
-protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path()
-               / ("morv-inspect-test-" + std::to_string(::getpid()) + "-"
-                  + testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir_);
-    }
-
-    void TearDown() override { fs::remove_all(dir_); }
-
-    [[nodiscard]] fs::path path(std::string_view name) const { return dir_ / name; }
-
-    void write(std::string_view name, std::string_view text) const {
-        std::ofstream(path(name), std::ios::binary) << text;
-    }
-
-    // Runs `command` through the shell in the source folder, standard input from `input`.
-    [[nodiscard]] Outcome run(const std::string& command, std::string_view input = "") const {
-        write("stdin", input);
-        const std::string line = "cd '" MORV_SOURCE_DIR "' && " + command + " < '"
-                                 + path("stdin").string() + "' > '" + path("stdout").string()
-                                 + "' 2> '" + path("stderr").string() + "'";
-        const int status = std::system(line.c_str());
-        return {.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1,
-                .out = read_file(path("stdout")),
-                .err = read_file(path("stderr"))};
-    }
-
-    [[nodiscard]] Outcome inspect(const std::string& arguments, std::string_view input = "") const {
-        return run(std::string("'" MORV_INSPECT "' ") + arguments, input);
-    }
-
-    // An XPath number of the SVG at `svg`, by xmllint.
-    [[nodiscard]] std::string xpath(const fs::path& svg, const std::string& expression) const {
-        std::string number =
-            run("xmllint --xpath \"" + expression + "\" '" + svg.string() + "'").out;
-        number.erase(number.find_last_not_of('\n') + 1);
-        return number;
-    }
-
-private:
-    fs::path dir_;
-};
+class ToolTest : public morv_inspect_tests::ToolRun {};
 
 // A graph of one input binding whose slice fields are given as JSON text.
 std::string one_slice(std::string_view tile, std::string_view tile_address,
