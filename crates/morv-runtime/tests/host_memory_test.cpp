@@ -750,6 +750,18 @@ TEST(HostMemory, HandMadeProtocolsWhereHostAndStreamOrderDiffer) {
          .data_pages = 1,
          .slices = {{.page = 0, .page_offset = 0, .file_offset = 1, .size = 40},
                     {.page = 0, .page_offset = 40, .file_offset = 40, .size = 40}}},
+        {.name = "three adjacent in host memory, the third back where the second begins in the "
+                 "stream",
+         .data_pages = 1,
+         .slices = {{.page = 0, .page_offset = 0, .file_offset = 0, .size = 10},
+                    {.page = 0, .page_offset = 10, .file_offset = 10, .size = 10},
+                    {.page = 0, .page_offset = 20, .file_offset = 10, .size = 10}}},
+        {.name = "three adjacent in the stream, the third back where the second begins in host "
+                 "memory",
+         .data_pages = 1,
+         .slices = {{.page = 0, .page_offset = 0, .file_offset = 0, .size = 10},
+                    {.page = 0, .page_offset = 10, .file_offset = 10, .size = 10},
+                    {.page = 0, .page_offset = 10, .file_offset = 20, .size = 10}}},
         {.name = "adjacent in the stream, a gap between them in host memory",
          .data_pages = 1,
          .slices = {{.page = 0, .page_offset = 0, .file_offset = 0, .size = 100},
