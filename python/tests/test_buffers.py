@@ -100,6 +100,46 @@ def test_host_stream_refusals(self_test_graph):
         morv.write_host_inputs(protocol, [0] * 4096, 0, memory)
 
 
+
+
+def _read_only_view(array: np.ndarray) -> np.ndarray:
+    view = array.view()
+    view.flags.writeable = False
+    return view
+
+
+# Each way a buffer can be not writable: the zeroed storage of n bytes beneath it, and the buffer
+# made over that storage, so that a write through the buffer would show in the storage. bytes(n)
+# is a new object each time (only the shortest are shared).
+NOT_WRITABLE = {
+    "bytes": (bytes, lambda storage: storage),
+    "read-only memoryview of a bytearray": (bytearray,
+                                            lambda storage: memoryview(storage).toreadonly()),
+    "memoryview of bytes": (bytes, memoryview),
+    "read-only numpy view of a writable array": (lambda n: np.zeros(n, dtype=np.uint8),
+                                                 _read_only_view),
+    "numpy array over bytes": (bytes, lambda storage: np.frombuffer(storage, dtype=np.uint8)),
+}
+
+
+@pytest.mark.parametrize("kind", NOT_WRITABLE)
+def test_nothing_is_written_into_a_buffer_that_is_not_writable(self_test_graph, kind):
+    protocol = morv.build_host_layout(self_test_graph).protocol
+    make_storage, make_buffer = NOT_WRITABLE[kind]
+    # Neither the host memory read from nor the stream written has a zero byte.
+    pattern = bytes(range(1, 256)) * 49
+    refusal = (BufferError, ValueError)  # the exporter's own: numpy's is a ValueError
+
+    output = make_storage(4096)
+    with pytest.raises(refusal, match="not writable|read-only"):
+        morv.read_host_outputs(protocol, pattern[:3 * 4096], make_buffer(output))
+    assert bytes(output) == bytes(4096)
+
+    memory = make_storage(3 * 4096)
+    with pytest.raises(refusal, match="not writable|read-only"):
+        morv.write_host_inputs(protocol, pattern[:4096], 0x0102_0304, make_buffer(memory))
+    assert bytes(memory) == bytes(3 * 4096)
+
 def test_read_host_outputs_is_typed_by_what_it_returns(tmp_path):
     """A type checker sees a new bytearray, or the very type of the buffer given."""
     api = pytest.importorskip("mypy.api")

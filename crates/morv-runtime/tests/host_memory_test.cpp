@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <expected>
 #include <limits>
+#include <numeric>
 #include <random>
 #include <span>
 #include <string>
@@ -657,6 +658,247 @@ TEST(HostMemory, RandomLayoutsMoveEveryByteToItsPlace) {
     }
     EXPECT_GT(coinciding, 50);
     EXPECT_GT(bytes_moved, std::uint64_t{1} << 20);
+}
+
+// A protocol of `data_pages` data pages and the command page after them, its command word at the
+// command page's start, whose one call moves `slices` both ways.
+HostExchange protocol_of_slices(std::uint32_t data_pages, const std::vector<HostSlice>& slices) {
+    HostExchange protocol{
+        .startup_mark = 0,
+        .command_page = data_pages,
+        .command_offset = 0,
+        .pages = {},
+        .attach_order = {},
+        .calls = {
+            {.name = "graph", .command = 0, .phases = 1, .inputs = slices, .outputs = slices}}};
+    for (std::uint32_t page = 0; page <= data_pages; ++page) {
+        protocol.pages.push_back({.index = page, .size = 4096});
+    }
+    return protocol;
+}
+
+// The oracle: each slice's bytes copied one at a time, in the order the call lists the slices.
+void write_each_byte(const std::vector<HostSlice>& slices, std::span<const std::byte> from_stream,
+                     std::span<std::byte> to_memory) {
+    for (const HostSlice& slice : slices) {
+        for (std::size_t index = 0; index < slice.size; ++index) {
+            to_memory[(slice.page * PAGE) + slice.page_offset + index] =
+                from_stream[slice.file_offset + index];
+        }
+    }
+}
+
+void read_each_byte(const std::vector<HostSlice>& slices, std::span<const std::byte> from_memory,
+                    std::span<std::byte> to_stream) {
+    for (const HostSlice& slice : slices) {
+        for (std::size_t index = 0; index < slice.size; ++index) {
+            to_stream[slice.file_offset + index] =
+                from_memory[(slice.page * PAGE) + slice.page_offset + index];
+        }
+    }
+}
+
+// Moves a patterned stream into host memory and patterned host memory into a stream through
+// `slices`, and holds both to the oracle; bytes no slice names must stay as they were.
+void expect_moved_as_oracle(std::uint32_t data_pages, const std::vector<HostSlice>& slices,
+                            std::uint8_t seed) {
+    const HostExchange protocol = protocol_of_slices(data_pages, slices);
+    std::size_t stream_bytes = 0;
+    for (const HostSlice& slice : slices) {
+        stream_bytes = std::max(stream_bytes, slice.file_offset + slice.size);
+    }
+    const std::size_t memory_bytes = (std::size_t{data_pages} + 1) * PAGE;
+
+    const Bytes input = patterned(stream_bytes, seed);
+    Bytes memory(memory_bytes, UNTOUCHED);
+    ASSERT_TRUE(write_host_inputs(protocol, input, 0x0403'0201, memory));
+    Bytes expected(memory_bytes, UNTOUCHED);
+    write_each_byte(slices, input, expected);
+    for (std::size_t byte = 0; byte < 4; ++byte) {
+        expected[(data_pages * PAGE) + byte] = static_cast<std::byte>(byte + 1);
+    }
+    EXPECT_TRUE(same_bytes(memory, expected));
+
+    const Bytes device_memory = patterned(memory_bytes, static_cast<std::uint8_t>(seed ^ 0x5A));
+    Bytes output(stream_bytes, UNTOUCHED);
+    ASSERT_TRUE(read_host_outputs(protocol, device_memory, output));
+    Bytes expected_output(stream_bytes, UNTOUCHED);
+    read_each_byte(slices, device_memory, expected_output);
+    EXPECT_TRUE(same_bytes(output, expected_output));
+}
+
+// Protocols made by hand, whose slices continue one another in host memory but not in the stream,
+// or the reverse, or are listed out of order: only slices that continue one another in both may
+// be moved as one.
+TEST(HostMemory, HandMadeProtocolsWhereHostAndStreamOrderDiffer) {
+    struct Row {
+        std::string_view name;
+        std::uint32_t data_pages;
+        std::vector<HostSlice> slices;
+    };
+
+    const Row rows[] = {
+        {.name = "adjacent in host memory, swapped in the stream",
+         .data_pages = 1,
+         .slices = {{.page = 0, .page_offset = 0, .file_offset = 100, .size = 100},
+                    {.page = 0, .page_offset = 100, .file_offset = 0, .size = 100}}},
+        {.name = "adjacent in host memory, a gap between them in the stream",
+         .data_pages = 1,
+         .slices = {{.page = 0, .page_offset = 64, .file_offset = 0, .size = 100},
+                    {.page = 0, .page_offset = 164, .file_offset = 132, .size = 50}}},
+        {.name = "adjacent in host memory, the second a byte back in the stream",
+         .data_pages = 1,
+         .slices = {{.page = 0, .page_offset = 0, .file_offset = 1, .size = 40},
+                    {.page = 0, .page_offset = 40, .file_offset = 40, .size = 40}}},
+        {.name = "three adjacent in host memory, the third back where the second begins in the "
+                 "stream",
+         .data_pages = 1,
+         .slices = {{.page = 0, .page_offset = 0, .file_offset = 0, .size = 10},
+                    {.page = 0, .page_offset = 10, .file_offset = 10, .size = 10},
+                    {.page = 0, .page_offset = 20, .file_offset = 10, .size = 10}}},
+        {.name = "three adjacent in the stream, the third back where the second begins in host "
+                 "memory",
+         .data_pages = 1,
+         .slices = {{.page = 0, .page_offset = 0, .file_offset = 0, .size = 10},
+                    {.page = 0, .page_offset = 10, .file_offset = 10, .size = 10},
+                    {.page = 0, .page_offset = 10, .file_offset = 20, .size = 10}}},
+        {.name = "adjacent in the stream, a gap between them in host memory",
+         .data_pages = 1,
+         .slices = {{.page = 0, .page_offset = 0, .file_offset = 0, .size = 100},
+                    {.page = 0, .page_offset = 200, .file_offset = 100, .size = 100}}},
+        {.name = "adjacent in the stream, the second before the first in host memory",
+         .data_pages = 1,
+         .slices = {{.page = 0, .page_offset = 100, .file_offset = 0, .size = 100},
+                    {.page = 0, .page_offset = 0, .file_offset = 100, .size = 100}}},
+        {.name = "adjacent in the stream, the second a page on in host memory",
+         .data_pages = 2,
+         .slices = {{.page = 0, .page_offset = 8, .file_offset = 0, .size = 24},
+                    {.page = 1, .page_offset = 32, .file_offset = 24, .size = 24}}},
+        {.name = "across a page boundary in host memory, swapped in the stream",
+         .data_pages = 2,
+         .slices = {{.page = 0, .page_offset = 4000, .file_offset = 64, .size = 96},
+                    {.page = 1, .page_offset = 0, .file_offset = 0, .size = 64}}},
+        {.name = "across a page boundary in host memory, one stream: moved as one",
+         .data_pages = 2,
+         .slices = {{.page = 0, .page_offset = 4000, .file_offset = 0, .size = 96},
+                    {.page = 1, .page_offset = 0, .file_offset = 96, .size = 64}}},
+        {.name = "a run of three continuing in both, then one that continues only in host memory",
+         .data_pages = 1,
+         .slices = {{.page = 0, .page_offset = 0, .file_offset = 0, .size = 10},
+                    {.page = 0, .page_offset = 10, .file_offset = 10, .size = 20},
+                    {.page = 0, .page_offset = 30, .file_offset = 30, .size = 30},
+                    {.page = 0, .page_offset = 60, .file_offset = 200, .size = 40}}},
+        {.name = "a run of three continuing in both, then one that continues only in the stream",
+         .data_pages = 1,
+         .slices = {{.page = 0, .page_offset = 0, .file_offset = 0, .size = 10},
+                    {.page = 0, .page_offset = 10, .file_offset = 10, .size = 20},
+                    {.page = 0, .page_offset = 30, .file_offset = 30, .size = 30},
+                    {.page = 0, .page_offset = 300, .file_offset = 60, .size = 40}}},
+        {.name = "adjacent in both, listed in reverse",
+         .data_pages = 1,
+         .slices = {{.page = 0, .page_offset = 200, .file_offset = 200, .size = 100},
+                    {.page = 0, .page_offset = 100, .file_offset = 100, .size = 100},
+                    {.page = 0, .page_offset = 0, .file_offset = 0, .size = 100}}},
+        {.name = "host order the reverse of stream order",
+         .data_pages = 1,
+         .slices = {{.page = 0, .page_offset = 0, .file_offset = 200, .size = 100},
+                    {.page = 0, .page_offset = 100, .file_offset = 100, .size = 100},
+                    {.page = 0, .page_offset = 200, .file_offset = 0, .size = 100}}},
+        {.name = "an empty slice between two that continue only in host memory",
+         .data_pages = 1,
+         .slices = {{.page = 0, .page_offset = 0, .file_offset = 50, .size = 50},
+                    {.page = 0, .page_offset = 50, .file_offset = 100, .size = 0},
+                    {.page = 0, .page_offset = 50, .file_offset = 0, .size = 50}}},
+        {.name = "a slice that overlaps the one before it in host memory, the later one wins",
+         .data_pages = 1,
+         .slices = {{.page = 0, .page_offset = 0, .file_offset = 0, .size = 100},
+                    {.page = 0, .page_offset = 50, .file_offset = 100, .size = 100}}},
+        {.name = "two slices from one stream range to two places in host memory",
+         .data_pages = 2,
+         .slices = {{.page = 0, .page_offset = 16, .file_offset = 0, .size = 64},
+                    {.page = 1, .page_offset = 16, .file_offset = 0, .size = 64}}},
+    };
+    std::uint8_t seed = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        expect_moved_as_oracle(row.data_pages, row.slices, seed++);
+    }
+}
+
+// Random protocols: pieces laid through a few data pages with random gaps or none (a piece cut at
+// every page boundary it crosses), placed in the stream in a random order with random gaps or
+// none, and listed in host order, in reverse or shuffled; held to the oracle.
+TEST(HostMemory, RandomProtocolsMoveBytesAsTheOracle) {
+    std::mt19937_64 random(0x7072'6F74);
+    const auto below = [&random](std::uint64_t bound) {
+        return std::uniform_int_distribution<std::uint64_t>(0, bound - 1)(random);
+    };
+    // How often two slices listed one after the other continue each other in host memory but not
+    // in the stream, and in both: the cases a merged copy gets wrong and right.
+    int host_only = 0;
+    int both = 0;
+    for (int round = 0; round < 400; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const auto data_pages = static_cast<std::uint32_t>(1 + below(3));
+        const std::uint64_t memory_end = data_pages * std::uint64_t{PAGE};
+
+        std::vector<HostSlice> pieces;
+        std::uint64_t host = below(2) == 0 ? 0 : below(200);
+        for (std::uint64_t count = 1 + below(10); count > 0 && host < memory_end; --count) {
+            const std::uint64_t size = below(4) == 0 ? below(8) : below(1500);
+            const std::uint64_t page = host / PAGE;
+            const std::uint64_t offset = host % PAGE;
+            const std::uint64_t cut = std::min(size, PAGE - offset);
+            pieces.push_back({.page = static_cast<std::uint32_t>(page), // below data_pages
+                              .page_offset = offset,
+                              .file_offset = 0,
+                              .size = cut});
+            host += cut;
+            if (below(2) == 0) {
+                host += 1 + below(300);
+            }
+        }
+
+        std::vector<std::size_t> stream_order(pieces.size());
+        std::iota(stream_order.begin(), stream_order.end(), std::size_t{0});
+        if (below(3) != 0) {
+            std::shuffle(stream_order.begin(), stream_order.end(), random);
+        }
+        std::uint64_t stream = below(2) == 0 ? 0 : below(100);
+        for (const std::size_t index : stream_order) {
+            pieces[index].file_offset = stream;
+            stream += pieces[index].size;
+            if (below(3) == 0) {
+                stream += 1 + below(100);
+            }
+        }
+
+        switch (below(3)) {
+        case 0:
+            break;
+        case 1:
+            std::ranges::reverse(pieces);
+            break;
+        default:
+            std::ranges::shuffle(pieces, random);
+            break;
+        }
+        for (std::size_t index = 1; index < pieces.size(); ++index) {
+            const HostSlice& before = pieces[index - 1];
+            const HostSlice& after = pieces[index];
+            const bool host_continues = (after.page * PAGE) + after.page_offset
+                                        == (before.page * PAGE) + before.page_offset + before.size;
+            const bool stream_continues = after.file_offset == before.file_offset + before.size;
+            host_only += host_continues && !stream_continues ? 1 : 0;
+            both += host_continues && stream_continues ? 1 : 0;
+        }
+        expect_moved_as_oracle(data_pages, pieces, static_cast<std::uint8_t>(round));
+        if (HasFatalFailure()) {
+            return;
+        }
+    }
+    EXPECT_GT(host_only, 50);
+    EXPECT_GT(both, 50);
 }
 
 } // namespace
