@@ -171,6 +171,57 @@ TEST(ModelLoading, OutputCommandReadOnALaterSlicesWordsIsAnOverwrite) {
     }
 }
 
+// The output side starts with nothing loaded: the input programs' words are gone. Input transfer
+// 1's program on tile 5 is padded to reach 0x50198; output transfer 1's is replaced by a 24-byte
+// one that reads 32 bytes from host offset 0x40 to 0x50180 on tile 5, past its own words (to
+// 0x50178) but on the input program's.
+TEST(ModelLoading, InputProgramsWordsAreGoneOnTheOutputSide) {
+    morv_runtime::ExecutableGraph graph{};
+    graph.host_inputs = {
+        binding({{.tile = 5, .tile_address = 0x5'3000, .file_offset = 0, .size = 256}})};
+    graph.host_outputs = graph.host_inputs;
+    const auto layout = morv_runtime::build_host_layout(graph);
+    ASSERT_TRUE(layout) << layout.error();
+    ASSERT_EQ(layout->inputs.size(), 2U);
+    ASSERT_EQ(layout->outputs.size(), 2U);
+    auto programs = assemble_exchange_programs(*layout);
+    ASSERT_TRUE(programs) << programs.error();
+    pad_packet_words(programs->inputs[1]);
+    auto read = morv_runtime::assemble_host_program(HostTransfer{.direction = HostDirection::ToTile,
+                                                                 .physical_tile = 5,
+                                                                 .tile_address = 0x5'0180,
+                                                                 .host_offset = 0x40,
+                                                                 .bytes = 32},
+                                                    morv_runtime::HostProgramRole::Complete,
+                                                    morv_runtime::ProgramPlacement{});
+    ASSERT_TRUE(read) << read.error();
+    programs->outputs[1] = *read;
+
+    const auto verification = verify(graph, *layout, *programs, 23);
+    ASSERT_TRUE(verification) << verification.error();
+    EXPECT_EQ(verification->first_overwrite, std::nullopt) << *verification;
+    // The read is a stray all the same: the transfer sends to host memory.
+    EXPECT_EQ(verification->first_stray, (StrayPacket{.side = Side::Output,
+                                                      .transfer = 1,
+                                                      .form = OutputForm::Complete,
+                                                      .in_host_memory = false,
+                                                      .tile = 5,
+                                                      .address = 0x5'0180,
+                                                      .bytes = 32}));
+    const std::vector<BindingCheck> arrived{
+        {.binding = 0, .bytes = 256, .first_mismatch = std::nullopt}};
+    EXPECT_EQ(verification->inputs, arrived);
+    EXPECT_EQ(verification->output_pairs, arrived);
+    // Nothing sent the complete form's bytes: the host holds the complement of each.
+    ASSERT_EQ(verification->outputs.size(), 1U);
+    const std::optional<ByteMismatch>& unsent = verification->outputs[0].first_mismatch;
+    ASSERT_TRUE(unsent) << *verification;
+    EXPECT_EQ(unsent->slice, 0U);
+    EXPECT_EQ(unsent->tile, 5U);
+    EXPECT_EQ(unsent->address, 0x5'3000U);
+    EXPECT_EQ(unsent->found, static_cast<std::uint8_t>(~unsent->expected));
+}
+
 // One 256-byte slice each way on tile 5 at 0x53000, each one packet at host offset 0x40. The
 // layout's transfer is made to claim the other memory at the very numbers where the packet lands,
 // so only the memory tells the stray from a packet in place.
