@@ -20,6 +20,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 namespace morv_model {
@@ -104,7 +105,7 @@ TEST(ModelLoading, InputReadOnAnyInputProgramsWordsIsAnOverwrite) {
         ASSERT_EQ(verification->inputs.size(), 1U);
         const std::optional<ByteMismatch>& lost = verification->inputs[0].first_mismatch;
         EXPECT_EQ(lost.has_value(), row.slice_0_lost) << *verification;
-        if (lost && row.slice_0_lost) {
+        if (lost) {
             EXPECT_EQ(lost->slice, 0U);
             EXPECT_EQ(lost->tile, 3U);
         }
@@ -214,12 +215,12 @@ TEST(ModelLoading, InputProgramsWordsAreGoneOnTheOutputSide) {
     EXPECT_EQ(verification->output_pairs, arrived);
     // Nothing sent the complete form's bytes: the host holds the complement of each.
     ASSERT_EQ(verification->outputs.size(), 1U);
-    const std::optional<ByteMismatch>& unsent = verification->outputs[0].first_mismatch;
-    ASSERT_TRUE(unsent) << *verification;
-    EXPECT_EQ(unsent->slice, 0U);
-    EXPECT_EQ(unsent->tile, 5U);
-    EXPECT_EQ(unsent->address, 0x5'3000U);
-    EXPECT_EQ(unsent->found, static_cast<std::uint8_t>(~unsent->expected));
+    const auto unsent =
+        verification->outputs[0].first_mismatch.transform([](const ByteMismatch& mismatch) {
+            return std::tuple(mismatch.slice, mismatch.tile, mismatch.address,
+                              mismatch.found == static_cast<std::uint8_t>(~mismatch.expected));
+        });
+    EXPECT_EQ(unsent, std::tuple(0U, 5U, 0x5'3000U, true)) << *verification;
 }
 
 // One 256-byte slice each way on tile 5 at 0x53000, each one packet at host offset 0x40. The
