@@ -71,6 +71,9 @@ TEST(CheckAgreement, CheckerFindsAnErrorExactlyWhenVerifyFails) {
         EXPECT_TRUE(std::ranges::is_sorted(check->findings, {}, [](const auto& finding) {
             return std::pair(finding.tile, finding.begin);
         }));
+        for (const morv_runtime::LayoutFinding& finding : check->findings) {
+            EXPECT_LT(finding.begin, finding.end) << finding;
+        }
         const auto verification =
             verify(made.graph, made.placement, static_cast<std::uint64_t>(index));
         const bool runs = verification && verification->all_arrived();
