@@ -74,15 +74,18 @@ std::optional<Diagnosis> refusal(bool source, const Transfer& t) {
 
 void expect_reach(const std::optional<Diagnosis>& found, ProgramItem item, std::uint64_t value,
                   std::optional<std::size_t> chunk = std::nullopt) {
-    ASSERT_TRUE(found);
+    if (!found || !found->send) {
+        ADD_FAILURE() << "no send refused: " << (found ? "another rule" : "it assembles");
+        return;
+    }
+    const DiagnosedSend& send = *found->send;
     EXPECT_EQ(found->rule, DiagnosisRule::SendReach);
     EXPECT_EQ(found->error, ExchangeError::schedule("send instruction operand"));
     EXPECT_EQ(found->value, value);
     EXPECT_EQ(found->limit, REACH);
-    ASSERT_TRUE(found->send);
-    EXPECT_EQ(found->send->item, item);
+    EXPECT_EQ(send.item, item);
     if (chunk) {
-        EXPECT_EQ(found->send->chunk, *chunk);
+        EXPECT_EQ(send.chunk, *chunk);
     }
 }
 
