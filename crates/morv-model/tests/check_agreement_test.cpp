@@ -90,12 +90,14 @@ TEST(CheckAgreement, CheckerFindsAnErrorExactlyWhenVerifyFails) {
     EXPECT_EQ(verdicts.size(), 5U);
 }
 
-// A graph of one probe slice near an edge, beside the slice, if any, whose bytes make the edge.
+// An edge of a range, where a probe slice of the side goes, beside the anchor slice, if any, that
+// makes the range or shares the tile.
 struct EdgeCase {
     const char* range;
     bool input;
     std::uint32_t tile;
-    // The edge's address, or the anchor's start (Start) or end (End) when the edge is its.
+    // Where the edge lies: at `edge` (an offset from the packet address when below 0x5'0000), at
+    // the anchor's start or end, or where the anchor's program's packet words end.
     enum class At : std::uint8_t { Fixed, AnchorStart, AnchorEnd, AnchorArea } at;
     std::uint32_t edge;
     std::optional<morv_package::RegionSlice> anchor;
