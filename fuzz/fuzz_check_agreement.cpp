@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 // The layout checker against the model. A graph built from the input to break the placement rules
 // (overlapping slices, tile 0's command word, the packet words at the placement's packet address,
-// outputs whose programs run far, tiles t and t + 2048, placements other than the default): when
+// outputs whose programs run far, tiles t and t + 2048, placements other than the default, and
+// often slices one unit short of, touching or one unit over the edges of those ranges): when
 // its layout is built, the checker must find an error exactly when verify, at the same placement,
 // does not see every byte arrive; and its findings come sorted by tile and address.
 
