@@ -14,6 +14,7 @@
 #include <optional>
 #include <random>
 #include <span>
+#include <sstream>
 #include <vector>
 
 namespace morv_model {
@@ -249,9 +250,10 @@ testing::AssertionResult reads_as(const PagedBytes& memory, FlatMemory& flat, st
     const std::span<const std::byte> expected = flat.bytes(address, size);
     const auto differs = [&](const char* how, std::span<const std::byte> got) {
         const auto at = std::ranges::mismatch(got, expected).in1 - got.begin();
-        return testing::AssertionFailure()
-               << how << " of [0x" << std::hex << address << ", +0x" << size
-               << ") differs first at 0x" << address + static_cast<std::uint64_t>(at);
+        std::ostringstream where;
+        where << std::hex << " of [0x" << address << ", +0x" << size << ") differs first at 0x"
+              << address + static_cast<std::uint64_t>(at);
+        return testing::AssertionFailure() << how << where.str();
     };
     const std::vector<std::byte> got = read(memory, address, size);
     if (!std::ranges::equal(got, expected)) {
@@ -282,18 +284,19 @@ testing::AssertionResult reads_as(const PagedBytes& memory, FlatMemory& flat, st
 // Every edge of every page in the window: reads from a byte or two before it to a byte or two
 // after, of lengths that end on either side of the next edges.
 void walk_every_edge(const PagedBytes& memory, FlatMemory& flat) {
-    const std::uint64_t end = flat.base() + FlatMemory::PAGES * PAGE;
-    for (std::uint64_t edge = flat.base(); edge <= end; edge += PAGE) {
+    // Offsets from the window's base, which may lie at the very top of the address space.
+    constexpr std::uint64_t SPAN = FlatMemory::PAGES * PAGE;
+    for (std::uint64_t edge = 0; edge <= SPAN; edge += PAGE) {
         for (const std::uint64_t before : {0UL, 1UL, 2UL}) {
             for (const std::uint64_t after : {0UL, 1UL, 2UL}) {
                 for (const std::uint64_t size :
                      {1UL, 2UL, 3UL, PAGE - 1, PAGE, PAGE + 1, 4 * PAGE + 1}) {
-                    const std::uint64_t address = edge - before + after;
-                    if (address < flat.base() || address >= end) {
+                    if (edge + after < before || edge + after - before >= SPAN) {
                         continue;
                     }
-                    const std::uint64_t clipped = std::min(size, end - address);
-                    ASSERT_TRUE(reads_as(memory, flat, address, clipped));
+                    const std::uint64_t offset = edge + after - before;
+                    ASSERT_TRUE(reads_as(memory, flat, flat.base() + offset,
+                                         std::min(size, SPAN - offset)));
                 }
             }
         }
@@ -323,64 +326,71 @@ TEST(PagedBytes, EveryPageEdgeReadsAsAFlatArray) {
             return row.background ? PagedBytes(SeededStream(state)) : PagedBytes();
         };
         const std::uint64_t state = row.background.value_or(0);
-        PagedBytes memory = memory_of(state);
-        FlatMemory flat(row.base, row.background);
-        // A second memory, another background, to copy from.
-        PagedBytes source = memory_of(state + 1);
-        FlatMemory source_flat(row.base, row.background ? std::optional(state + 1) : std::nullopt);
         EdgeRanges ranges(row.base);
-        for (int step = 0; step < 400; ++step) {
-            const auto [address, size] = ranges.next(true);
-            switch (ranges.below(5)) {
-            case 0: {
-                const std::vector<std::byte> bytes = random_bytes(ranges, size);
-                memory.write(address, bytes);
-                std::ranges::copy(bytes, flat.bytes(address, size).begin());
-                flat.make(address, size);
-                break;
+        // Rounds from fresh memories, so that pages laid or written late in a round do not yet
+        // exist early in the next.
+        for (int round = 0; round < 8; ++round) {
+            PagedBytes memory = memory_of(state);
+            FlatMemory flat(row.base, row.background);
+            // A second memory, another background, to copy from.
+            PagedBytes source = memory_of(state + 1);
+            FlatMemory source_flat(row.base,
+                                   row.background ? std::optional(state + 1) : std::nullopt);
+            for (int step = 0; step < 50; ++step) {
+                const auto [address, size] = ranges.next(true);
+                switch (ranges.below(5)) {
+                case 0: {
+                    const std::vector<std::byte> bytes = random_bytes(ranges, size);
+                    memory.write(address, bytes);
+                    std::ranges::copy(bytes, flat.bytes(address, size).begin());
+                    flat.make(address, size);
+                    break;
+                }
+                case 1: {
+                    const auto first = static_cast<std::uint8_t>(ranges.below(256));
+                    std::uint8_t next = first;
+                    memory.overwrite(address, size, [&](std::span<std::byte> piece) {
+                        std::ranges::generate(piece,
+                                              [&] { return static_cast<std::byte>(next++); });
+                    });
+                    next = first;
+                    std::ranges::generate(flat.bytes(address, size),
+                                          [&] { return static_cast<std::byte>(next++); });
+                    flat.make(address, size);
+                    break;
+                }
+                case 2:
+                    memory.lay(address, size);
+                    flat.make(address, size);
+                    break;
+                case 3: {
+                    // From anywhere in the source, written there or not.
+                    const auto from = ranges.next(false);
+                    const std::uint64_t length = std::min(from.size, size);
+                    const std::vector<std::byte> bytes =
+                        random_bytes(ranges, std::min(from.size, ranges.below(2) * 100));
+                    source.write(from.address, bytes);
+                    std::ranges::copy(bytes, source_flat.bytes(from.address, bytes.size()).begin());
+                    source_flat.make(from.address, bytes.size());
+                    PagedBytes::copy(source, from.address, memory, address, length);
+                    std::ranges::copy(source_flat.bytes(from.address, length),
+                                      flat.bytes(address, length).begin());
+                    flat.make(address, length);
+                    break;
+                }
+                default:
+                    break;
+                }
+                const auto [read_address, read_size] = ranges.next(false);
+                ASSERT_TRUE(reads_as(memory, flat, read_address, read_size))
+                    << "round " << round << ", step " << step;
             }
-            case 1: {
-                const auto first = static_cast<std::uint8_t>(ranges.below(256));
-                std::uint8_t next = first;
-                memory.overwrite(address, size, [&](std::span<std::byte> piece) {
-                    std::ranges::generate(piece, [&] { return static_cast<std::byte>(next++); });
-                });
-                next = first;
-                std::ranges::generate(flat.bytes(address, size),
-                                      [&] { return static_cast<std::byte>(next++); });
-                flat.make(address, size);
-                break;
-            }
-            case 2:
-                memory.lay(address, size);
-                flat.make(address, size);
-                break;
-            case 3: {
-                // From anywhere in the source, written there or not.
-                const auto from = ranges.next(false);
-                const std::uint64_t length = std::min(from.size, size);
-                const std::vector<std::byte> bytes =
-                    random_bytes(ranges, std::min(from.size, ranges.below(2) * 100));
-                source.write(from.address, bytes);
-                std::ranges::copy(bytes, source_flat.bytes(from.address, bytes.size()).begin());
-                source_flat.make(from.address, bytes.size());
-                PagedBytes::copy(source, from.address, memory, address, length);
-                std::ranges::copy(source_flat.bytes(from.address, length),
-                                  flat.bytes(address, length).begin());
-                flat.make(address, length);
-                break;
-            }
-            default:
-                break;
-            }
-            const auto [read_address, read_size] = ranges.next(false);
-            ASSERT_TRUE(reads_as(memory, flat, read_address, read_size)) << "step " << step;
+            walk_every_edge(memory, flat);
+            walk_every_edge(source, source_flat);
+            // A copy of the whole memory reads the same.
+            const PagedBytes copied = memory;
+            walk_every_edge(copied, flat);
         }
-        walk_every_edge(memory, flat);
-        walk_every_edge(source, source_flat);
-        // A copy of the whole memory reads the same.
-        const PagedBytes copied = memory;
-        walk_every_edge(copied, flat);
     }
 }
 
