@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -275,8 +276,12 @@ testing::AssertionResult reads_as(const PagedBytes& memory, FlatMemory& flat, st
         return differs(viewable ? "view" : "view where none should be",
                        view.value_or(std::span<const std::byte>{}));
     }
-    if (memory.at(address) != expected[0] || memory.at(address + size - 1) != expected[size - 1]) {
-        return differs("a single byte", got);
+    const std::array<std::byte, 2> ends = {memory.at(address), memory.at(address + size - 1)};
+    if (ends[0] != expected[0] || ends[1] != expected[size - 1]) {
+        std::ostringstream where;
+        where << std::hex << "the byte at 0x"
+              << (ends[0] != expected[0] ? address : address + size - 1) << " differs";
+        return testing::AssertionFailure() << where.str();
     }
     return testing::AssertionSuccess();
 }
