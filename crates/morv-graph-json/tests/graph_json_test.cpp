@@ -485,7 +485,7 @@ TEST(GraphJson, NumbersInEveryMalformedShape) {
 // exponent is the wrong form, whatever its value; a string is a hex number only as "0x" (or "0X")
 // and one or more hex digits; anything else JSON does not allow is malformed.
 struct Reading {
-    enum class Kind { Value, OutOfRange, WrongForm, NotHex, Malformed };
+    enum class Kind : std::uint8_t { Value, OutOfRange, WrongForm, NotHex, Malformed };
     Kind kind = Kind::Malformed;
     std::uint64_t value = 0;
     // What the refusal shows: this text exactly, or, for a number the parser holds as a double,
@@ -758,7 +758,7 @@ TEST(GraphJson, EveryNumberFieldReadsEveryFormByTheFormatsRule) {
         const std::uint64_t max = (std::uint64_t{1} << bits) - 1;
         for (const std::uint64_t value : {max, max + 1}) {
             std::array<char, 16> hex{};
-            const auto end = std::to_chars(hex.begin(), hex.end(), value, 16).ptr;
+            auto* const end = std::to_chars(hex.begin(), hex.end(), value, 16).ptr;
             const std::string digits(hex.begin(), end);
             for (const std::string& text :
                  {std::to_string(value), '-' + std::to_string(value), std::to_string(value) + ".0",
