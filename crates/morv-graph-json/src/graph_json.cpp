@@ -93,12 +93,16 @@ Read<T> read_unsigned(const json& value, const std::string& path) {
     if (value.is_number_unsigned()) {
         number = value.get<std::uint64_t>();
     } else if (value.is_number_integer()) {
-        // A signed integer only reaches here when it is negative.
-        return fail(path, out_of_range<T>(value.dump()));
+        // A signed integer only reaches here when it is negative, or minus zero, which is zero.
+        if (value.get<std::int64_t>() != 0) {
+            return fail(path, out_of_range<T>(value.dump()));
+        }
     } else if (value.is_number_float()) {
-        // The parser keeps an integer too large for 64 bits as a floating-point number.
+        // The parser keeps an integer too large for 64 bits as a floating-point number: from 2^64
+        // up, or from -2^63 down (one below -2^63 is -2^63 as a double).
         const auto real = value.get<double>();
-        if (std::isfinite(real) && std::trunc(real) == real && std::fabs(real) >= 0x1p63) {
+        if (std::isfinite(real) && std::trunc(real) == real
+            && (real >= 0x1p64 || real <= -0x1p63)) {
             return fail(path, out_of_range<T>(value.dump()));
         }
         return fail(path, expected_got(expected, value));

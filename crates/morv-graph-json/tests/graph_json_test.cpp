@@ -3,11 +3,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -468,6 +476,365 @@ TEST(GraphJson, NumbersInEveryMalformedShape) {
         EXPECT_TRUE(graph.has_value()) << graph.error();
         if (graph) {
             EXPECT_EQ(only_slice(*graph).tile_address, row.value);
+        }
+    }
+}
+
+// What reading a number field must give, by the format's rules worked here from the text alone: a
+// JSON integer is its value, refused when negative or wider than the field; a fraction or an
+// exponent is the wrong form, whatever its value; a string is a hex number only as "0x" (or "0X")
+// and one or more hex digits; anything else JSON does not allow is malformed.
+struct Reading {
+    enum class Kind : std::uint8_t { Value, OutOfRange, WrongForm, NotHex, Malformed };
+    Kind kind = Kind::Malformed;
+    std::uint64_t value = 0;
+    // What the refusal shows: this text exactly, or, for a number the parser holds as a double,
+    // any text of that double.
+    std::string shown;
+    std::optional<double> shown_double;
+
+    static Reading of(std::uint64_t value) {
+        Reading reading;
+        reading.kind = Kind::Value;
+        reading.value = value;
+        return reading;
+    }
+
+    static Reading refused(Kind kind, std::string_view shown) {
+        Reading reading;
+        reading.kind = kind;
+        reading.shown = shown;
+        return reading;
+    }
+
+    static Reading refused(Kind kind, double shown) {
+        Reading reading;
+        reading.kind = kind;
+        reading.shown_double = shown;
+        return reading;
+    }
+};
+
+// Whether decimal digits without leading zeros stand for a number no larger than `limit`.
+bool not_above(std::string_view digits, std::string_view limit) {
+    return digits.size() < limit.size() || (digits.size() == limit.size() && digits <= limit);
+}
+
+bool all_of(std::string_view text, bool (*digit)(char)) {
+    return !text.empty() && std::ranges::all_of(text, digit);
+}
+
+bool decimal_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+bool hex_digit(char c) {
+    return decimal_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// The JSON number grammar: -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?
+struct JsonNumber {
+    bool negative = false;
+    std::string_view whole;
+    bool integer = false;
+};
+
+std::optional<JsonNumber> json_number(std::string_view text) {
+    JsonNumber number;
+    number.negative = text.starts_with('-');
+    if (number.negative) {
+        text.remove_prefix(1);
+    }
+    const std::size_t whole_end = std::min(text.find_first_not_of("0123456789"), text.size());
+    number.whole = text.substr(0, whole_end);
+    if (number.whole.empty() || (number.whole.size() > 1 && number.whole[0] == '0')) {
+        return std::nullopt;
+    }
+    std::string_view rest = text.substr(whole_end);
+    number.integer = rest.empty();
+    if (rest.starts_with('.')) {
+        const std::size_t end = std::min(rest.find_first_not_of("0123456789", 1), rest.size());
+        if (end == 1) {
+            return std::nullopt;
+        }
+        rest.remove_prefix(end);
+    }
+    if (rest.starts_with('e') || rest.starts_with('E')) {
+        rest.remove_prefix(rest.size() > 1 && (rest[1] == '+' || rest[1] == '-') ? 2 : 1);
+        if (!all_of(rest, decimal_digit)) {
+            return std::nullopt;
+        }
+        rest = {};
+    }
+    if (!rest.empty()) {
+        return std::nullopt;
+    }
+    return number;
+}
+
+std::string decimal_max(int bits) {
+    return bits == 64 ? "18446744073709551615" : std::to_string((std::uint64_t{1} << bits) - 1);
+}
+
+Reading expected_reading(std::string_view text, int bits) {
+    using Kind = Reading::Kind;
+    if (text.starts_with('"')) {
+        const std::string_view inner = text.substr(1, text.size() - 2);
+        if (!(inner.starts_with("0x") || inner.starts_with("0X"))
+            || !all_of(inner.substr(2), hex_digit)) {
+            return Reading::refused(Kind::NotHex, text);
+        }
+        std::string_view digits = inner.substr(2);
+        digits.remove_prefix(std::min(digits.find_first_not_of('0'), digits.size() - 1));
+        std::uint64_t value = 0;
+        for (const char digit : digits) {
+            const char low = static_cast<char>(digit | 0x20);
+            value =
+                (value * 16)
+                + static_cast<std::uint64_t>(decimal_digit(digit) ? digit - '0' : low - 'a' + 10);
+        }
+        if (digits.size() > 16 || (bits < 64 && value >> bits != 0)) {
+            return Reading::refused(Kind::OutOfRange, text);
+        }
+        return Reading::of(value);
+    }
+    const auto number = json_number(text);
+    if (!number) {
+        return {};
+    }
+    const double real = std::strtod(std::string(text).c_str(), nullptr);
+    if (number->integer) {
+        if (number->whole == "0") {
+            // Minus zero is zero.
+            return Reading::of(0);
+        }
+        if (!number->negative && not_above(number->whole, decimal_max(bits))) {
+            return Reading::of(std::stoull(std::string(number->whole)));
+        }
+        // Past the 64-bit integers the parser holds the number as a double.
+        const bool held = number->negative ? not_above(number->whole, "9223372036854775808")
+                                           : not_above(number->whole, decimal_max(64));
+        if (held) {
+            return Reading::refused(Kind::OutOfRange, text);
+        }
+        return Reading::refused(Kind::OutOfRange, real);
+    }
+    // The reader sees only a double's value: an integer no 64-bit integer holds (as a double,
+    // -2^63 and one below it are one) may have been written as one.
+    if (std::trunc(real) == real && (real >= 0x1p64 || real <= -0x1p63)) {
+        return Reading::refused(Kind::OutOfRange, real);
+    }
+    return Reading::refused(Kind::WrongForm, real);
+}
+
+// Passes when reading `text` gives `expected` at `path`, the value read by `read`.
+testing::AssertionResult reads_as(const std::string& text, const std::string& path,
+                                  const Reading& expected,
+                                  std::uint64_t (*read)(const morv_runtime::ExecutableGraph&)) {
+    using Kind = Reading::Kind;
+    const auto graph = read_graph_json(text);
+    if (expected.kind == Kind::Value) {
+        if (!graph) {
+            return testing::AssertionFailure() << "refused with " << graph.error();
+        }
+        if (read(*graph) != expected.value) {
+            return testing::AssertionFailure()
+                   << "read " << read(*graph) << ", expected " << expected.value;
+        }
+        return testing::AssertionSuccess();
+    }
+    if (graph) {
+        return testing::AssertionFailure()
+               << "read " << read(*graph) << ", where it should be refused";
+    }
+    const GraphJsonError& error = graph.error();
+    const auto failure = [&] {
+        return testing::AssertionFailure() << "refused with: " << error;
+    };
+    if (expected.kind == Kind::Malformed) {
+        return error.path.empty() && error.message.starts_with("parse error")
+                   ? testing::AssertionSuccess()
+                   : failure() << "\nexpected a parse error";
+    }
+    if (error.path != path) {
+        return failure() << "\nexpected the path " << path;
+    }
+    std::string shown = error.message;
+    std::string_view prefix;
+    std::string_view suffix;
+    switch (expected.kind) {
+    case Kind::OutOfRange:
+        suffix = " is out of range for ";
+        break;
+    case Kind::NotHex:
+        suffix = R"( is not a "0x" hex number)";
+        break;
+    case Kind::WrongForm:
+        prefix = R"(expected an unsigned integer or a "0x" hex string, got )";
+        break;
+    case Kind::Value:
+    case Kind::Malformed:
+        break;
+    }
+    if (!shown.starts_with(prefix)
+        || (!suffix.empty() && shown.find(suffix) == std::string::npos)) {
+        return failure() << "\nexpected a message with \"" << prefix << "\" ... \"" << suffix
+                         << '"';
+    }
+    shown = shown.substr(prefix.size(),
+                         suffix.empty() ? std::string::npos : shown.find(suffix) - prefix.size());
+    if (expected.shown_double) {
+        char* end = nullptr;
+        const double real = std::strtod(shown.c_str(), &end);
+        if (end != shown.c_str() + shown.size() || real != *expected.shown_double
+            || std::signbit(real) != std::signbit(*expected.shown_double)) {
+            return failure() << "\nexpected it to show " << *expected.shown_double;
+        }
+    } else if (shown != expected.shown) {
+        return failure() << "\nexpected it to show " << expected.shown;
+    }
+    return testing::AssertionSuccess();
+}
+
+// Every number field, each at its width's limits and one past on both signs, as integers, as
+// integers written as fractions or exponents, and in hex, prefixed and malformed forms.
+TEST(GraphJson, EveryNumberFieldReadsEveryFormByTheFormatsRule) {
+    struct Field {
+        const char* name;
+        std::string Document::*member;
+        bool in_array;
+        std::string path;
+        int bits;
+        std::uint64_t (*read)(const morv_runtime::ExecutableGraph&);
+    };
+
+    const std::string slice = "host_inputs[0].slices[0].";
+    const Field fields[] = {
+        {"tile_count", &Document::tile_count, false, "tile_count", 16,
+         [](const morv_runtime::ExecutableGraph& graph) -> std::uint64_t {
+             return graph.schedule.tile_count;
+         }},
+        {"shape", &Document::shape, true, "host_inputs[0].shape[0]", 32,
+         [](const morv_runtime::ExecutableGraph& graph) -> std::uint64_t {
+             return graph.host_inputs.at(0).shape.at(0);
+         }},
+        {"tile", &Document::tile, false, slice + "tile", 32,
+         [](const morv_runtime::ExecutableGraph& graph) -> std::uint64_t {
+             return only_slice(graph).tile;
+         }},
+        {"tile_address", &Document::tile_address, false, slice + "tile_address", 32,
+         [](const morv_runtime::ExecutableGraph& graph) -> std::uint64_t {
+             return only_slice(graph).tile_address;
+         }},
+        {"file_offset", &Document::file_offset, false, slice + "file_offset", 64,
+         [](const morv_runtime::ExecutableGraph& graph) -> std::uint64_t {
+             return only_slice(graph).file_offset;
+         }},
+        {"size", &Document::size, false, slice + "size", 64,
+         [](const morv_runtime::ExecutableGraph& graph) -> std::uint64_t {
+             return only_slice(graph).size;
+         }},
+    };
+
+    // Every width's limits, whatever the field's own width.
+    std::vector<std::string> texts = {
+        "0",
+        "-0",
+        "1",
+        "-1",
+        "9223372036854775807",
+        "9223372036854775808",
+        "-9223372036854775807",
+        "-9223372036854775808",
+        "-9223372036854775809",
+        "18446744073709551615",
+        "18446744073709551616",
+        "-18446744073709551615",
+        "-18446744073709551616",
+        "100000000000000000000",
+        "-100000000000000000000",
+    };
+    for (const int bits : {8, 16, 32}) {
+        const std::uint64_t max = (std::uint64_t{1} << bits) - 1;
+        for (const std::uint64_t value : {max, max + 1}) {
+            std::array<char, 16> hex{};
+            auto* const end = std::to_chars(hex.begin(), hex.end(), value, 16).ptr;
+            const std::string digits(hex.begin(), end);
+            for (const std::string& text :
+                 {std::to_string(value), '-' + std::to_string(value), std::to_string(value) + ".0",
+                  std::to_string(value) + "e0", "\"0x" + digits + '"', "\"0X000" + digits + '"'}) {
+                texts.push_back(text);
+            }
+        }
+    }
+    const std::string more[] = {
+        // Fractions and exponents, integral or not, either side of the 64-bit limits.
+        "1.0",
+        "1e3",
+        "1E0",
+        "1e+0",
+        "10e-1",
+        "-0.0",
+        "0.0",
+        "0e0",
+        "0.5",
+        "-0.5",
+        "1e-3",
+        "-1e3",
+        "9.3e18",
+        "1e19",
+        "1.8446744073709552e19",
+        "1e20",
+        "-9.2e18",
+        "-9.3e18",
+        "-1e20",
+        // Hex strings: at the 64-bit limit and past it, long runs of leading zeros, either case.
+        R"("0xFFFFFFFFFFFFFFFF")",
+        R"("0x10000000000000000")",
+        R"("0x0000000000000000000001")",
+        R"("0x00000000000000000000000")",
+        R"("0xaBc")",
+        R"("0x0")",
+        R"("0X0")",
+        // Strings that are not hex numbers.
+        R"("0x")",
+        R"("0X")",
+        R"("")",
+        R"("x10")",
+        R"("10")",
+        R"("+5")",
+        R"("0x+5")",
+        R"("-0x1")",
+        R"("0x-1")",
+        R"("0b1")",
+        R"("0o7")",
+        R"("0x1g")",
+        R"("0x1 ")",
+        R"(" 0x1")",
+        R"("0x0x1")",
+        R"("0x1.0")",
+        R"("1e3")",
+        // What JSON does not allow.
+        "+5",
+        "007",
+        "-01",
+        "00",
+        "0x10",
+        ".5",
+        "1.",
+        "-",
+        "1e",
+        "1e+",
+        "--1",
+        "0x",
+    };
+    texts.insert(texts.end(), std::begin(more), std::end(more));
+
+    for (const Field& field : fields) {
+        for (const std::string& text : texts) {
+            SCOPED_TRACE(std::string(field.name) + " = " + text);
+            EXPECT_TRUE(reads_as(document(field.member, field.in_array ? '[' + text + ']' : text),
+                                 field.path, expected_reading(text, field.bits), field.read));
         }
     }
 }
