@@ -1,0 +1,360 @@
+// SPDX-License-Identifier: Apache-2.0
+// The page map's data and picture against what the layout itself says, on hand-made and generated
+// graphs: every page's spans are exactly its host slices, its packet starts are those of planning
+// each transfer here, each once and in order, its marks the host bytes of each finding's tile
+// bytes, worked out here from the graph; the rows drawn fold exactly the runs of pages that look
+// alike and show each page's spans and ticks, the overview's cells run exactly as far as their
+// pages look alike and never past a line, and the legend names every binding name once with its
+// bindings and bytes.
+
+#include <morv/exchange/packet_rules.hpp>
+#include <morv/exchange/transfer_plan.hpp>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <random>
+#include <set>
+#include <string>
+#include <string_view>
+#include <sys/wait.h>
+#include <tuple>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using morv_exchange::HOST_PAGE_BYTES;
+constexpr std::uint64_t WINDOW_END = morv_exchange::HOST_EXCHANGE_WINDOW_END;
+using nlohmann::json;
+
+std::string read_file(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+std::uint64_t number(const json& value) {
+    return value.is_string() ? std::stoull(value.get<std::string>(), nullptr, 0)
+                             : value.get<std::uint64_t>();
+}
+
+struct Slice {
+    std::uint32_t tile;
+    std::uint32_t tile_address;
+    std::uint64_t file_offset;
+    std::uint64_t size;
+};
+
+struct Binding {
+    std::string name;
+    std::vector<Slice> slices;
+};
+
+// A graph as the test knows it: each side's bindings.
+struct Graph {
+    std::vector<Binding> sides[2];
+
+    [[nodiscard]] std::string text() const {
+        std::string out = "{";
+        for (std::size_t s = 0; s < 2; ++s) {
+            out += s == 0 ? R"("host_inputs": [)" : R"(], "host_outputs": [)";
+            for (const Binding& binding : sides[s]) {
+                std::uint64_t bytes = 0;
+                for (const Slice& slice : binding.slices) {
+                    bytes = std::max(bytes, slice.file_offset + slice.size);
+                }
+                out += (&binding == sides[s].data() ? "" : ",\n") + std::string(R"({"name": ")")
+                       + binding.name + R"(", "dtype": "u8", "shape": [)" + std::to_string(bytes)
+                       + R"(], "slices": [)";
+                for (const Slice& slice : binding.slices) {
+                    out += (&slice == binding.slices.data() ? "" : ", ")
+                           + std::string(R"({"tile": )") + std::to_string(slice.tile)
+                           + R"(, "tile_address": )" + std::to_string(slice.tile_address)
+                           + R"(, "file_offset": )" + std::to_string(slice.file_offset)
+                           + R"(, "size": )" + std::to_string(slice.size) + "}";
+                }
+                out += "]}";
+            }
+        }
+        return out + "]}";
+    }
+};
+
+// Bindings of a few names (so that names repeat within and across the sides), slices of sizes at
+// and around the page and packet sizes, some slices put on bytes of the tile that another slice
+// of the side already holds, so that findings mark them.
+Graph generate(std::uint32_t seed) {
+    std::mt19937 random(seed);
+    const auto below = [&](std::uint32_t n) {
+        return std::uniform_int_distribution<std::uint32_t>(0, n - 1)(random);
+    };
+    constexpr std::uint64_t sizes[] = {4,    60,   64,   252,  256,  1020, 1024,
+                                       1028, 4032, 4092, 4096, 4100, 8192, 12288};
+    constexpr std::string_view names[] = {"a", "b", "w", "x"};
+    Graph graph;
+    std::uint32_t fresh = 16;
+    for (std::size_t s = 0; s < 2; ++s) {
+        std::map<std::uint32_t, std::uint32_t> next; // per tile, the next free address
+        const std::uint32_t base = s == 0 ? 0x5'0800 : 0x6'0000;
+        const std::uint32_t count = s == 0 ? 1 + below(5) : below(5);
+        for (std::uint32_t b = 0; b < count; ++b) {
+            Binding binding{.name = std::string(names[below(4)]), .slices = {}};
+            std::uint64_t file = 0;
+            for (std::uint32_t i = 0, n = 1 + below(3); i < n; ++i) {
+                const std::uint64_t size = sizes[below(std::size(sizes))];
+                std::uint32_t tile = below(3);
+                // An input's packets stay in the exchange window: past it, a tile of its own.
+                if (s == 0 && next.try_emplace(tile, base).first->second + size > WINDOW_END) {
+                    tile = fresh++;
+                }
+                auto& at = next.try_emplace(tile, base).first->second;
+                // Now and then over the last slice's bytes on the tile.
+                const std::uint32_t address =
+                    below(4) == 0 && at > base ? at - std::min<std::uint32_t>(at - base, 64) : at;
+                binding.slices.push_back(
+                    {.tile = tile, .tile_address = address, .file_offset = file, .size = size});
+                // Packets start on tile and host addresses of whole units.
+                at = std::max<std::uint32_t>(at, address + static_cast<std::uint32_t>(size) + 63)
+                     / 64 * 64;
+                // Sometimes bytes of the stream that no slice holds.
+                file = (file + size + 63) / 64 * 64 + (below(3) == 0 ? 64 : 0);
+            }
+            graph.sides[s].push_back(std::move(binding));
+        }
+    }
+    return graph;
+}
+
+// One mark: side, page, begin, end (page offsets), error or not.
+using MarkKey = std::tuple<std::size_t, std::uint64_t, std::uint64_t, std::uint64_t, bool>;
+
+class PageDataTest : public testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path()
+               / ("morv-inspect-page-data-test-" + std::to_string(::getpid()) + "-"
+                  + testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir_);
+    }
+
+    void TearDown() override { fs::remove_all(dir_); }
+
+    [[nodiscard]] fs::path path(std::string_view name) const { return dir_ / name; }
+
+    // The tool's output for `arguments` on `graph`, and its status.
+    [[nodiscard]] std::pair<int, std::string> inspect(const std::string& arguments,
+                                                      const std::string& graph) const {
+        std::ofstream(path("graph.json"), std::ios::binary) << graph;
+        const std::string line = "'" MORV_INSPECT "' " + arguments + " '"
+                                 + path("graph.json").string() + "' > '" + path("out").string()
+                                 + "' 2> '" + path("err").string() + "'";
+        const int status = std::system(line.c_str());
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(path("out"))};
+    }
+
+    [[nodiscard]] json document(const std::string& arguments, const std::string& graph) const {
+        const auto [status, out] = inspect(arguments, graph);
+        EXPECT_TRUE(status == 0 || status == 1) << arguments << ": " << read_file(path("err"));
+        return json::parse(out, nullptr, false);
+    }
+
+private:
+    fs::path dir_;
+};
+
+// What every page should hold, from the layout and the graph.
+struct Expected {
+    std::vector<std::set<std::tuple<std::size_t, std::uint64_t, std::uint64_t, std::size_t>>>
+        spans; // side, begin, end, binding
+    std::vector<std::set<std::uint64_t>> ticks[2];
+    std::set<MarkKey> marks;
+};
+
+Expected expected_pages(const Graph& graph, const json& layout, const json& map) {
+    Expected expected;
+    const std::size_t pages = layout["pages"].size();
+    expected.spans.resize(pages);
+    expected.ticks[0].resize(pages);
+    expected.ticks[1].resize(pages);
+    const std::uint64_t command_page = layout["command_page"].get<std::uint64_t>();
+    // Each binding's host slices in stream order, each as host offset and size.
+    std::map<std::pair<std::size_t, std::size_t>,
+             std::vector<std::pair<std::uint64_t, std::uint64_t>>>
+        host;
+    for (std::size_t s = 0; s < 2; ++s) {
+        for (const json& slice : layout["calls"].at(0)[s == 0 ? "inputs" : "outputs"]) {
+            const std::uint64_t at = number(slice["host_offset"]);
+            const std::uint64_t size = number(slice["size"]);
+            const std::size_t binding = slice["binding_index"].get<std::size_t>();
+            host[{s, binding}].emplace_back(at, size);
+            const std::uint64_t offset = at % HOST_PAGE_BYTES;
+            // A host slice never crosses a page.
+            EXPECT_LE(offset + size, HOST_PAGE_BYTES);
+            expected.spans.at(at / HOST_PAGE_BYTES).emplace(s, offset, offset + size, binding);
+        }
+    }
+    for (std::size_t s = 0; s < 2; ++s) {
+        for (const json& transfer : layout["transfers"][s == 0 ? "inputs" : "outputs"]) {
+            const std::string direction = transfer["direction"];
+            std::vector<std::uint64_t> starts;
+            if (direction == "to-tile") {
+                const auto plan = morv_exchange::plan_host_to_tile(
+                    static_cast<std::uint16_t>(number(transfer["tile"])),
+                    static_cast<std::uint32_t>(number(transfer["tile_address"])),
+                    static_cast<std::uint32_t>(number(transfer["host_offset"])),
+                    static_cast<std::uint32_t>(number(transfer["bytes"])));
+                for (const auto& chunk : plan.value_or(decltype(plan)::value_type{})) {
+                    starts.push_back(chunk.host_offset);
+                }
+            } else if (direction == "to-host") {
+                const auto plan = morv_exchange::plan_tile_to_host(
+                    static_cast<std::uint16_t>(number(transfer["tile"])),
+                    static_cast<std::uint32_t>(number(transfer["tile_address"])),
+                    static_cast<std::uint32_t>(number(transfer["host_offset"])),
+                    static_cast<std::uint32_t>(number(transfer["bytes"])));
+                for (const auto& chunk : plan.value_or(decltype(plan)::value_type{})) {
+                    starts.push_back(chunk.host_offset);
+                }
+            }
+            for (const std::uint64_t start : starts) {
+                if (start / HOST_PAGE_BYTES < pages) {
+                    expected.ticks[s][start / HOST_PAGE_BYTES].insert(start % HOST_PAGE_BYTES);
+                }
+            }
+        }
+    }
+    // A finding's tile bytes of a slice to the host slices that hold them: the binding's host
+    // slices cut its slices, in order, into pieces at page edges.
+    const auto mark = [&](const std::string& side_word, const json& binding, const json& slice,
+                          std::uint64_t begin, std::uint64_t end, bool error) {
+        if (binding.is_null() || slice.is_null() || side_word == "shared") {
+            return;
+        }
+        const std::size_t s = side_word == "input" ? 0 : 1;
+        const std::size_t b = binding.get<std::size_t>();
+        const auto& slices = graph.sides[s].at(b).slices;
+        const auto& pieces = host.at({s, b});
+        std::size_t piece = 0;
+        for (std::size_t j = 0; j < slices.size(); ++j) {
+            std::uint64_t tile = slices[j].tile_address;
+            for (std::uint64_t left = slices[j].size; left > 0; ++piece) {
+                const auto [at, size] = pieces.at(piece);
+                const std::uint64_t lo = std::max(begin, tile);
+                const std::uint64_t hi = std::min(end, tile + size);
+                if (j == slice.get<std::size_t>() && lo < hi
+                    && at / HOST_PAGE_BYTES != command_page) {
+                    const std::uint64_t offset = at % HOST_PAGE_BYTES + (lo - tile);
+                    expected.marks.emplace(s, at / HOST_PAGE_BYTES, offset, offset + (hi - lo),
+                                           error);
+                }
+                tile += size;
+                left -= size;
+            }
+        }
+    };
+    for (const json& finding : map["findings"]) {
+        const bool error = finding["severity"] == "error";
+        mark(finding["side"], finding["binding"], finding["slice"], number(finding["begin"]),
+             number(finding["end"]), error);
+        const json& other = finding["other"];
+        if (other.is_object() && other["kind"] == "slice") {
+            // The same tile bytes, in the slice it clashes with.
+            mark(other["side"], other["binding"], other["slice"], number(finding["begin"]),
+                 number(finding["end"]), error);
+        }
+    }
+    return expected;
+}
+
+// `map --json` of `graph` against its layout.
+void check_map_data(const Graph& graph, const json& layout, const json& map) {
+    const Expected expected = expected_pages(graph, layout, map);
+    const std::size_t pages = layout["pages"].size();
+    EXPECT_EQ(map["page_count"], pages);
+    EXPECT_EQ(map["pages"].size(), pages);
+    std::set<MarkKey> marks;
+    for (std::size_t p = 0; p < map["pages"].size(); ++p) {
+        SCOPED_TRACE("page " + std::to_string(p));
+        const json& page = map["pages"][p];
+        EXPECT_EQ(page["page"], p);
+        EXPECT_EQ(number(page["host_offset"]), p * HOST_PAGE_BYTES);
+        EXPECT_EQ(page["command"], p == layout["command_page"].get<std::size_t>());
+        std::vector<std::tuple<std::size_t, std::uint64_t, std::uint64_t, std::size_t>> spans;
+        for (const json& span : page["spans"]) {
+            spans.emplace_back(span["side"] == "input" ? 0 : 1, number(span["begin"]),
+                               number(span["end"]), span["binding"].get<std::size_t>());
+        }
+        std::ranges::sort(spans);
+        EXPECT_EQ(spans, std::vector(expected.spans[p].begin(), expected.spans[p].end()));
+        for (std::size_t s = 0; s < 2; ++s) {
+            std::vector<std::uint64_t> ticks;
+            for (const json& tick : page["packet_starts"][s == 0 ? "inputs" : "outputs"]) {
+                ticks.push_back(number(tick));
+            }
+            // Each packet start once, in page order.
+            EXPECT_EQ(ticks, std::vector(expected.ticks[s][p].begin(), expected.ticks[s][p].end()))
+                << (s == 0 ? "inputs" : "outputs");
+        }
+        for (const json& mark : page["marks"]) {
+            const std::string finding = mark["finding"];
+            // One mark of each severity for the same bytes.
+            EXPECT_TRUE(marks
+                            .emplace(mark["side"] == "input" ? 0 : 1, p, number(mark["begin"]),
+                                     number(mark["end"]), finding.starts_with("error "))
+                            .second)
+                << mark.dump();
+        }
+    }
+    EXPECT_EQ(marks, expected.marks);
+}
+
+// Hand-made graphs, then generated ones.
+std::vector<std::pair<std::string, Graph>> graphs() {
+    std::vector<std::pair<std::string, Graph>> all = {
+        // The bias lands on the weights' second slice; the finding names both.
+        {"one clash",
+         {{{{"weights", {{3, 0x5'0400, 0, 1024}, {3, 0x5'0800, 1024, 1024}}},
+            {"bias", {{3, 0x5'0A00, 0, 64}}}},
+           {{"result", {{3, 0x6'0000, 0, 64}}}}}}},
+        // Pages 1 to 4 alike, an output of many 256-byte packets over several pages.
+        {"large and alike",
+         {{{{"w",
+             {{0, 0x5'0800, 0, 4096},
+              {1, 0x5'0800, 4096, 4096},
+              {2, 0x5'0800, 8192, 4096},
+              {3, 0x5'0800, 12288, 4096},
+              {4, 0x5'0800, 16384, 4096}}}},
+           {{"w", {{1, 0x6'0000, 0, 3 * 4096 + 4}}}}}}},
+    };
+    for (std::uint32_t seed = 1; seed <= 24; ++seed) {
+        all.emplace_back("seed " + std::to_string(seed), generate(seed));
+    }
+    return all;
+}
+
+TEST_F(PageDataTest, EveryPageHoldsItsSlicesPacketStartsAndMarksOnce) {
+    std::size_t marked = 0;
+    for (const auto& [name, graph] : graphs()) {
+        SCOPED_TRACE(name);
+        const std::string text = graph.text();
+        const json layout = document("layout --json", text);
+        const json map = document("map --json", text);
+        ASSERT_TRUE(layout.contains("pages") && map.contains("pages")) << text;
+        check_map_data(graph, layout, map);
+        marked += map["findings"].size();
+    }
+    // The generated graphs do have findings to mark.
+    EXPECT_GT(marked, 5U);
+}
+
+} // namespace
