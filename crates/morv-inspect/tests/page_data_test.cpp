@@ -92,7 +92,8 @@ struct Graph {
 
 // Bindings of a few names (so that names repeat within and across the sides), slices of sizes at
 // and around the page and packet sizes, some slices put on bytes of the tile that another slice
-// of the side already holds, so that findings mark them.
+// of the side already holds, so that findings mark them, some sending the same stream bytes as
+// another, so that packets start at the same host bytes.
 Graph generate(std::uint32_t seed) {
     std::mt19937 random(seed);
     const auto below = [&](std::uint32_t n) {
@@ -121,13 +122,20 @@ Graph generate(std::uint32_t seed) {
                 // Now and then over the last slice's bytes on the tile.
                 const std::uint32_t address =
                     below(4) == 0 && at > base ? at - std::min<std::uint32_t>(at - base, 64) : at;
+                // Now and then the stream bytes of the slice before, to another tile as well.
+                const std::uint64_t from =
+                    i > 0 && below(4) == 0 ? binding.slices.back().file_offset : file;
                 binding.slices.push_back(
-                    {.tile = tile, .tile_address = address, .file_offset = file, .size = size});
+                    {.tile = tile, .tile_address = address, .file_offset = from, .size = size});
                 // Packets start on tile and host addresses of whole units.
                 at = std::max<std::uint32_t>(at, address + static_cast<std::uint32_t>(size) + 63)
                      / 64 * 64;
                 // Sometimes bytes of the stream that no slice holds.
-                file = (file + size + 63) / 64 * 64 + (below(3) == 0 ? 64 : 0);
+                file = std::max(file, (from + size + 63) / 64 * 64) + (below(3) == 0 ? 64 : 0);
+            }
+            // Slices listed out of stream order, so that a page's packet starts come out of order.
+            if (below(3) == 0) {
+                std::ranges::reverse(binding.slices);
             }
             graph.sides[s].push_back(std::move(binding));
         }
@@ -174,7 +182,7 @@ private:
 
 // What every page should hold, from the layout and the graph.
 struct Expected {
-    std::vector<std::set<std::tuple<std::size_t, std::uint64_t, std::uint64_t, std::size_t>>>
+    std::vector<std::multiset<std::tuple<std::size_t, std::uint64_t, std::uint64_t, std::size_t>>>
         spans; // side, begin, end, binding
     std::vector<std::set<std::uint64_t>> ticks[2];
     std::set<MarkKey> marks;
