@@ -21,6 +21,7 @@
 #include <iterator>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <ostream>
 #include <random>
 #include <set>
 #include <string>
@@ -284,6 +285,203 @@ Expected expected_pages(const Graph& graph, const json& layout, const json& map)
     return expected;
 }
 
+// The unsigned number in `text` after `key`="", from `at` on.
+std::uint64_t attribute(const std::string& text, std::size_t at, std::string_view key) {
+    const std::size_t found = text.find(std::string(key) + "=\"", at);
+    return found == std::string::npos ? ~std::uint64_t{0}
+                                      : std::stoull(text.substr(found + key.size() + 2));
+}
+
+std::size_t occurrences(std::string_view text, std::string_view what) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(what); at != std::string_view::npos;
+         at = text.find(what, at + what.size())) {
+        ++count;
+    }
+    return count;
+}
+
+// What the picture draws of one row: its pages, spans, ticks per side, error and warning marks.
+struct DrawnRow {
+    std::uint64_t first;
+    std::uint64_t last;
+    std::size_t spans;
+    std::size_t ticks[2];
+    std::size_t errors;
+    std::size_t warnings;
+
+    friend bool operator==(const DrawnRow&, const DrawnRow&) = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const DrawnRow& row) {
+    return out << "pages " << row.first << ".." << row.last << ": " << row.spans << " spans, "
+               << row.ticks[0] << "+" << row.ticks[1] << " ticks, " << row.errors << " errors, "
+               << row.warnings << " warnings";
+}
+
+std::vector<DrawnRow> drawn_rows(const std::string& svg) {
+    std::vector<DrawnRow> rows;
+    constexpr std::string_view opening = "<g class=\"page\" ";
+    for (std::size_t at = svg.find(opening); at != std::string::npos;
+         at = svg.find(opening, at + 1)) {
+        const std::string_view row = std::string_view(svg).substr(at, svg.find("</g>", at) - at);
+        DrawnRow drawn{.first = attribute(svg, at, "data-first"),
+                       .last = attribute(svg, at, "data-last"),
+                       .spans = occurrences(row, "class=\"span\""),
+                       .ticks = {},
+                       .errors = occurrences(row, "class=\"finding\""),
+                       .warnings = occurrences(row, "class=\"warning\"")};
+        constexpr std::string_view ticks = "class=\"ticks\" d=\"";
+        for (std::size_t t = row.find(ticks); t != std::string_view::npos;
+             t = row.find(ticks, t + 1)) {
+            const std::string_view path =
+                row.substr(t + ticks.size(), row.find('"', t + ticks.size()) - t - ticks.size());
+            // Input ticks hang down from the row's top, output ticks stand up from its bottom.
+            drawn.ticks[path.find("v-") == std::string_view::npos ? 0 : 1] +=
+                occurrences(path, "M");
+        }
+        rows.push_back(drawn);
+    }
+    return rows;
+}
+
+// Two pages of the data look alike: neither the command page, the same spans (place and
+// binding), packet starts and marks (place and severity), in order.
+bool alike(const json& a, const json& b) {
+    const auto spans = [](const json& page) {
+        std::vector<std::tuple<std::string, std::string, std::string, std::size_t>> list;
+        for (const json& span : page["spans"]) {
+            list.emplace_back(span["side"], span["begin"], span["end"], span["binding"]);
+        }
+        return list;
+    };
+    const auto marks = [](const json& page) {
+        std::vector<std::tuple<std::string, std::string, std::string, bool>> list;
+        for (const json& mark : page["marks"]) {
+            list.emplace_back(mark["side"], mark["begin"], mark["end"],
+                              mark["finding"].get<std::string>().starts_with("error "));
+        }
+        return list;
+    };
+    return !a["command"].get<bool>() && !b["command"].get<bool>() && spans(a) == spans(b)
+           && a["packet_starts"] == b["packet_starts"] && marks(a) == marks(b);
+}
+
+// The rows of the pages `pages` (of the data, in order), each run of pages alike as one row that
+// draws its first page.
+std::vector<DrawnRow> expected_rows(const json& pages) {
+    std::vector<DrawnRow> rows;
+    for (std::size_t p = 0; p < pages.size(); ++p) {
+        const json& page = pages[p];
+        if (p > 0 && alike(pages[p - 1], page)) {
+            rows.back().last = page["page"];
+            continue;
+        }
+        DrawnRow row{.first = page["page"],
+                     .last = page["page"],
+                     .spans = page["command"].get<bool>() ? 0 : page["spans"].size(),
+                     .ticks = {},
+                     .errors = 0,
+                     .warnings = 0};
+        if (!page["command"].get<bool>()) {
+            row.ticks[0] = page["packet_starts"]["inputs"].size();
+            row.ticks[1] = page["packet_starts"]["outputs"].size();
+            for (const json& mark : page["marks"]) {
+                ++(mark["finding"].get<std::string>().starts_with("error ") ? row.errors
+                                                                            : row.warnings);
+            }
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// The overview's cells, first and last page each: runs of pages that show alike (input, output,
+// command page, error marks), never across a line of `columns` pages.
+std::vector<std::pair<std::uint64_t, std::uint64_t>> expected_cells(const json& pages,
+                                                                    std::size_t columns) {
+    const auto use = [&](std::size_t p) {
+        bool lanes[2] = {false, false};
+        for (const json& span : pages[p]["spans"]) {
+            lanes[span["side"] == "input" ? 0 : 1] = true;
+        }
+        bool error = false;
+        for (const json& mark : pages[p]["marks"]) {
+            error = error || mark["finding"].get<std::string>().starts_with("error ");
+        }
+        return std::tuple(lanes[0], lanes[1], pages[p]["command"].get<bool>(), error);
+    };
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> cells;
+    for (std::size_t p = 0; p < pages.size(); ++p) {
+        if (p % columns != 0 && use(p) == use(p - 1)) {
+            cells.back().second = p;
+        } else {
+            cells.emplace_back(p, p);
+        }
+    }
+    return cells;
+}
+
+std::vector<std::pair<std::uint64_t, std::uint64_t>> drawn_cells(const std::string& svg) {
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> cells;
+    constexpr std::string_view opening = "<g class=\"cell\" ";
+    for (std::size_t at = svg.find(opening); at != std::string::npos;
+         at = svg.find(opening, at + 1)) {
+        cells.emplace_back(attribute(svg, at, "data-first"), attribute(svg, at, "data-last"));
+    }
+    return cells;
+}
+
+// The legend's entries as their tooltips read, from the layout's bindings: one per name, its
+// bindings in order and the sum of their bytes, the largest first, of equal size the name seen
+// first.
+std::vector<std::string> expected_legend(const json& layout) {
+    struct Entry {
+        std::string name;
+        std::string bindings;
+        std::uint64_t bytes = 0;
+    };
+
+    std::vector<Entry> entries;
+    for (const char* side : {"inputs", "outputs"}) {
+        for (const json& binding : layout["bindings"][side]) {
+            const std::string name = binding["name"];
+            auto entry = std::ranges::find(entries, name, &Entry::name);
+            if (entry == entries.end()) {
+                entry =
+                    entries.insert(entries.end(), Entry{.name = name, .bindings = {}, .bytes = 0});
+            }
+            entry->bindings += (entry->bindings.empty() ? "" : ", ")
+                               + std::string(side == std::string_view("inputs") ? "in " : "out ")
+                               + std::to_string(binding["index"].get<std::size_t>());
+            entry->bytes += binding["bytes"].get<std::uint64_t>();
+        }
+    }
+    std::ranges::stable_sort(entries, std::ranges::greater{}, &Entry::bytes);
+    std::vector<std::string> titles;
+    for (const Entry& entry : entries) {
+        titles.push_back(entry.bindings + " \"" + entry.name + "\": " + std::to_string(entry.bytes)
+                         + " bytes");
+    }
+    return titles;
+}
+
+std::vector<std::string> drawn_legend(const std::string& svg) {
+    std::vector<std::string> titles;
+    constexpr std::string_view opening = "<rect class=\"key\" ";
+    for (std::size_t at = svg.find(opening); at != std::string::npos;
+         at = svg.find(opening, at + 1)) {
+        const std::size_t title = svg.find("<title>", at) + 7;
+        std::string text = svg.substr(title, svg.find("</title>", title) - title);
+        for (std::size_t quote = text.find("&quot;"); quote != std::string::npos;
+             quote = text.find("&quot;")) {
+            text.replace(quote, 6, "\"");
+        }
+        titles.push_back(text);
+    }
+    return titles;
+}
+
 // `map --json` of `graph` against its layout.
 void check_map_data(const Graph& graph, const json& layout, const json& map) {
     const Expected expected = expected_pages(graph, layout, map);
@@ -363,6 +561,52 @@ TEST_F(PageDataTest, EveryPageHoldsItsSlicesPacketStartsAndMarksOnce) {
     }
     // The generated graphs do have findings to mark.
     EXPECT_GT(marked, 5U);
+}
+
+TEST_F(PageDataTest, ThePictureDrawsWhatThePageDataHolds) {
+    for (const auto& [name, graph] : graphs()) {
+        SCOPED_TRACE(name);
+        const std::string text = graph.text();
+        const json layout = document("layout --json", text);
+        const json map = document("map --json", text);
+        ASSERT_TRUE(layout.contains("pages") && map.contains("pages")) << text;
+        static_cast<void>(inspect("map --svg '" + path("map.svg").string() + "'", text));
+        const std::string svg = read_file(path("map.svg"));
+        EXPECT_EQ(drawn_rows(svg), expected_rows(map["pages"]));
+        // "Every page, N to a line"
+        constexpr std::string_view every = "Every page, ";
+        const std::size_t columns = std::stoul(svg.substr(svg.find(every) + every.size()));
+        EXPECT_EQ(drawn_cells(svg), expected_cells(map["pages"], columns));
+        EXPECT_EQ(drawn_legend(svg), expected_legend(layout));
+    }
+}
+
+// Every range of pages of a map of a few, some alike: its rows and no others, and the note counts
+// the pages left out.
+TEST_F(PageDataTest, EveryRangeOfPagesGetsExactlyItsRows) {
+    const std::string text = graphs().at(1).second.text();
+    const json all = document("map --json", text);
+    const std::size_t count = all["pages"].size();
+    ASSERT_GE(count, 5U);
+    for (std::size_t first = 0; first < count; ++first) {
+        for (std::size_t last = first; last < count; ++last) {
+            const std::string range = std::to_string(first) + ".." + std::to_string(last);
+            SCOPED_TRACE(range);
+            const json some = document("map --json --pages " + range, text);
+            const json pages(all["pages"].begin() + static_cast<std::ptrdiff_t>(first),
+                             all["pages"].begin() + static_cast<std::ptrdiff_t>(last + 1));
+            EXPECT_EQ(some["pages"], pages);
+            static_cast<void>(
+                inspect("map --svg '" + path("map.svg").string() + "' --pages " + range, text));
+            const std::string svg = read_file(path("map.svg"));
+            EXPECT_EQ(drawn_rows(svg), expected_rows(pages));
+            const std::size_t left_out = count - (last - first + 1);
+            EXPECT_EQ(svg.find("left out: " + std::to_string(left_out)
+                               + (left_out == 1 ? " page," : " pages,"))
+                          != std::string::npos,
+                      left_out > 0);
+        }
+    }
 }
 
 } // namespace
