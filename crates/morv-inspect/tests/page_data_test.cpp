@@ -37,6 +37,8 @@ namespace {
 namespace fs = std::filesystem;
 using morv_exchange::HOST_PAGE_BYTES;
 constexpr std::uint64_t WINDOW_END = morv_exchange::HOST_EXCHANGE_WINDOW_END;
+// The names that the legend lists; the others it counts.
+constexpr std::size_t LEGEND_NAMES = 24;
 using nlohmann::json;
 
 std::string read_file(const fs::path& path) {
@@ -434,7 +436,7 @@ std::vector<std::pair<std::uint64_t, std::uint64_t>> drawn_cells(const std::stri
 
 // The legend's entries as their tooltips read, from the layout's bindings: one per name, its
 // bindings in order and the sum of their bytes, the largest first, of equal size the name seen
-// first.
+// first; past the names listed, how many others and their bytes.
 std::vector<std::string> expected_legend(const json& layout) {
     struct Entry {
         std::string name;
@@ -459,9 +461,18 @@ std::vector<std::string> expected_legend(const json& layout) {
     }
     std::ranges::stable_sort(entries, std::ranges::greater{}, &Entry::bytes);
     std::vector<std::string> titles;
-    for (const Entry& entry : entries) {
-        titles.push_back(entry.bindings + " \"" + entry.name + "\": " + std::to_string(entry.bytes)
-                         + " bytes");
+    std::uint64_t others = 0;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (i < LEGEND_NAMES) {
+            titles.push_back(entries[i].bindings + " \"" + entries[i].name
+                             + "\": " + std::to_string(entries[i].bytes) + " bytes");
+        } else {
+            others += entries[i].bytes;
+        }
+    }
+    if (entries.size() > LEGEND_NAMES) {
+        titles.push_back(std::to_string(entries.size() - LEGEND_NAMES) + " other bindings, "
+                         + std::to_string(others) + " bytes");
     }
     return titles;
 }
@@ -478,6 +489,12 @@ std::vector<std::string> drawn_legend(const std::string& svg) {
             text.replace(quote, 6, "\"");
         }
         titles.push_back(text);
+    }
+    // "N other bindings, B bytes; ..."
+    constexpr std::string_view rest = " other bindings, ";
+    if (const std::size_t at = svg.find(rest); at != std::string::npos) {
+        const std::size_t from = svg.rfind('>', at) + 1;
+        titles.push_back(svg.substr(from, svg.find(';', at) - from));
     }
     return titles;
 }
@@ -542,6 +559,17 @@ std::vector<std::pair<std::string, Graph>> graphs() {
               {4, 0x5'0800, 16384, 4096}}}},
            {{"w", {{1, 0x6'0000, 0, 3 * 4096 + 4}}}}}}},
     };
+    // More names than the legend lists, of sizes that tie.
+    Graph names;
+    for (std::uint32_t i = 0; i < 30; ++i) {
+        names.sides[i % 2].push_back(
+            {.name = "n" + std::to_string(i),
+             .slices = {{.tile = i,
+                         .tile_address = i % 2 == 0 ? 0x5'0800U : 0x6'0000U,
+                         .file_offset = 0,
+                         .size = 64U * (1 + i % 7)}}});
+    }
+    all.emplace_back("thirty names", std::move(names));
     for (std::uint32_t seed = 1; seed <= 24; ++seed) {
         all.emplace_back("seed " + std::to_string(seed), generate(seed));
     }
