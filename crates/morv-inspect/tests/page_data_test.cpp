@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -398,10 +399,22 @@ std::vector<DrawnRow> expected_rows(const json& pages) {
     return rows;
 }
 
-// The overview's cells, first and last page each: runs of pages that show alike (input, output,
-// command page, error marks), never across a line of `columns` pages.
-std::vector<std::pair<std::uint64_t, std::uint64_t>> expected_cells(const json& pages,
-                                                                    std::size_t columns) {
+// XML text with its quotes unescaped.
+std::string unquoted(std::string text) {
+    for (std::size_t quote = text.find("&quot;"); quote != std::string::npos;
+         quote = text.find("&quot;", quote)) {
+        text.replace(quote, 6, "\"");
+    }
+    return text;
+}
+
+// One cell of the overview: its first and last page, then per side the first and last binding it
+// names (none: -1).
+using Cell = std::array<std::int64_t, 6>;
+
+// The overview's cells: runs of pages that show alike (input, output, command page, error marks),
+// never across a line of `columns` pages, each naming the bindings of its pages.
+std::vector<Cell> expected_cells(const json& pages, std::size_t columns) {
     const auto use = [&](std::size_t p) {
         bool lanes[2] = {false, false};
         for (const json& span : pages[p]["spans"]) {
@@ -413,23 +426,54 @@ std::vector<std::pair<std::uint64_t, std::uint64_t>> expected_cells(const json& 
         }
         return std::tuple(lanes[0], lanes[1], pages[p]["command"].get<bool>(), error);
     };
-    std::vector<std::pair<std::uint64_t, std::uint64_t>> cells;
+    std::vector<Cell> cells;
     for (std::size_t p = 0; p < pages.size(); ++p) {
         if (p % columns != 0 && use(p) == use(p - 1)) {
-            cells.back().second = p;
+            cells.back()[1] = static_cast<std::int64_t>(p);
         } else {
-            cells.emplace_back(p, p);
+            cells.push_back(
+                {static_cast<std::int64_t>(p), static_cast<std::int64_t>(p), -1, -1, -1, -1});
+        }
+        for (const json& span : pages[p]["spans"]) {
+            const std::size_t s = span["side"] == "input" ? 2 : 4;
+            const auto binding = span["binding"].get<std::int64_t>();
+            std::int64_t& from = cells.back()[s];
+            std::int64_t& to = cells.back()[s + 1];
+            from = from < 0 ? binding : std::min(from, binding);
+            to = std::max(to, binding);
         }
     }
     return cells;
 }
 
-std::vector<std::pair<std::uint64_t, std::uint64_t>> drawn_cells(const std::string& svg) {
-    std::vector<std::pair<std::uint64_t, std::uint64_t>> cells;
+std::vector<Cell> drawn_cells(const std::string& svg) {
+    std::vector<Cell> cells;
     constexpr std::string_view opening = "<g class=\"cell\" ";
     for (std::size_t at = svg.find(opening); at != std::string::npos;
          at = svg.find(opening, at + 1)) {
-        cells.emplace_back(attribute(svg, at, "data-first"), attribute(svg, at, "data-last"));
+        const std::size_t title = svg.find("<title>", at);
+        const std::string text = unquoted(svg.substr(title, svg.find("</title>", title) - title));
+        Cell cell{static_cast<std::int64_t>(attribute(svg, at, "data-first")),
+                  static_cast<std::int64_t>(attribute(svg, at, "data-last")),
+                  -1,
+                  -1,
+                  -1,
+                  -1};
+        // "input binding 3 "w"" or "output bindings 0 "a" to 2 "b"", sides apart by "; "
+        for (const auto& [word, s] :
+             {std::pair("input binding", 2), std::pair("output binding", 4)}) {
+            const std::size_t named = text.find(word);
+            if (named == std::string::npos) {
+                continue;
+            }
+            const std::size_t digits = text.find_first_of("0123456789", named);
+            cell[static_cast<std::size_t>(s)] = std::stoll(text.substr(digits));
+            const std::size_t end = text.find(';', named);
+            const std::size_t to = text.find(" to ", named);
+            cell[static_cast<std::size_t>(s) + 1] =
+                to < end ? std::stoll(text.substr(to + 4)) : cell[static_cast<std::size_t>(s)];
+        }
+        cells.push_back(cell);
     }
     return cells;
 }
@@ -483,12 +527,7 @@ std::vector<std::string> drawn_legend(const std::string& svg) {
     for (std::size_t at = svg.find(opening); at != std::string::npos;
          at = svg.find(opening, at + 1)) {
         const std::size_t title = svg.find("<title>", at) + 7;
-        std::string text = svg.substr(title, svg.find("</title>", title) - title);
-        for (std::size_t quote = text.find("&quot;"); quote != std::string::npos;
-             quote = text.find("&quot;")) {
-            text.replace(quote, 6, "\"");
-        }
-        titles.push_back(text);
+        titles.push_back(unquoted(svg.substr(title, svg.find("</title>", title) - title)));
     }
     // "N other bindings, B bytes; ..."
     constexpr std::string_view rest = " other bindings, ";
