@@ -184,6 +184,28 @@ private:
     fs::path dir_;
 };
 
+// Where the packets of a transfer of the layout start in host memory, planned here.
+std::vector<std::uint64_t> packet_starts(const json& transfer) {
+    const std::string direction = transfer["direction"];
+    if (direction != "to-tile" && direction != "to-host") {
+        return {};
+    }
+    const auto tile = static_cast<std::uint16_t>(number(transfer["tile"]));
+    const auto tile_address = static_cast<std::uint32_t>(number(transfer["tile_address"]));
+    const auto host_offset = static_cast<std::uint32_t>(number(transfer["host_offset"]));
+    const auto bytes = static_cast<std::uint32_t>(number(transfer["bytes"]));
+    const auto plan =
+        direction == "to-tile"
+            ? morv_exchange::plan_host_to_tile(tile, tile_address, host_offset, bytes)
+            : morv_exchange::plan_tile_to_host(tile, tile_address, host_offset, bytes);
+    EXPECT_TRUE(plan.has_value()) << transfer.dump();
+    std::vector<std::uint64_t> starts;
+    for (const auto& chunk : plan.value_or(decltype(plan)::value_type{})) {
+        starts.push_back(chunk.host_offset);
+    }
+    return starts;
+}
+
 // What every page should hold, from the layout and the graph.
 struct Expected {
     std::vector<std::multiset<std::tuple<std::size_t, std::uint64_t, std::uint64_t, std::size_t>>>
@@ -217,28 +239,7 @@ Expected expected_pages(const Graph& graph, const json& layout, const json& map)
     }
     for (std::size_t s = 0; s < 2; ++s) {
         for (const json& transfer : layout["transfers"][s == 0 ? "inputs" : "outputs"]) {
-            const std::string direction = transfer["direction"];
-            std::vector<std::uint64_t> starts;
-            if (direction == "to-tile") {
-                const auto plan = morv_exchange::plan_host_to_tile(
-                    static_cast<std::uint16_t>(number(transfer["tile"])),
-                    static_cast<std::uint32_t>(number(transfer["tile_address"])),
-                    static_cast<std::uint32_t>(number(transfer["host_offset"])),
-                    static_cast<std::uint32_t>(number(transfer["bytes"])));
-                for (const auto& chunk : plan.value_or(decltype(plan)::value_type{})) {
-                    starts.push_back(chunk.host_offset);
-                }
-            } else if (direction == "to-host") {
-                const auto plan = morv_exchange::plan_tile_to_host(
-                    static_cast<std::uint16_t>(number(transfer["tile"])),
-                    static_cast<std::uint32_t>(number(transfer["tile_address"])),
-                    static_cast<std::uint32_t>(number(transfer["host_offset"])),
-                    static_cast<std::uint32_t>(number(transfer["bytes"])));
-                for (const auto& chunk : plan.value_or(decltype(plan)::value_type{})) {
-                    starts.push_back(chunk.host_offset);
-                }
-            }
-            for (const std::uint64_t start : starts) {
+            for (const std::uint64_t start : packet_starts(transfer)) {
                 if (start / HOST_PAGE_BYTES < pages) {
                     expected.ticks[s][start / HOST_PAGE_BYTES].insert(start % HOST_PAGE_BYTES);
                 }
@@ -503,7 +504,20 @@ std::vector<std::string> expected_legend(const json& layout) {
             entry->bytes += binding["bytes"].get<std::uint64_t>();
         }
     }
-    std::ranges::stable_sort(entries, std::ranges::greater{}, &Entry::bytes);
+    // Entries are in the order their names are first seen.
+    std::vector<std::size_t> order(entries.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        order[i] = i;
+    }
+    std::ranges::sort(order, [&](std::size_t a, std::size_t b) {
+        return entries[a].bytes != entries[b].bytes ? entries[a].bytes > entries[b].bytes : a < b;
+    });
+    std::vector<Entry> sorted;
+    sorted.reserve(order.size());
+    for (const std::size_t i : order) {
+        sorted.push_back(entries[i]);
+    }
+    entries = std::move(sorted);
     std::vector<std::string> titles;
     std::uint64_t others = 0;
     for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -596,7 +610,7 @@ std::vector<std::pair<std::string, Graph>> graphs() {
               {2, 0x5'0800, 8192, 4096},
               {3, 0x5'0800, 12288, 4096},
               {4, 0x5'0800, 16384, 4096}}}},
-           {{"w", {{1, 0x6'0000, 0, 3 * 4096 + 4}}}}}}},
+           {{"w", {{1, 0x6'0000, 0, (3 * 4096) + 4}}}}}}},
     };
     // More names than the legend lists, of sizes that tie.
     Graph names;
@@ -606,7 +620,7 @@ std::vector<std::pair<std::string, Graph>> graphs() {
              .slices = {{.tile = i,
                          .tile_address = i % 2 == 0 ? 0x5'0800U : 0x6'0000U,
                          .file_offset = 0,
-                         .size = 64U * (1 + i % 7)}}});
+                         .size = std::uint64_t{64} * (1 + i % 7)}}});
     }
     all.emplace_back("thirty names", std::move(names));
     for (std::uint32_t seed = 1; seed <= 24; ++seed) {
