@@ -55,6 +55,8 @@ TEST(PageRows, OnlyPagesThatLookAlikeFold) {
 
     PageRow other_ticks = page(2);
     other_ticks.ticks[0] = {0x0, 0x200, 0x800, 0xC00};
+    PageRow other_output_ticks = page(2);
+    other_output_ticks.ticks[1] = {0x100};
     PageRow other_side = page(2);
     other_side.spans.front().side = LayoutSide::Output;
     PageRow command = page(2);
@@ -63,6 +65,9 @@ TEST(PageRows, OnlyPagesThatLookAlikeFold) {
     const Row rows[] = {
         {"alike but for the details", {page(1), page(2), page(3)}, {{1, 3}}},
         {"packet starts differ", {page(1), other_ticks, page(3)}, {{1, 1}, {2, 2}, {3, 3}}},
+        {"output packet starts differ",
+         {page(1), other_output_ticks, page(3)},
+         {{1, 1}, {2, 2}, {3, 3}}},
         {"the binding differs", {page(1), page(2, 1), page(3, 1)}, {{1, 1}, {2, 3}}},
         {"the side differs", {page(1), other_side}, {{1, 1}, {2, 2}}},
         {"a finding marks one", {page(1), marked(2, Severity::Error)}, {{1, 1}, {2, 2}}},
