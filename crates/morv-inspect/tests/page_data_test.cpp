@@ -7,6 +7,8 @@
 // pages look alike and never past a line, and the legend names every binding name once with its
 // bindings and bytes.
 
+#include "tool_run.hpp"
+
 #include <morv/exchange/packet_rules.hpp>
 #include <morv/exchange/transfer_plan.hpp>
 
@@ -42,10 +44,8 @@ constexpr std::uint64_t WINDOW_END = morv_exchange::HOST_EXCHANGE_WINDOW_END;
 constexpr std::size_t LEGEND_NAMES = 24;
 using nlohmann::json;
 
-std::string read_file(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
+using morv_inspect_tests::Outcome;
+using morv_inspect_tests::read_file;
 
 std::uint64_t number(const json& value) {
     return value.is_string() ? std::stoull(value.get<std::string>(), nullptr, 0)
@@ -150,38 +150,26 @@ Graph generate(std::uint32_t seed) {
 // One mark: side, page, begin, end (page offsets), error or not.
 using MarkKey = std::tuple<std::size_t, std::uint64_t, std::uint64_t, std::uint64_t, bool>;
 
-class PageDataTest : public testing::Test {
+class PageDataTest : public morv_inspect_tests::ToolRun {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path()
-               / ("morv-inspect-page-data-test-" + std::to_string(::getpid()) + "-"
-                  + testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir_);
-    }
-
-    void TearDown() override { fs::remove_all(dir_); }
-
-    [[nodiscard]] fs::path path(std::string_view name) const { return dir_ / name; }
-
     // The tool's output for `arguments` on `graph`, and its status.
     [[nodiscard]] std::pair<int, std::string> inspect(const std::string& arguments,
                                                       const std::string& graph) const {
-        std::ofstream(path("graph.json"), std::ios::binary) << graph;
-        const std::string line = "'" MORV_INSPECT "' " + arguments + " '"
-                                 + path("graph.json").string() + "' > '" + path("out").string()
-                                 + "' 2> '" + path("err").string() + "'";
-        const int status = std::system(line.c_str());
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(path("out"))};
+        const Outcome outcome = run_graph(arguments, graph);
+        return {outcome.status, outcome.out};
     }
 
     [[nodiscard]] json document(const std::string& arguments, const std::string& graph) const {
-        const auto [status, out] = inspect(arguments, graph);
-        EXPECT_TRUE(status == 0 || status == 1) << arguments << ": " << read_file(path("err"));
-        return json::parse(out, nullptr, false);
+        const Outcome outcome = run_graph(arguments, graph);
+        EXPECT_TRUE(outcome.status == 0 || outcome.status == 1) << arguments << ": " << outcome.err;
+        return json::parse(outcome.out, nullptr, false);
     }
 
 private:
-    fs::path dir_;
+    [[nodiscard]] Outcome run_graph(const std::string& arguments, const std::string& graph) const {
+        write("graph.json", graph);
+        return ToolRun::inspect(arguments + " '" + path("graph.json").string() + "'");
+    }
 };
 
 // Where the packets of a transfer of the layout start in host memory, planned here.
