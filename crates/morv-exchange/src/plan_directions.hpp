@@ -43,6 +43,7 @@ struct HostToTile {
     // bytes, and the chunks of a plan start at increasing tile addresses.
     static constexpr std::size_t max_chunks =
         (HOST_EXCHANGE_WINDOW_END - HOST_EXCHANGE_WINDOW_BASE) / HOST_PACKET_ALIGNMENT;
+    static constexpr bool addresses_fit = false;
 
     std::uint16_t physical_tile;
 
@@ -122,6 +123,9 @@ struct HostToTileAdmitted {
     static constexpr std::uint32_t long_max_bytes = HostToTile::long_max_bytes;
     static constexpr std::uint32_t tile_alignment = HostToTile::tile_alignment;
     static constexpr std::size_t max_chunks = HostToTile::max_chunks;
+    // Every chunk ends inside the window and at or below the last short host offset, as
+    // host_to_tile_builds_every_header admitted, so neither address can pass 32 bits.
+    static constexpr bool addresses_fit = true;
 
     std::uint16_t physical_tile;
 
@@ -171,6 +175,7 @@ struct TileToHost {
     // No window limits the source side; planned_chunk_bound alone keeps the list within the
     // size of the largest plan.
     static constexpr std::size_t max_chunks = std::numeric_limits<std::size_t>::max();
+    static constexpr bool addresses_fit = false;
 
     std::uint16_t physical_tile;
 

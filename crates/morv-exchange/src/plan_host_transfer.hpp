@@ -50,6 +50,20 @@ refuse_chunk(const BrokenRule& broken, std::size_t index, std::uint32_t tile_add
                                           .bytes = bytes});
 }
 
+// Whether both addresses can advance by `bytes` in 32 bits: always, for a direction that admits
+// only transfers whose every chunk starts where both addresses stay in range
+// (`Direction::addresses_fit`), else tested.
+template <typename Direction>
+[[nodiscard]] constexpr bool addresses_advance(std::uint32_t tile_address,
+                                               std::uint32_t host_offset,
+                                               std::uint32_t bytes) noexcept {
+    if constexpr (Direction::addresses_fit) {
+        return true;
+    } else {
+        return checked_add(tile_address, bytes) && checked_add(host_offset, bytes);
+    }
+}
+
 // The long packets of plan_host_transfer's step from a host offset that is a multiple of 64, with
 // their headers composed straight from the addresses, handed on to `take`; both addresses advance
 // past them. Returns the bytes they cover, at most `available`, or 0 when that step must go chunk
@@ -69,7 +83,7 @@ take_long_run(std::uint32_t& tile_address, std::uint32_t& host_offset, std::uint
     // At most the page's 4096 bytes, and at least one packet of 64.
     const std::uint32_t run_bytes = (whole * long_max_bytes) + rest;
     const std::uint32_t last_bytes = rest != 0 ? rest : long_max_bytes;
-    if (!checked_add(tile_address, run_bytes) || !checked_add(host_offset, run_bytes)
+    if (!addresses_advance<Direction>(tile_address, host_offset, run_bytes)
         || !packet.builds_long_run(tile_address, tile_address + (run_bytes - last_bytes))) {
         return 0;
     }
@@ -117,7 +131,7 @@ take_step_run(std::uint32_t& tile_address, std::uint32_t& host_offset, std::uint
             : (available - SHORT_MAX_BYTES + STEP_CHUNK_BYTES - 1) / STEP_CHUNK_BYTES;
     const std::uint32_t run_bytes = steps * STEP_CHUNK_BYTES;
     const std::uint32_t last = run_bytes - STEP_CHUNK_BYTES;
-    if (!checked_add(tile_address, run_bytes) || !checked_add(host_offset, run_bytes)
+    if (!addresses_advance<Direction>(tile_address, host_offset, run_bytes)
         || !packet.builds_step_run(tile_address, tile_address + last, host_offset + last)) {
         return 0;
     }

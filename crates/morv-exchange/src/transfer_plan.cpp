@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "diagnosis_rules.hpp"
+#include "inline_planners.hpp"
 #include "plan_directions.hpp"
 #include "plan_host_transfer.hpp"
 
@@ -10,7 +11,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
-#include <limits>
 #include <type_traits>
 #include <vector>
 
@@ -96,17 +96,6 @@ std::expected<std::size_t, Diagnosis> count_chunks(Direction packet, std::uint32
     return count;
 }
 
-// Calls plan(direction) with the direction that plans a read from `physical_tile`: one that tests
-// no header rule again where every header is known to build, else HostToTile.
-template <bool Headers, typename Plan>
-decltype(auto) with_read_direction(std::uint16_t physical_tile, std::uint32_t tile_address,
-                                   std::uint32_t host_offset, std::uint32_t bytes, Plan&& plan) {
-    if (host_to_tile_builds_every_header(physical_tile, tile_address, host_offset, bytes)) {
-        return plan(HostToTileAdmitted<Headers>{physical_tile});
-    }
-    return plan(HostToTile{physical_tile});
-}
-
 } // namespace
 
 [[gnu::flatten]] std::expected<std::vector<HostTransferChunk>, Diagnosis>
@@ -159,22 +148,7 @@ std::expected<void, Diagnosis> check_tile_to_host_diagnosed(std::uint16_t physic
                                                             std::uint32_t tile_address,
                                                             std::uint32_t host_offset,
                                                             std::uint32_t bytes) noexcept {
-    // Every packet of a transfer that passes its own checks, from a tile that headers name, and
-    // that ends at or below the last host offset a short packet can name, has a header: a long
-    // packet's always fits, a short packet's fits when it starts at or below
-    // LAST_SHORT_HOST_OFFSET, and neither address can pass 32 bits. Any other transfer is counted
-    // by the planning loop, which decides and names the rule it breaks.
-    if (!transfer_rule<TileToHost>(tile_address, host_offset, bytes) && is_host_tile(physical_tile)
-        && std::uint64_t{tile_address} + bytes <= std::numeric_limits<std::uint32_t>::max()
-        && std::uint64_t{host_offset} + bytes <= std::uint64_t{LAST_SHORT_HOST_OFFSET} + 4) {
-        return {};
-    }
-    if (auto counted =
-            count_tile_to_host_chunks_diagnosed(physical_tile, tile_address, host_offset, bytes);
-        !counted) {
-        return std::unexpected(counted.error());
-    }
-    return {};
+    return confirm_tile_to_host(physical_tile, tile_address, host_offset, bytes);
 }
 
 // The narrower entry points, each the one run of its body narrowed, and the diagnose_* ones, each

@@ -3,6 +3,7 @@
 
 #include "host_layout_steps.hpp"
 #include "host_slice_cutting.hpp"
+#include "inline_planners.hpp"
 #include "layout_refusal.hpp"
 
 #include <morv/exchange/checked.hpp>
@@ -22,37 +23,29 @@ using morv_package::RegionSlice;
 
 // Input data moves in the planned packets themselves: one ToTile transfer per chunk. The layout
 // keeps where each chunk lies, not its header, so the chunks are planned without headers wherever
-// the exchange layer can. Every slice is planned into the one list that the side keeps, so
-// planning allocates only when a slice needs more room than any before it.
-class CarryToTile {
-public:
+// the exchange layer can. The planning body is inlined here, so each chunk goes straight into the
+// side's transfers.
+struct CarryToTile {
     static constexpr HostDirection DIRECTION = HostDirection::ToTile;
     static constexpr LayoutSide SIDE = LayoutSide::Input;
 
     std::expected<void, morv_exchange::Diagnosis>
     operator()(std::uint16_t tile, std::uint32_t tile_address, std::uint32_t host_offset,
-               std::uint32_t bytes, std::vector<HostTransfer>& transfers) {
-        if (const auto planned = morv_exchange::plan_host_to_tile_ranges_into_diagnosed(
-                chunks_, tile, tile_address, host_offset, bytes);
-            !planned) {
-            return std::unexpected(planned.error());
-        }
-        for (const morv_exchange::HostChunkRange& chunk : chunks_) {
-            transfers.push_back({.direction = HostDirection::ToTile,
-                                 .physical_tile = tile,
-                                 .tile_address = chunk.tile_address,
-                                 .host_offset = chunk.host_offset,
-                                 .bytes = chunk.bytes});
-        }
-        return {};
+               std::uint32_t bytes, std::vector<HostTransfer>& transfers) const {
+        return morv_exchange::plan_read_ranges(
+            tile, tile_address, host_offset, bytes,
+            [&transfers, tile](const morv_exchange::HostChunkRange& chunk) {
+                transfers.push_back({.direction = HostDirection::ToTile,
+                                     .physical_tile = tile,
+                                     .tile_address = chunk.tile_address,
+                                     .host_offset = chunk.host_offset,
+                                     .bytes = chunk.bytes});
+            });
     }
-
-private:
-    std::vector<morv_exchange::HostChunkRange> chunks_;
 };
 
 // Output data moves as one ToHost transfer per slice; the exchange layer only confirms that the
-// slice plans, in constant time, so its packets are neither listed nor counted.
+// slice plans, in constant time and inlined, so its packets are neither listed nor counted.
 struct CarryToHost {
     static constexpr HostDirection DIRECTION = HostDirection::ToHost;
     static constexpr LayoutSide SIDE = LayoutSide::Output;
@@ -61,7 +54,7 @@ struct CarryToHost {
     operator()(std::uint16_t tile, std::uint32_t tile_address, std::uint32_t host_offset,
                std::uint32_t bytes, std::vector<HostTransfer>& transfers) const {
         if (const auto plans =
-                morv_exchange::check_tile_to_host_diagnosed(tile, tile_address, host_offset, bytes);
+                morv_exchange::confirm_tile_to_host(tile, tile_address, host_offset, bytes);
             !plans) {
             return std::unexpected(plans.error());
         }
