@@ -39,21 +39,28 @@ constexpr morv_package::HostSlice piece(std::uint32_t host_offset, std::uint64_t
             .size = bytes};
 }
 
+// The pieces of a run whose end fits both ways, which break no rule: cut without the checks. The
+// builder calls it directly where it knows that a slice's end fits.
+inline void cut_fitting_host_slices(std::vector<morv_package::HostSlice>& slices,
+                                    std::uint32_t host_offset, std::uint64_t file_offset,
+                                    std::uint64_t size, std::uint32_t page_bytes) {
+    while (size != 0) {
+        const std::uint32_t count = piece_bytes(host_offset, size, page_bytes);
+        slices.push_back(piece(host_offset, file_offset, count, page_bytes));
+        host_offset += count; // neither sum passes the run's end, which fits
+        file_offset += count;
+        size -= count;
+    }
+}
+
 // append_host_slices, refusing the rule that a piece breaks: the end of a piece past 32 bits of
 // host offset or past 64 bits of stream, with the run's size as the value.
 inline std::expected<void, LayoutRefusal>
 cut_host_slices(std::vector<morv_package::HostSlice>& slices, std::uint32_t host_offset,
                 std::uint64_t file_offset, std::uint64_t size, std::uint32_t page_bytes) {
-    // A run whose end fits both ways breaks no rule at any piece, and is cut without the checks.
     if (size <= std::numeric_limits<std::uint32_t>::max() - host_offset
         && size <= std::numeric_limits<std::uint64_t>::max() - file_offset) {
-        while (size != 0) {
-            const std::uint32_t count = piece_bytes(host_offset, size, page_bytes);
-            slices.push_back(piece(host_offset, file_offset, count, page_bytes));
-            host_offset += count; // neither sum passes the run's end, which fits
-            file_offset += count;
-            size -= count;
-        }
+        cut_fitting_host_slices(slices, host_offset, file_offset, size, page_bytes);
         return {};
     }
     const std::uint64_t run_bytes = size;

@@ -116,9 +116,13 @@ lay_out_slice(const RegionSlice& slice, std::uint32_t page_base, std::uint64_t s
         return refuse(LayoutRule::StreamPosition, slice.file_offset,
                       Error::fixed(HOST_FILE_OFFSET_OVERFLOW));
     }
-    if (auto appended = cut_host_slices(slices, *host_offset, *stream_offset, slice.size,
-                                        morv_exchange::HOST_PAGE_BYTES);
-        !appended) {
+    if constexpr (positions == Positions::Known) {
+        // The slice ends inside its area and its image, so both of its ends fit.
+        cut_fitting_host_slices(slices, *host_offset, *stream_offset, slice.size,
+                                morv_exchange::HOST_PAGE_BYTES);
+    } else if (auto appended = cut_host_slices(slices, *host_offset, *stream_offset, slice.size,
+                                               morv_exchange::HOST_PAGE_BYTES);
+               !appended) {
         return appended;
     }
     // The tile before the size: a slice with both wrong reports its tile.
