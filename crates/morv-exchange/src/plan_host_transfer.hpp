@@ -202,22 +202,23 @@ plan_host_transfer(std::uint32_t tile_address, std::uint32_t host_offset, std::u
                                .bytes = count,
                                .header = *header});
         // Past the chunk just handed on, the tile address is tested before the host offset.
-        const auto next_tile_address = checked_add(tile_address, count);
-        if (!next_tile_address) {
-            return refuse_chunk({DiagnosisRule::TileAddressWraps,
-                                 std::uint64_t{tile_address} + count,
-                                 std::numeric_limits<std::uint32_t>::max()},
-                                planned, tile_address, host_offset, count);
-        }
-        const auto next_host_offset = checked_add(host_offset, count);
-        if (!next_host_offset) {
-            return refuse_chunk({DiagnosisRule::HostOffsetWraps, std::uint64_t{host_offset} + count,
-                                 std::numeric_limits<std::uint32_t>::max()},
-                                planned, tile_address, host_offset, count);
+        if constexpr (!Direction::addresses_fit) {
+            if (!checked_add(tile_address, count)) {
+                return refuse_chunk({DiagnosisRule::TileAddressWraps,
+                                     std::uint64_t{tile_address} + count,
+                                     std::numeric_limits<std::uint32_t>::max()},
+                                    planned, tile_address, host_offset, count);
+            }
+            if (!checked_add(host_offset, count)) {
+                return refuse_chunk({DiagnosisRule::HostOffsetWraps,
+                                     std::uint64_t{host_offset} + count,
+                                     std::numeric_limits<std::uint32_t>::max()},
+                                    planned, tile_address, host_offset, count);
+            }
         }
         ++planned;
-        tile_address = *next_tile_address;
-        host_offset = *next_host_offset;
+        tile_address += count; // tested above, or known to fit
+        host_offset += count;
         bytes -= count; // count never exceeds the bytes left
     }
     return {};

@@ -179,7 +179,8 @@ lay_out_side(std::span<const Binding> bindings, std::span<const BindingArea> are
     for (std::size_t index = 0; index < bindings.size(); ++index) {
         const Binding& binding = bindings[index];
         const BindingArea& area = areas[index];
-        const std::size_t transfers_begin = transfers.size();
+        // Counted only for the notes: the count divides by the record's size.
+        const std::size_t transfers_begin = notes != nullptr ? transfers.size() : 0;
         auto lay_out_slices = [&]<Positions positions>() -> std::expected<void, LayoutRefusal> {
             const std::span<const RegionSlice> region_slices = binding.slices;
             for (std::size_t slice = 0; slice < region_slices.size(); ++slice) {
