@@ -94,6 +94,13 @@ constexpr std::optional<std::uint32_t> position_narrow(std::uint64_t value) noex
     }
 }
 
+// refuse, kept out of line: flattened into the loop over slices, a refusal built in place there
+// would push the loop's values out of their registers.
+[[gnu::noinline, gnu::cold]] std::unexpected<LayoutRefusal>
+refuse_slice(LayoutRule rule, std::uint64_t value, Error error) noexcept {
+    return refuse(rule, value, error);
+}
+
 // Cuts one slice of a binding whose area begins at `page_base` and whose image begins at stream
 // position `stream_cursor` into host slices, and appends the transfers that `carry` gives it. The
 // checks work on plain optional values, and a refusal is made only where a rule is broken: the
@@ -108,13 +115,13 @@ lay_out_slice(const RegionSlice& slice, std::uint32_t page_base, std::uint64_t s
     const std::optional<std::uint32_t> host_offset =
         start ? position_narrow<positions>(*start) : std::nullopt;
     if (!host_offset) {
-        return refuse(LayoutRule::SliceStart, slice.file_offset, Error::integer_conversion());
+        return refuse_slice(LayoutRule::SliceStart, slice.file_offset, Error::integer_conversion());
     }
     const std::optional<std::uint64_t> stream_offset =
         position_sum<positions>(stream_cursor, slice.file_offset);
     if (!stream_offset) {
-        return refuse(LayoutRule::StreamPosition, slice.file_offset,
-                      Error::fixed(HOST_FILE_OFFSET_OVERFLOW));
+        return refuse_slice(LayoutRule::StreamPosition, slice.file_offset,
+                            Error::fixed(HOST_FILE_OFFSET_OVERFLOW));
     }
     if constexpr (positions == Positions::Known) {
         // The slice ends inside its area and its image, so both of its ends fit.
@@ -129,11 +136,11 @@ lay_out_slice(const RegionSlice& slice, std::uint32_t page_base, std::uint64_t s
     const std::optional<std::uint16_t> tile =
         morv_exchange::checked_narrow<std::uint16_t>(slice.tile);
     if (!tile) {
-        return refuse(LayoutRule::Tile, slice.tile, Error::integer_conversion());
+        return refuse_slice(LayoutRule::Tile, slice.tile, Error::integer_conversion());
     }
     const std::optional<std::uint32_t> bytes = position_narrow<positions>(slice.size);
     if (!bytes) {
-        return refuse(LayoutRule::Size, slice.size, Error::integer_conversion());
+        return refuse_slice(LayoutRule::Size, slice.size, Error::integer_conversion());
     }
     if (auto carried = carry(*tile, slice.tile_address, *host_offset, *bytes, transfers);
         !carried) {
