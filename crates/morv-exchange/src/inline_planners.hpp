@@ -3,8 +3,9 @@
 
 // The planning bodies that the runtime's host layout builder runs once per slice, in a header that
 // it includes (through morv::exchange_planning) so that it inlines them: a read's chunks go
-// straight into the builder's own list, with no list between and no call for each slice. The
-// exchange layer's entry points run the same bodies.
+// straight into the builder's own list, with no list between and no call for each slice.
+// check_tile_to_host runs confirm_tile_to_host itself, and plan_host_to_tile_ranges_into picks its
+// direction with with_read_direction and cuts with the same planning loop.
 
 #include "plan_directions.hpp"
 #include "plan_host_transfer.hpp"
