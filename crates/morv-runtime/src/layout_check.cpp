@@ -79,23 +79,46 @@ static_assert(SMALLEST_TRANSFERS[std::to_underlying(HostDirection::CommandRead)]
 }
 
 // A finding as the sweep meets it, before it is sorted and written out whole: slices by their
-// number in the side's order, the program's diagnosis by its place in the list of refusals.
+// number in the side's order and their binding, the program's diagnosis by its place in the list
+// of refusals.
 struct Found {
     CheckRule rule;
     LayoutSide side;
     std::uint16_t tile;
+    PartyKind party;
     std::uint64_t begin;
     std::uint64_t end;
-    std::size_t slice; // the slice at fault, or NONE
-    PartyKind party;
-    std::size_t other; // Slice: the other slice; PacketWords: the transfer; NONE otherwise
+    std::size_t slice;         // the slice at fault, or NONE
+    std::size_t binding;       // the slice's binding
+    std::size_t other;         // Slice: the other slice; PacketWords: the transfer; NONE otherwise
+    std::size_t other_binding; // Slice: the other slice's binding
     std::uint64_t other_begin;
     std::uint64_t other_end;
     std::size_t program; // Program and Placement: the refusal, or NONE
+};
 
-    // Tile, address, rule, then the side and the slice's binding and slice order (none first).
-    [[nodiscard]] auto order() const noexcept {
-        return std::tuple(tile, begin, end, rule, side, slice + 1);
+// Where a finding goes among those of its tile: by address, rule, then the side and the slice's
+// binding and slice order (none first); findings equal in all of these keep the order found. A
+// finding's bytes end below 2^34 (a 32-bit address and a 32-bit count), so its end, rule and side
+// share a word.
+struct FoundKey {
+    std::uint64_t begin;
+    std::uint64_t end_rule_side;
+    std::size_t slice;
+    std::size_t index;
+
+    [[nodiscard]] static FoundKey of(const Found& found, std::size_t index) noexcept {
+        return {.begin = found.begin,
+                .end_rule_side = (found.end << 8U)
+                                 | (std::uint64_t{std::to_underlying(found.rule)} << 4U)
+                                 | std::to_underlying(found.side),
+                .slice = found.slice + 1,
+                .index = index};
+    }
+
+    friend bool operator<(const FoundKey& a, const FoundKey& b) noexcept {
+        return std::tie(a.begin, a.end_rule_side, a.slice, a.index)
+               < std::tie(b.begin, b.end_rule_side, b.slice, b.index);
     }
 };
 
@@ -138,21 +161,30 @@ public:
             }
         }
         placement_findings();
-        std::ranges::sort(found_, {}, &Found::order);
-        return written();
+        return written(in_order());
     }
 
 private:
+    // The other party of a finding: the slice `other`.
+    static void clashes_with(Found& found, const SliceBytes& other) {
+        found.other = other.number;
+        found.other_binding = other.binding;
+        found.other_begin = other.begin;
+        found.other_end = other.end();
+    }
+
     static Found make(CheckRule rule, LayoutSide side, std::uint16_t tile, std::uint64_t begin,
-                      std::uint64_t end, std::size_t slice, PartyKind party) {
+                      std::uint64_t end, const SliceBytes* slice, PartyKind party) {
         return {.rule = rule,
                 .side = side,
                 .tile = tile,
+                .party = party,
                 .begin = begin,
                 .end = end,
-                .slice = slice,
-                .party = party,
+                .slice = slice != nullptr ? slice->number : NONE,
+                .binding = slice != nullptr ? slice->binding : NONE,
                 .other = NONE,
+                .other_binding = NONE,
                 .other_begin = 0,
                 .other_end = 0,
                 .program = NONE};
@@ -189,7 +221,7 @@ private:
                                                 : transfer.tile_address;
                 const std::uint64_t end = begin + transfer.bytes;
                 Found found = make(CheckRule::Program, side, transfer.physical_tile, begin, end,
-                                   NONE, reach ? PartyKind::SendReach : PartyKind::ExchangeRule);
+                                   nullptr, reach ? PartyKind::SendReach : PartyKind::ExchangeRule);
                 found.other_begin = reach ? SEND_REACH_END : begin;
                 found.other_end = reach ? ADDRESS_SPACE_END : end;
                 found.program = refusals_.size();
@@ -255,7 +287,7 @@ private:
                 end = begin + morv_exchange::HOST_PACKET_ALIGNMENT;
             }
             const bool reach = refusal.rule == morv_exchange::DiagnosisRule::SendReach;
-            Found found = make(CheckRule::Placement, fault.side, fault.tile, begin, end, NONE,
+            Found found = make(CheckRule::Placement, fault.side, fault.tile, begin, end, nullptr,
                                reach ? PartyKind::SendReach : PartyKind::ExchangeRule);
             found.other_begin = reach ? SEND_REACH_END : begin;
             found.other_end = reach ? ADDRESS_SPACE_END : end;
@@ -269,10 +301,8 @@ private:
     void tile_aliases(std::span<const SliceBytes> slices) {
         for (const auto& [low, high] : alias_pairs(slices)) {
             Found found = make(CheckRule::TileAlias, LayoutSide::Input, high->tile, high->begin,
-                               high->end(), high->number, PartyKind::Slice);
-            found.other = low->number;
-            found.other_begin = low->begin;
-            found.other_end = low->end();
+                               high->end(), high, PartyKind::Slice);
+            clashes_with(found, *low);
             found_.push_back(found);
         }
     }
@@ -296,7 +326,7 @@ private:
                      std::uint64_t{placement_.packet_address} + area->bytes);
         if (begin < end) {
             add_packet_words(make(CheckRule::PacketWords, side, ProgramPlacement::command_tile,
-                                  begin, end, NONE, PartyKind::PacketWords),
+                                  begin, end, nullptr, PartyKind::PacketWords),
                              *area);
         }
     }
@@ -306,10 +336,9 @@ private:
         constexpr std::uint64_t word_end = word_begin + COMMAND_WORD_BYTES;
         if (slice.tile == ProgramPlacement::command_tile && slice.begin < word_end
             && word_begin < slice.end()) {
-            Found found =
-                make(CheckRule::CommandWord, side, slice.tile,
-                     std::max<std::uint64_t>(slice.begin, word_begin),
-                     std::min(slice.end(), word_end), slice.number, PartyKind::CommandWord);
+            Found found = make(CheckRule::CommandWord, side, slice.tile,
+                               std::max<std::uint64_t>(slice.begin, word_begin),
+                               std::min(slice.end(), word_end), &slice, PartyKind::CommandWord);
             found.other_begin = word_begin;
             found.other_end = word_end;
             found_.push_back(found);
@@ -327,8 +356,7 @@ private:
         if (slice.begin < area_end && area_begin < slice.end()) {
             add_packet_words(make(CheckRule::PacketWords, side, slice.tile,
                                   std::max<std::uint64_t>(slice.begin, area_begin),
-                                  std::min(slice.end(), area_end), slice.number,
-                                  PartyKind::PacketWords),
+                                  std::min(slice.end(), area_end), &slice, PartyKind::PacketWords),
                              *area);
         }
     }
@@ -339,7 +367,7 @@ private:
         if (slice.end() > HOST_EXCHANGE_WINDOW_END) {
             Found found = make(CheckRule::WindowEnd, LayoutSide::Input, slice.tile,
                                std::max<std::uint64_t>(slice.begin, HOST_EXCHANGE_WINDOW_END),
-                               slice.end(), slice.number, PartyKind::WindowEnd);
+                               slice.end(), &slice, PartyKind::WindowEnd);
             found.other_begin = HOST_EXCHANGE_WINDOW_END;
             found.other_end = ADDRESS_SPACE_END;
             found_.push_back(found);
@@ -363,12 +391,9 @@ private:
             }
             const SliceBytes* clash = far != nullptr && far->key == slice.key ? other : far;
             if (clash != nullptr && clash->end() > slice.begin) {
-                Found found =
-                    make(rule, side, slice.tile, slice.begin, std::min(slice.end(), clash->end()),
-                         slice.number, PartyKind::Slice);
-                found.other = clash->number;
-                found.other_begin = clash->begin;
-                found.other_end = clash->end();
+                Found found = make(rule, side, slice.tile, slice.begin,
+                                   std::min(slice.end(), clash->end()), &slice, PartyKind::Slice);
+                clashes_with(found, *clash);
                 found_.push_back(found);
             }
             if (far == nullptr || slice.end() > far->end()) {
@@ -382,8 +407,8 @@ private:
         }
     }
 
-    // The binding and slice of slice `number` of a side.
-    BindingSlice origin(LayoutSide side, std::size_t number) {
+    // The binding and slice of slice `number` of a side, which `binding` holds.
+    BindingSlice origin(LayoutSide side, std::size_t number, std::size_t binding) {
         std::vector<std::size_t>& starts =
             side == LayoutSide::Input ? input_starts_ : output_starts_;
         if (starts.empty()) {
@@ -393,9 +418,6 @@ private:
                 start += binding.slices.size();
             }
         }
-        // The last binding that starts at or before `number` and has slices.
-        const auto binding =
-            static_cast<std::size_t>(std::ranges::upper_bound(starts, number) - starts.begin() - 1);
         return {.binding = binding, .slice = number - starts[binding]};
     }
 
@@ -403,10 +425,36 @@ private:
         return side_bindings(graph_, side)[binding].name;
     }
 
-    LayoutCheck written() {
+    // The findings by tile, then as FoundKey orders them. A counting pass by tile, as slice_bytes
+    // makes, leaves only each tile's own findings to sort, on keys of plain words.
+    [[nodiscard]] std::vector<FoundKey> in_order() const {
+        std::vector<std::size_t> tile_starts;
+        for (const Found& found : found_) {
+            if (std::size_t{found.tile} + 1 >= tile_starts.size()) {
+                tile_starts.resize(std::size_t{found.tile} + 2, 0);
+            }
+            ++tile_starts[std::size_t{found.tile} + 1];
+        }
+        for (std::size_t tile = 1; tile < tile_starts.size(); ++tile) {
+            tile_starts[tile] += tile_starts[tile - 1];
+        }
+        std::vector<std::size_t> next = tile_starts;
+        std::vector<FoundKey> placed(found_.size());
+        for (std::size_t index = 0; index < found_.size(); ++index) {
+            placed[next[found_[index].tile]++] = FoundKey::of(found_[index], index);
+        }
+        for (std::size_t tile = 0; tile + 1 < tile_starts.size(); ++tile) {
+            std::sort(placed.begin() + static_cast<std::ptrdiff_t>(tile_starts[tile]),
+                      placed.begin() + static_cast<std::ptrdiff_t>(tile_starts[tile + 1]));
+        }
+        return placed;
+    }
+
+    LayoutCheck written(std::span<const FoundKey> order) {
         LayoutCheck check;
         check.findings.reserve(found_.size());
-        for (const Found& found : found_) {
+        for (const FoundKey& key : order) {
+            const Found& found = found_[key.index];
             LayoutFinding finding{.rule = found.rule,
                                   .severity = severity_of(found.rule),
                                   .side = found.side,
@@ -426,13 +474,13 @@ private:
                                             .end = found.other_end},
                                   .program = std::nullopt};
             if (found.slice != NONE) {
-                const BindingSlice at = origin(found.side, found.slice);
+                const BindingSlice at = origin(found.side, found.slice, found.binding);
                 finding.binding = at.binding;
                 finding.binding_name = name_of(found.side, at.binding);
                 finding.slice = at.slice;
             }
             if (found.party == PartyKind::Slice) {
-                const BindingSlice at = origin(found.side, found.other);
+                const BindingSlice at = origin(found.side, found.other, found.other_binding);
                 finding.other.side = found.side;
                 finding.other.binding = at.binding;
                 finding.other.binding_name = name_of(found.side, at.binding);
