@@ -79,8 +79,7 @@ static_assert(SMALLEST_TRANSFERS[std::to_underlying(HostDirection::CommandRead)]
 }
 
 // A finding as the sweep meets it, before it is sorted and written out whole: slices by their
-// number in the side's order and their binding, the program's diagnosis by its place in the list
-// of refusals.
+// number in the side's order, the program's diagnosis by its place in the list of refusals.
 struct Found {
     CheckRule rule;
     LayoutSide side;
@@ -88,10 +87,8 @@ struct Found {
     PartyKind party;
     std::uint64_t begin;
     std::uint64_t end;
-    std::size_t slice;         // the slice at fault, or NONE
-    std::size_t binding;       // the slice's binding
-    std::size_t other;         // Slice: the other slice; PacketWords: the transfer; NONE otherwise
-    std::size_t other_binding; // Slice: the other slice's binding
+    std::size_t slice; // the slice at fault, or NONE
+    std::size_t other; // Slice: the other slice; PacketWords: the transfer; NONE otherwise
     std::uint64_t other_begin;
     std::uint64_t other_end;
     std::size_t program; // Program and Placement: the refusal, or NONE
@@ -168,7 +165,6 @@ private:
     // The other party of a finding: the slice `other`.
     static void clashes_with(Found& found, const SliceBytes& other) {
         found.other = other.number;
-        found.other_binding = other.binding;
         found.other_begin = other.begin;
         found.other_end = other.end();
     }
@@ -182,9 +178,7 @@ private:
                 .begin = begin,
                 .end = end,
                 .slice = slice != nullptr ? slice->number : NONE,
-                .binding = slice != nullptr ? slice->binding : NONE,
                 .other = NONE,
-                .other_binding = NONE,
                 .other_begin = 0,
                 .other_end = 0,
                 .program = NONE};
@@ -407,17 +401,35 @@ private:
         }
     }
 
-    // The binding and slice of slice `number` of a side, which `binding` holds.
-    BindingSlice origin(LayoutSide side, std::size_t number, std::size_t binding) {
-        std::vector<std::size_t>& starts =
-            side == LayoutSide::Input ? input_starts_ : output_starts_;
-        if (starts.empty()) {
+    // The binding and slice of slice `number` of a side. Where findings are many, from a table of
+    // every slice of the side, one step each; where they are few, by a search over the bindings'
+    // first slices, which costs about as much as sixteen entries of the table.
+    BindingSlice origin(LayoutSide side, std::size_t number) {
+        const bool input = side == LayoutSide::Input;
+        std::vector<BindingSlice>& origins = input ? input_origins_ : output_origins_;
+        std::vector<std::size_t>& starts = input ? input_starts_ : output_starts_;
+        if (origins.empty() && starts.empty()) {
+            const std::span<const Binding> bindings = side_bindings(graph_, side);
             std::size_t start = 0;
-            for (const Binding& binding : side_bindings(graph_, side)) {
+            for (const Binding& binding : bindings) {
                 starts.push_back(start);
                 start += binding.slices.size();
             }
+            if (found_.size() >= start / 16) {
+                origins.reserve(start);
+                for (std::size_t binding = 0; binding < bindings.size(); ++binding) {
+                    for (std::size_t slice = 0; slice < bindings[binding].slices.size(); ++slice) {
+                        origins.push_back({.binding = binding, .slice = slice});
+                    }
+                }
+            }
         }
+        if (!origins.empty()) {
+            return origins[number];
+        }
+        // The last binding that starts at or before `number` and has slices.
+        const auto binding =
+            static_cast<std::size_t>(std::ranges::upper_bound(starts, number) - starts.begin() - 1);
         return {.binding = binding, .slice = number - starts[binding]};
     }
 
@@ -474,13 +486,13 @@ private:
                                             .end = found.other_end},
                                   .program = std::nullopt};
             if (found.slice != NONE) {
-                const BindingSlice at = origin(found.side, found.slice, found.binding);
+                const BindingSlice at = origin(found.side, found.slice);
                 finding.binding = at.binding;
                 finding.binding_name = name_of(found.side, at.binding);
                 finding.slice = at.slice;
             }
             if (found.party == PartyKind::Slice) {
-                const BindingSlice at = origin(found.side, found.other, found.other_binding);
+                const BindingSlice at = origin(found.side, found.other);
                 finding.other.side = found.side;
                 finding.other.binding = at.binding;
                 finding.other.binding_name = name_of(found.side, at.binding);
@@ -526,6 +538,8 @@ private:
     std::vector<Fault> placement_faults_;
     std::vector<std::size_t> input_starts_;
     std::vector<std::size_t> output_starts_;
+    std::vector<BindingSlice> input_origins_;
+    std::vector<BindingSlice> output_origins_;
 };
 
 } // namespace

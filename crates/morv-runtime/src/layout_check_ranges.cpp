@@ -70,8 +70,7 @@ slice_bytes(const ExecutableGraph& graph, LayoutSide side) {
                                           .size = static_cast<std::uint32_t>(slice.size),
                                           .key = (*ranges)[binding].offset + slice.file_offset
                                                  - slice.tile_address,
-                                          .number = number++,
-                                          .binding = binding};
+                                          .number = number++};
         }
     }
     for (std::size_t tile = 0; tile + 1 < tile_starts.size(); ++tile) {

@@ -42,16 +42,15 @@ side_bindings(const ExecutableGraph& graph, LayoutSide side) noexcept {
 }
 
 // One slice's bytes in its tile's memory, [begin, begin + size), numbered in the side's binding
-// and slice order, with the binding that holds it. Two slices whose `key` (stream position minus
-// tile address, taken modulo 2^64) is equal carry the same stream byte at every tile byte they
-// share; streams end far below 2^64 - 2^32, so equal keys modulo 2^64 are equal keys.
+// and slice order. Two slices whose `key` (stream position minus tile address, taken modulo 2^64)
+// is equal carry the same stream byte at every tile byte they share; streams end far below
+// 2^64 - 2^32, so equal keys modulo 2^64 are equal keys.
 struct SliceBytes {
     std::uint16_t tile;
     std::uint32_t begin;
     std::uint32_t size;
     std::uint64_t key;
     std::size_t number;
-    std::size_t binding;
 
     [[nodiscard]] std::uint64_t end() const noexcept { return std::uint64_t{begin} + size; }
 };
