@@ -484,7 +484,7 @@ private:
                                             .transfer = std::nullopt,
                                             .begin = found.other_begin,
                                             .end = found.other_end},
-                                  .program = std::nullopt};
+                                  .program_diagnosis = {}};
             if (found.slice != NONE) {
                 const BindingSlice at = origin(found.side, found.slice);
                 finding.binding = at.binding;
@@ -509,7 +509,7 @@ private:
                     finding.binding_name = program.binding_name;
                     finding.slice = program.slice;
                 }
-                finding.program = std::move(program);
+                finding.program_diagnosis.push_back(std::move(program));
             }
             check.findings.push_back(std::move(finding));
         }
