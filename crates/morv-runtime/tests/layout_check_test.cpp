@@ -221,7 +221,7 @@ TEST(LayoutCheck, ProgramThatCannotBeAssembledCarriesItsDiagnosis) {
     EXPECT_EQ(std::pair(finding.begin, finding.end), Bytes(0xF'FF00, 0x10'0100));
     EXPECT_EQ(finding.other, party(PartyKind::SendReach, 0x10'0000, END_OF_32_BITS));
     const ProgramDiagnosis* program = finding.program();
-    if (!program || !program->exchange || !program->exchange->send) {
+    if (program == nullptr || !program->exchange || !program->exchange->send) {
         ADD_FAILURE() << "no diagnosis of the send: " << finding;
         return;
     }
