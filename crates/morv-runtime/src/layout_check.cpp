@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -94,18 +95,18 @@ struct Found {
     std::size_t program; // Program and Placement: the refusal, or NONE
 };
 
-// Where a finding goes among those of its tile: by address, rule, then the side and the slice's
-// binding and slice order (none first); findings equal in all of these keep the order found. A
-// finding's bytes end below 2^34 (a 32-bit address and a 32-bit count), so its end, rule and side
-// share a word.
+// Where a finding goes: by tile, address, rule, then the side and the slice's binding and slice
+// order (none first); findings equal in all of these keep the order found. A finding's bytes
+// begin at a 32-bit address and end below 2^33 (that address and a 32-bit count), so its tile and
+// begin share a word, and its end, rule and side another.
 struct FoundKey {
-    std::uint64_t begin;
+    std::uint64_t tile_begin;
     std::uint64_t end_rule_side;
     std::size_t slice;
     std::size_t index;
 
     [[nodiscard]] static FoundKey of(const Found& found, std::size_t index) noexcept {
-        return {.begin = found.begin,
+        return {.tile_begin = (std::uint64_t{found.tile} << 32U) | found.begin,
                 .end_rule_side = (found.end << 8U)
                                  | (std::uint64_t{std::to_underlying(found.rule)} << 4U)
                                  | std::to_underlying(found.side),
@@ -114,8 +115,8 @@ struct FoundKey {
     }
 
     friend bool operator<(const FoundKey& a, const FoundKey& b) noexcept {
-        return std::tie(a.begin, a.end_rule_side, a.slice, a.index)
-               < std::tie(b.begin, b.end_rule_side, b.slice, b.index);
+        return std::tie(a.tile_begin, a.end_rule_side, a.slice, a.index)
+               < std::tie(b.tile_begin, b.end_rule_side, b.slice, b.index);
     }
 };
 
@@ -403,24 +404,33 @@ private:
 
     // The binding and slice of slice `number` of a side. Where findings are many, from a table of
     // every slice of the side, one step each; where they are few, by a search over the bindings'
-    // first slices, which costs about as much as sixteen entries of the table.
+    // first slices, which costs less than the table.
     BindingSlice origin(LayoutSide side, std::size_t number) {
         const bool input = side == LayoutSide::Input;
         std::vector<BindingSlice>& origins = input ? input_origins_ : output_origins_;
         std::vector<std::size_t>& starts = input ? input_starts_ : output_starts_;
         if (origins.empty() && starts.empty()) {
             const std::span<const Binding> bindings = side_bindings(graph_, side);
-            std::size_t start = 0;
+            std::size_t slices = 0;
             for (const Binding& binding : bindings) {
-                starts.push_back(start);
-                start += binding.slices.size();
+                slices += binding.slices.size();
             }
-            if (found_.size() >= start / 16) {
-                origins.reserve(start);
+            // A search takes bit_width(bindings) steps of about twelve instructions; an entry of
+            // the table about five.
+            if (2 * found_.size() * static_cast<std::size_t>(std::bit_width(bindings.size()))
+                >= slices) {
+                origins.reserve(slices);
                 for (std::size_t binding = 0; binding < bindings.size(); ++binding) {
                     for (std::size_t slice = 0; slice < bindings[binding].slices.size(); ++slice) {
                         origins.push_back({.binding = binding, .slice = slice});
                     }
+                }
+            } else {
+                starts.reserve(bindings.size());
+                std::size_t start = 0;
+                for (const Binding& binding : bindings) {
+                    starts.push_back(start);
+                    start += binding.slices.size();
                 }
             }
         }
@@ -437,27 +447,38 @@ private:
         return side_bindings(graph_, side)[binding].name;
     }
 
-    // The findings by tile, then as FoundKey orders them. A counting pass by tile, as slice_bytes
-    // makes, leaves only each tile's own findings to sort, on keys of plain words.
+    // The findings as FoundKey orders them. Where they outnumber the tiles they lie on, a counting
+    // pass by tile, as slice_bytes makes, leaves only each tile's own to sort.
     [[nodiscard]] std::vector<FoundKey> in_order() const {
-        std::vector<std::size_t> tile_starts;
+        std::size_t tiles = 0;
         for (const Found& found : found_) {
-            if (std::size_t{found.tile} + 1 >= tile_starts.size()) {
-                tile_starts.resize(std::size_t{found.tile} + 2, 0);
-            }
-            ++tile_starts[std::size_t{found.tile} + 1];
+            tiles = std::max(tiles, std::size_t{found.tile} + 1);
         }
-        for (std::size_t tile = 1; tile < tile_starts.size(); ++tile) {
-            tile_starts[tile] += tile_starts[tile - 1];
-        }
-        std::vector<std::size_t> next = tile_starts;
         std::vector<FoundKey> placed(found_.size());
-        for (std::size_t index = 0; index < found_.size(); ++index) {
-            placed[next[found_[index].tile]++] = FoundKey::of(found_[index], index);
+        if (found_.size() <= tiles) {
+            for (std::size_t index = 0; index < found_.size(); ++index) {
+                placed[index] = FoundKey::of(found_[index], index);
+            }
+            std::sort(placed.begin(), placed.end());
+            return placed;
         }
-        for (std::size_t tile = 0; tile + 1 < tile_starts.size(); ++tile) {
-            std::sort(placed.begin() + static_cast<std::ptrdiff_t>(tile_starts[tile]),
-                      placed.begin() + static_cast<std::ptrdiff_t>(tile_starts[tile + 1]));
+        // Where each tile's findings begin; placing a finding moves its tile's mark on, so that
+        // each mark ends where the next tile's findings begin.
+        std::vector<std::size_t> marks(tiles + 1, 0);
+        for (const Found& found : found_) {
+            ++marks[std::size_t{found.tile} + 1];
+        }
+        for (std::size_t tile = 1; tile < marks.size(); ++tile) {
+            marks[tile] += marks[tile - 1];
+        }
+        for (std::size_t index = 0; index < found_.size(); ++index) {
+            placed[marks[found_[index].tile]++] = FoundKey::of(found_[index], index);
+        }
+        std::size_t begin = 0;
+        for (std::size_t tile = 0; tile < tiles; ++tile) {
+            std::sort(placed.begin() + static_cast<std::ptrdiff_t>(begin),
+                      placed.begin() + static_cast<std::ptrdiff_t>(marks[tile]));
+            begin = marks[tile];
         }
         return placed;
     }
