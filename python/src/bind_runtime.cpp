@@ -284,9 +284,15 @@ void bind_records(py::module_& m) {
         .field("begin", &mr::LayoutFinding::begin, "The first byte at fault.")
         .field("end", &mr::LayoutFinding::end, "The byte after the last at fault.")
         .field("other", &mr::LayoutFinding::other, "What they clash with.")
-        .field("program", &mr::LayoutFinding::program,
-               "For Program: the transfer, the role and the exchange layer's diagnosis; for "
-               "Placement, those of the first program it refuses.")
+        .computed(
+            "program",
+            [](const mr::LayoutFinding& finding) {
+                const mr::ProgramDiagnosis* program = finding.program();
+                return program != nullptr ? std::optional<mr::ProgramDiagnosis>(*program)
+                                          : std::nullopt;
+            },
+            "For Program: the transfer, the role and the exchange layer's diagnosis; for "
+            "Placement, those of the first program it refuses.")
         .finish(Repr::Fields);
 
     Record<mr::LayoutCheck>(m, "LayoutCheck", "Every finding of check_host_layout.")

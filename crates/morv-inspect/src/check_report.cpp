@@ -50,10 +50,10 @@ std::string binding_text(LayoutSide side, std::size_t binding, std::string_view 
 // assembler's error where the exchange layer has none. For a placement that no program can be
 // assembled at: the first program it refused, as its diagnosis names it.
 std::string program_text(const LayoutFinding& finding) {
-    if (!finding.program) {
+    if (finding.program() == nullptr) {
         return {};
     }
-    const morv_runtime::ProgramDiagnosis& program = *finding.program;
+    const morv_runtime::ProgramDiagnosis& program = *finding.program();
     std::string text = finding.rule == morv_runtime::CheckRule::Placement
                            ? "all refused, the first "
                                  + std::string(morv_runtime::side_word(program.side)) + " transfer "
@@ -185,7 +185,7 @@ void print_findings(std::ostream& out, const LayoutCheck& check,
     out << "Findings at " << placement << ": " << plural(errors, "error") << ", "
         << plural(check.findings.size() - errors, "warning") << '\n';
     const bool programs = std::ranges::any_of(
-        check.findings, [](const LayoutFinding& finding) { return finding.program.has_value(); });
+        check.findings, [](const LayoutFinding& finding) { return finding.program() != nullptr; });
     std::vector<TextTable::Column> columns = {{"SEVERITY", Align::Left}, {"RULE", Align::Left},
                                               {"SIDE", Align::Left},     {"BINDING", Align::Left},
                                               {"SLICE", Align::Right},   {"TILE", Align::Right},
@@ -245,8 +245,8 @@ nlohmann::json findings_json(const LayoutCheck& check) {
               {"transfer", optional_json(other.transfer)},
               {"begin", hex(other.begin)},
               {"end", hex(other.end)}}}};
-        if (finding.program) {
-            entry["program"] = program_json(*finding.program);
+        if (const morv_runtime::ProgramDiagnosis* program = finding.program()) {
+            entry["program"] = program_json(*program);
         }
         findings.push_back(std::move(entry));
     }

@@ -207,8 +207,8 @@ int explain_graph(const Options& options) {
     }
     print_findings(std::cout, findings, options.placement);
     for (const auto& finding : findings.findings) {
-        if (finding.program) {
-            std::cout << "diagnosis: " << escaped_text(*finding.program) << '\n';
+        if (const morv_runtime::ProgramDiagnosis* program = finding.program()) {
+            std::cout << "diagnosis: " << escaped_text(*program) << '\n';
         }
     }
     return exit_status(!findings.has_errors());

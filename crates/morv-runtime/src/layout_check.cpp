@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
+#include "layout_check_order.hpp"
 #include "layout_check_ranges.hpp"
 #include "transfer_origins.hpp"
 
@@ -7,13 +8,13 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <limits>
 #include <optional>
 #include <span>
-#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -78,27 +79,6 @@ static_assert(SMALLEST_TRANSFERS[std::to_underlying(HostDirection::CommandRead)]
     return Severity::Error;
 }
 
-// A finding as the sweep meets it, before it is sorted and written out whole: slices by their
-// number in the side's order, the program's diagnosis by its place in the list of refusals.
-struct Found {
-    CheckRule rule;
-    LayoutSide side;
-    std::uint16_t tile;
-    std::uint64_t begin;
-    std::uint64_t end;
-    std::size_t slice; // the slice at fault, or NONE
-    PartyKind party;
-    std::size_t other; // Slice: the other slice; PacketWords: the transfer; NONE otherwise
-    std::uint64_t other_begin;
-    std::uint64_t other_end;
-    std::size_t program; // Program and Placement: the refusal, or NONE
-
-    // Tile, address, rule, then the side and the slice's binding and slice order (none first).
-    [[nodiscard]] auto order() const noexcept {
-        return std::tuple(tile, begin, end, rule, side, slice + 1);
-    }
-};
-
 class Checker {
 public:
     Checker(const ExecutableGraph& graph, const HostLayout& layout,
@@ -138,20 +118,26 @@ public:
             }
         }
         placement_findings();
-        std::ranges::sort(found_, {}, &Found::order);
-        return written();
+        return written(found_in_order(found_));
     }
 
 private:
+    // The other party of a finding: the slice `other`.
+    static void clashes_with(Found& found, const SliceBytes& other) {
+        found.other = other.number;
+        found.other_begin = other.begin;
+        found.other_end = other.end();
+    }
+
     static Found make(CheckRule rule, LayoutSide side, std::uint16_t tile, std::uint64_t begin,
-                      std::uint64_t end, std::size_t slice, PartyKind party) {
+                      std::uint64_t end, const SliceBytes* slice, PartyKind party) {
         return {.rule = rule,
                 .side = side,
                 .tile = tile,
+                .party = party,
                 .begin = begin,
                 .end = end,
-                .slice = slice,
-                .party = party,
+                .slice = slice != nullptr ? slice->number : NONE,
                 .other = NONE,
                 .other_begin = 0,
                 .other_end = 0,
@@ -189,7 +175,7 @@ private:
                                                 : transfer.tile_address;
                 const std::uint64_t end = begin + transfer.bytes;
                 Found found = make(CheckRule::Program, side, transfer.physical_tile, begin, end,
-                                   NONE, reach ? PartyKind::SendReach : PartyKind::ExchangeRule);
+                                   nullptr, reach ? PartyKind::SendReach : PartyKind::ExchangeRule);
                 found.other_begin = reach ? SEND_REACH_END : begin;
                 found.other_end = reach ? ADDRESS_SPACE_END : end;
                 found.program = refusals_.size();
@@ -255,7 +241,7 @@ private:
                 end = begin + morv_exchange::HOST_PACKET_ALIGNMENT;
             }
             const bool reach = refusal.rule == morv_exchange::DiagnosisRule::SendReach;
-            Found found = make(CheckRule::Placement, fault.side, fault.tile, begin, end, NONE,
+            Found found = make(CheckRule::Placement, fault.side, fault.tile, begin, end, nullptr,
                                reach ? PartyKind::SendReach : PartyKind::ExchangeRule);
             found.other_begin = reach ? SEND_REACH_END : begin;
             found.other_end = reach ? ADDRESS_SPACE_END : end;
@@ -269,10 +255,8 @@ private:
     void tile_aliases(std::span<const SliceBytes> slices) {
         for (const auto& [low, high] : alias_pairs(slices)) {
             Found found = make(CheckRule::TileAlias, LayoutSide::Input, high->tile, high->begin,
-                               high->end(), high->number, PartyKind::Slice);
-            found.other = low->number;
-            found.other_begin = low->begin;
-            found.other_end = low->end();
+                               high->end(), high, PartyKind::Slice);
+            clashes_with(found, *low);
             found_.push_back(found);
         }
     }
@@ -296,7 +280,7 @@ private:
                      std::uint64_t{placement_.packet_address} + area->bytes);
         if (begin < end) {
             add_packet_words(make(CheckRule::PacketWords, side, ProgramPlacement::command_tile,
-                                  begin, end, NONE, PartyKind::PacketWords),
+                                  begin, end, nullptr, PartyKind::PacketWords),
                              *area);
         }
     }
@@ -306,10 +290,9 @@ private:
         constexpr std::uint64_t word_end = word_begin + COMMAND_WORD_BYTES;
         if (slice.tile == ProgramPlacement::command_tile && slice.begin < word_end
             && word_begin < slice.end()) {
-            Found found =
-                make(CheckRule::CommandWord, side, slice.tile,
-                     std::max<std::uint64_t>(slice.begin, word_begin),
-                     std::min(slice.end(), word_end), slice.number, PartyKind::CommandWord);
+            Found found = make(CheckRule::CommandWord, side, slice.tile,
+                               std::max<std::uint64_t>(slice.begin, word_begin),
+                               std::min(slice.end(), word_end), &slice, PartyKind::CommandWord);
             found.other_begin = word_begin;
             found.other_end = word_end;
             found_.push_back(found);
@@ -327,8 +310,7 @@ private:
         if (slice.begin < area_end && area_begin < slice.end()) {
             add_packet_words(make(CheckRule::PacketWords, side, slice.tile,
                                   std::max<std::uint64_t>(slice.begin, area_begin),
-                                  std::min(slice.end(), area_end), slice.number,
-                                  PartyKind::PacketWords),
+                                  std::min(slice.end(), area_end), &slice, PartyKind::PacketWords),
                              *area);
         }
     }
@@ -339,7 +321,7 @@ private:
         if (slice.end() > HOST_EXCHANGE_WINDOW_END) {
             Found found = make(CheckRule::WindowEnd, LayoutSide::Input, slice.tile,
                                std::max<std::uint64_t>(slice.begin, HOST_EXCHANGE_WINDOW_END),
-                               slice.end(), slice.number, PartyKind::WindowEnd);
+                               slice.end(), &slice, PartyKind::WindowEnd);
             found.other_begin = HOST_EXCHANGE_WINDOW_END;
             found.other_end = ADDRESS_SPACE_END;
             found_.push_back(found);
@@ -363,12 +345,9 @@ private:
             }
             const SliceBytes* clash = far != nullptr && far->key == slice.key ? other : far;
             if (clash != nullptr && clash->end() > slice.begin) {
-                Found found =
-                    make(rule, side, slice.tile, slice.begin, std::min(slice.end(), clash->end()),
-                         slice.number, PartyKind::Slice);
-                found.other = clash->number;
-                found.other_begin = clash->begin;
-                found.other_end = clash->end();
+                Found found = make(rule, side, slice.tile, slice.begin,
+                                   std::min(slice.end(), clash->end()), &slice, PartyKind::Slice);
+                clashes_with(found, *clash);
                 found_.push_back(found);
             }
             if (far == nullptr || slice.end() > far->end()) {
@@ -382,16 +361,40 @@ private:
         }
     }
 
-    // The binding and slice of slice `number` of a side.
+    // The binding and slice of slice `number` of a side. Where findings are many, from a table of
+    // every slice of the side, one step each; where they are few, by a search over the bindings'
+    // first slices, which costs less than the table.
     BindingSlice origin(LayoutSide side, std::size_t number) {
-        std::vector<std::size_t>& starts =
-            side == LayoutSide::Input ? input_starts_ : output_starts_;
-        if (starts.empty()) {
-            std::size_t start = 0;
-            for (const Binding& binding : side_bindings(graph_, side)) {
-                starts.push_back(start);
-                start += binding.slices.size();
+        const bool input = side == LayoutSide::Input;
+        std::vector<BindingSlice>& origins = input ? input_origins_ : output_origins_;
+        std::vector<std::size_t>& starts = input ? input_starts_ : output_starts_;
+        if (origins.empty() && starts.empty()) {
+            const std::span<const Binding> bindings = side_bindings(graph_, side);
+            std::size_t slices = 0;
+            for (const Binding& binding : bindings) {
+                slices += binding.slices.size();
             }
+            // A search takes bit_width(bindings) steps of about twelve instructions; an entry of
+            // the table about five.
+            if (2 * found_.size() * static_cast<std::size_t>(std::bit_width(bindings.size()))
+                >= slices) {
+                origins.reserve(slices);
+                for (std::size_t binding = 0; binding < bindings.size(); ++binding) {
+                    for (std::size_t slice = 0; slice < bindings[binding].slices.size(); ++slice) {
+                        origins.push_back({.binding = binding, .slice = slice});
+                    }
+                }
+            } else {
+                starts.reserve(bindings.size());
+                std::size_t start = 0;
+                for (const Binding& binding : bindings) {
+                    starts.push_back(start);
+                    start += binding.slices.size();
+                }
+            }
+        }
+        if (!origins.empty()) {
+            return origins[number];
         }
         // The last binding that starts at or before `number` and has slices.
         const auto binding =
@@ -403,10 +406,11 @@ private:
         return side_bindings(graph_, side)[binding].name;
     }
 
-    LayoutCheck written() {
+    LayoutCheck written(std::span<const FoundKey> order) {
         LayoutCheck check;
         check.findings.reserve(found_.size());
-        for (const Found& found : found_) {
+        for (const FoundKey& key : order) {
+            const Found& found = found_[key.index];
             LayoutFinding finding{.rule = found.rule,
                                   .severity = severity_of(found.rule),
                                   .side = found.side,
@@ -424,7 +428,7 @@ private:
                                             .transfer = std::nullopt,
                                             .begin = found.other_begin,
                                             .end = found.other_end},
-                                  .program = std::nullopt};
+                                  .program_diagnosis = {}};
             if (found.slice != NONE) {
                 const BindingSlice at = origin(found.side, found.slice);
                 finding.binding = at.binding;
@@ -449,7 +453,7 @@ private:
                     finding.binding_name = program.binding_name;
                     finding.slice = program.slice;
                 }
-                finding.program = std::move(program);
+                finding.program_diagnosis.push_back(std::move(program));
             }
             check.findings.push_back(std::move(finding));
         }
@@ -478,6 +482,8 @@ private:
     std::vector<Fault> placement_faults_;
     std::vector<std::size_t> input_starts_;
     std::vector<std::size_t> output_starts_;
+    std::vector<BindingSlice> input_origins_;
+    std::vector<BindingSlice> output_origins_;
 };
 
 } // namespace

@@ -138,14 +138,15 @@ std::ostream& operator<<(std::ostream& out, const FindingParty& party) {
 }
 
 std::ostream& operator<<(std::ostream& out, const LayoutFinding& finding) {
+    const ProgramDiagnosis* program = finding.program();
     out << finding.severity << ' ' << finding.rule << ": ";
     if (finding.rule == CheckRule::Placement) {
         out << "the placement";
     } else if (finding.binding) {
         write_binding(out, finding.side, *finding.binding, finding.binding_name);
         out << ", slice " << as_decimal(finding.slice.value_or(0));
-    } else if (finding.program) {
-        out << side_word(finding.side) << " transfer " << as_decimal(finding.program->transfer)
+    } else if (program != nullptr) {
+        out << side_word(finding.side) << " transfer " << as_decimal(program->transfer)
             << " (command read)";
     } else {
         out << "the command word";
@@ -161,11 +162,10 @@ std::ostream& operator<<(std::ostream& out, const LayoutFinding& finding) {
     case CheckRule::PacketWords:
         return out << "lies under " << finding.other;
     case CheckRule::Program:
-        out << "its "
-            << role_word(finding.program ? finding.program->role : HostProgramRole::Complete)
+        out << "its " << role_word(program != nullptr ? program->role : HostProgramRole::Complete)
             << " program cannot be assembled, against " << finding.other;
-        if (finding.program && finding.program->exchange) {
-            out << ": " << *finding.program->exchange;
+        if (program != nullptr && program->exchange) {
+            out << ": " << *program->exchange;
         }
         return out;
     case CheckRule::WindowEnd:
@@ -175,11 +175,11 @@ std::ostream& operator<<(std::ostream& out, const LayoutFinding& finding) {
     case CheckRule::Placement:
         out << "no program it applies to can be assembled, whatever its transfer, against "
             << finding.other;
-        if (finding.program) {
-            out << "; the first, " << side_word(finding.program->side) << " transfer "
-                << as_decimal(finding.program->transfer);
-            if (finding.program->exchange) {
-                out << ": " << *finding.program->exchange;
+        if (program != nullptr) {
+            out << "; the first, " << side_word(program->side) << " transfer "
+                << as_decimal(program->transfer);
+            if (program->exchange) {
+                out << ": " << *program->exchange;
             }
         }
         return out;

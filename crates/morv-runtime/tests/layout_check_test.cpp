@@ -90,7 +90,7 @@ LayoutFinding on_slice(CheckRule rule, Severity severity, LayoutSide side, std::
             .begin = begin,
             .end = end,
             .other = std::move(other),
-            .program = std::nullopt};
+            .program_diagnosis = {}};
 }
 
 struct Row {
@@ -220,8 +220,8 @@ TEST(LayoutCheck, ProgramThatCannotBeAssembledCarriesItsDiagnosis) {
     EXPECT_EQ(finding.tile, 5);
     EXPECT_EQ(std::pair(finding.begin, finding.end), Bytes(0xF'FF00, 0x10'0100));
     EXPECT_EQ(finding.other, party(PartyKind::SendReach, 0x10'0000, END_OF_32_BITS));
-    const std::optional<ProgramDiagnosis>& program = finding.program;
-    if (!program || !program->exchange || !program->exchange->send) {
+    const ProgramDiagnosis* program = finding.program();
+    if (program == nullptr || !program->exchange || !program->exchange->send) {
         ADD_FAILURE() << "no diagnosis of the send: " << finding;
         return;
     }
@@ -294,7 +294,7 @@ placement_finding(LayoutSide side, std::uint16_t tile, std::uint64_t begin, std:
                           .begin = begin,
                           .end = end,
                           .other = std::move(other),
-                          .program = std::nullopt},
+                          .program_diagnosis = {}},
             exchange};
 }
 
@@ -402,16 +402,16 @@ TEST(LayoutCheck, PlacementRefusedForEveryProgramIsOneFinding) {
         std::vector<LayoutFinding> placements;
         std::vector<std::pair<LayoutSide, std::size_t>> programs;
         for (const LayoutFinding& finding : check->findings) {
-            if (finding.program) {
-                programs.emplace_back(finding.program->side, finding.program->transfer);
+            if (const ProgramDiagnosis* program = finding.program()) {
+                programs.emplace_back(program->side, program->transfer);
             }
             if (finding.rule == CheckRule::Placement) {
                 placements.push_back(finding);
-                placements.back().program.reset();
-                if (row.placement_finding && finding.program) {
+                placements.back().program_diagnosis.clear();
+                if (row.placement_finding && finding.program() != nullptr) {
                     const morv_exchange::Diagnosis& expected = row.placement_finding->second;
-                    EXPECT_EQ(finding.program->exchange, expected) << finding;
-                    EXPECT_EQ(finding.program->error, Error::exchange(expected.error)) << finding;
+                    EXPECT_EQ(finding.program()->exchange, expected) << finding;
+                    EXPECT_EQ(finding.program()->error, Error::exchange(expected.error)) << finding;
                 }
             }
         }

@@ -200,8 +200,14 @@ struct LayoutFinding {
     /// What they clash with.
     FindingParty other;
     /// Program: the transfer, the role and the exchange layer's diagnosis. Placement: those of
-    /// the first program that the placement's fault refuses, in side and transfer order.
-    std::optional<ProgramDiagnosis> program;
+    /// the first program that the placement's fault refuses, in side and transfer order. At most
+    /// one, held out of line so that the many findings without one stay small; program() reads it.
+    std::vector<ProgramDiagnosis> program_diagnosis;
+
+    /// The program's diagnosis (see program_diagnosis); null when the finding has none.
+    [[nodiscard]] const ProgramDiagnosis* program() const noexcept {
+        return program_diagnosis.empty() ? nullptr : &program_diagnosis.front();
+    }
 
     /// Equal when every field is equal.
     friend bool operator==(const LayoutFinding&, const LayoutFinding&) = default;
