@@ -13,7 +13,9 @@
 #include <cstdint>
 #include <expected>
 #include <optional>
+#include <span>
 #include <utility>
+#include <vector>
 
 namespace morv_runtime {
 namespace {
@@ -125,6 +127,50 @@ assemble(const HostTransfer& t, HostProgramRole role, Addresses at, Yield yield)
     return role_mismatch();
 }
 
+// The same choice as `assemble`, the words appended to the lists and the refusal narrowed as
+// assemble_host_program narrows it.
+std::expected<void, Error> append(std::vector<std::uint32_t>& instructions,
+                                  std::vector<std::uint32_t>& packet_words, const HostTransfer& t,
+                                  HostProgramRole role, Addresses at) {
+    std::expected<void, morv_exchange::Diagnosis> appended;
+    switch (assembler_for(t.direction, role)) {
+    case Assembler::CommandRead:
+        appended = morv_exchange::assemble_host_command_read_program_into(
+            instructions, packet_words, at.packet, at.command, t.host_offset);
+        break;
+    case Assembler::HostToTile:
+        appended = morv_exchange::assemble_host_to_tile_program_into(
+            instructions, packet_words, t.physical_tile, t.tile_address, t.host_offset, t.bytes,
+            at.packet);
+        break;
+    case Assembler::TileToHost:
+        appended = morv_exchange::assemble_tile_to_host_program_into(
+            instructions, packet_words, t.physical_tile, t.tile_address, t.host_offset, t.bytes,
+            at.packet, at.zero_read);
+        break;
+    case Assembler::Coordinator: {
+        const auto headers = header_count(t);
+        if (!headers) {
+            return std::unexpected(Error::exchange(headers.error().error));
+        }
+        appended = morv_exchange::assemble_tile_to_host_coordinator_program_into(
+            instructions, packet_words, at.packet, *headers);
+        break;
+    }
+    case Assembler::Source:
+        appended = morv_exchange::assemble_tile_to_host_source_program_into(
+            instructions, packet_words, t.physical_tile, t.tile_address, t.host_offset, t.bytes,
+            at.packet, at.zero_read);
+        break;
+    case Assembler::None:
+        return std::unexpected(Error::fixed(ROLE_MISMATCH));
+    }
+    if (!appended) {
+        return std::unexpected(Error::exchange(appended.error().error));
+    }
+    return {};
+}
+
 // The why alone of the same choice, from the exchange layer's runs that build no word; none for a
 // role that does not fit, whose error is the whole story.
 std::optional<morv_exchange::Diagnosis> why_refused(const HostTransfer& t, HostProgramRole role,
@@ -215,6 +261,87 @@ diagnose_host_program(const HostTransfer& transfer, HostProgramRole role,
     return why_refused(
         transfer, role,
         {placement.packet_address, ProgramPlacement::command_address, placement.zero_read_address});
+}
+
+namespace {
+
+// The words a transfer's program takes when its plan has the usual number of packets: a packet
+// for every 256 bytes and two more where the transfer starts and ends off the grid. Reads have
+// 11 or 14 instructions and 6 packet words; a ToHost program a header and a data send per packet
+// and, Complete, the coordinator's 6 words and the source's 13 around them, with two packet words
+// per packet, the closing packet and the xreq pair.
+std::size_t usual_words(const HostTransfer& transfer, HostProgramRole role) noexcept {
+    constexpr std::size_t READ_WORDS = 20;
+    if (transfer.direction != HostDirection::ToHost) {
+        return READ_WORDS;
+    }
+    const std::size_t packets = (std::size_t{transfer.bytes} / 256) + 2;
+    switch (role) {
+    case HostProgramRole::Complete:
+        return 23 + (4 * packets);
+    case HostProgramRole::Coordinator:
+        return 10 + (2 * packets);
+    case HostProgramRole::Source:
+        break;
+    }
+    return 17 + (4 * packets);
+}
+
+} // namespace
+
+HostProgramView HostPrograms::operator[](std::size_t index) const noexcept {
+    const Placed& placed = programs_[index];
+    const std::span<const std::uint32_t> program = std::span<const std::uint32_t>(words_).subspan(
+        placed.first, placed.instruction_count + placed.packet_word_count);
+    return {.side = placed.side,
+            .transfer = placed.transfer,
+            .role = placed.role,
+            .instructions = program.first(placed.instruction_count),
+            .packet_words = program.last(placed.packet_word_count)};
+}
+
+std::expected<HostPrograms, Error> assemble_host_programs(const HostLayout& layout,
+                                                          HostProgramRole role,
+                                                          const ProgramPlacement& placement) {
+    const Addresses at{.packet = placement.packet_address,
+                       .command = ProgramPlacement::command_address,
+                       .zero_read = placement.zero_read_address};
+    const auto played = [role](const HostTransfer& transfer) {
+        return transfer.direction == HostDirection::ToHost ? role : HostProgramRole::Complete;
+    };
+    HostPrograms programs;
+    programs.programs_.reserve(layout.inputs.size() + layout.outputs.size());
+    std::size_t words = 0;
+    for (const std::vector<HostTransfer>* side : {&layout.inputs, &layout.outputs}) {
+        for (const HostTransfer& transfer : *side) {
+            words += usual_words(transfer, played(transfer));
+        }
+    }
+    programs.words_.reserve(words);
+    // Each program's packet words wait here while its instructions go straight into the list.
+    std::vector<std::uint32_t> packet_words;
+    for (const auto& [side, transfers] : {std::pair{LayoutSide::Input, &layout.inputs},
+                                          std::pair{LayoutSide::Output, &layout.outputs}}) {
+        for (std::size_t index = 0; index < transfers->size(); ++index) {
+            const HostTransfer& transfer = (*transfers)[index];
+            const std::size_t first = programs.words_.size();
+            packet_words.clear();
+            if (auto appended =
+                    append(programs.words_, packet_words, transfer, played(transfer), at);
+                !appended) {
+                return std::unexpected(appended.error());
+            }
+            const std::size_t instruction_count = programs.words_.size() - first;
+            programs.words_.insert(programs.words_.end(), packet_words.begin(), packet_words.end());
+            programs.programs_.push_back({.side = side,
+                                          .role = played(transfer),
+                                          .transfer = index,
+                                          .first = first,
+                                          .instruction_count = instruction_count,
+                                          .packet_word_count = packet_words.size()});
+        }
+    }
+    return programs;
 }
 
 namespace {

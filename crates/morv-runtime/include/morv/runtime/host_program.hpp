@@ -2,20 +2,23 @@
 #pragma once
 
 /// @file
-/// Turning one host transfer into the tile program that carries it out, and measuring a transfer's
-/// host packet size.
+/// Turning one host transfer into the tile program that carries it out, every transfer of a layout
+/// into its programs in one list of words, and measuring a transfer's host packet size.
 
 #include <morv/exchange/diagnosis.hpp>
 #include <morv/exchange/tile_programs.hpp>
 #include <morv/exchange/transfer_plan.hpp>
 #include <morv/runtime/error.hpp>
+#include <morv/runtime/host_layout.hpp>
 #include <morv/runtime/host_transfer.hpp>
+#include <morv/runtime/layout_diagnosis.hpp>
 
 #include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <iosfwd>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace morv_runtime {
@@ -69,6 +72,68 @@ std::ostream& operator<<(std::ostream& out, const ProgramPlacement& placement);
 [[nodiscard]] std::expected<morv_exchange::TileToHostProgram, Error>
 assemble_host_program(const HostTransfer& transfer, HostProgramRole role,
                       const ProgramPlacement& placement);
+
+/// One program of a layout, seen in the words of the HostPrograms that holds it: the views stay
+/// valid while that HostPrograms lives and is not assigned to.
+struct HostProgramView {
+    /// The side whose transfer the program carries out.
+    LayoutSide side;
+    /// The transfer's index in that side's list.
+    std::size_t transfer;
+    /// The part the program plays.
+    HostProgramRole role;
+    /// The instruction words, in program order.
+    std::span<const std::uint32_t> instructions;
+    /// The words the program's sends read from tile memory, to lie from the packet address on.
+    std::span<const std::uint32_t> packet_words;
+};
+
+/// Every program of a layout, in the order a loader places them, with all their words in one list.
+class HostPrograms {
+public:
+    /// The number of programs.
+    [[nodiscard]] std::size_t size() const noexcept { return programs_.size(); }
+
+    /// The program at `index` in load order; `index` must be below size().
+    [[nodiscard]] HostProgramView operator[](std::size_t index) const noexcept;
+
+    /// Every program's instruction words and then its packet words, program after program.
+    [[nodiscard]] std::span<const std::uint32_t> words() const noexcept { return words_; }
+
+    /// Equal when both hold the same programs.
+    friend bool operator==(const HostPrograms&, const HostPrograms&) = default;
+
+private:
+    friend std::expected<HostPrograms, Error>
+    assemble_host_programs(const HostLayout& layout, HostProgramRole role,
+                           const ProgramPlacement& placement);
+
+    // Where one program's words lie in `words_`: its instructions from `first`, then its packet
+    // words.
+    struct Placed {
+        LayoutSide side;
+        HostProgramRole role;
+        std::size_t transfer;
+        std::size_t first;
+        std::size_t instruction_count;
+        std::size_t packet_word_count;
+
+        friend bool operator==(const Placed&, const Placed&) = default;
+    };
+
+    std::vector<std::uint32_t> words_;
+    std::vector<Placed> programs_;
+};
+
+/// Every program of `layout` at `placement`, in the order a loader places them: the input
+/// transfers, then the output transfers, each side by transfer index. A ToHost transfer's program
+/// plays `role`; every other transfer has only its complete program. Each program's words are
+/// assemble_host_program(transfer, role it plays, placement)'s, and the refusal is the one it
+/// returns for the first transfer it refuses. The words of all the programs share one list,
+/// sized once for the usual plans.
+[[nodiscard]] std::expected<HostPrograms, Error>
+assemble_host_programs(const HostLayout& layout, HostProgramRole role,
+                       const ProgramPlacement& placement);
 
 /// Why the runtime refused to plan one transfer or to assemble one of its programs: the error the
 /// refusing operation returns and, where the exchange layer refused, that layer's diagnosis. A
