@@ -83,18 +83,16 @@ public:
             packet_words.reserve(2 * (chunk_room + 2));
         }
         instructions.resize(first_instruction_ + first_position);
-        instructions.push_back(sans(1));
-        instructions.push_back(FIXED_41800001);
-        append_set_special(instructions, SPECIAL_A0, A0_AT_START);
-        append_set_special(instructions, SPECIAL_A6, 1);
+        const auto [a0, a0_put] = set_special(SPECIAL_A0, A0_AT_START);
+        const auto [a6, a6_put] = set_special(SPECIAL_A6, 1);
+        append_words(instructions, std::array{sans(1), FIXED_41800001, a0, a0_put, a6, a6_put});
     }
 
     // Writes the chunk's header pair and its sends, and counts it.
     void take(const HostTransferChunk& chunk) {
         if (!failed_) {
             if (packet_words_ != nullptr) {
-                packet_words_->push_back(chunk.header.word0);
-                packet_words_->push_back(chunk.header.word1);
+                append_words(*packet_words_, std::array{chunk.header.word0, chunk.header.word1});
             }
             sends(chunk.tile_address, chunk.bytes);
         }
@@ -123,12 +121,9 @@ public:
                                             .item = ProgramItem::ClosingPacket,
                                             .chunk = 0}};
             } else if (instructions_ != nullptr) {
-                instructions_->push_back(delay(1));
-                instructions_->push_back(*closing_send);
-                instructions_->push_back(FIXED_41800000);
-                instructions_->push_back(FIXED_41800007);
-                append_set_special(*instructions_, SPECIAL_A0, A0_AT_END);
-                instructions_->push_back(PROGRAM_END);
+                const auto [a0, a0_put] = set_special(SPECIAL_A0, A0_AT_END);
+                append_words(*instructions_, std::array{delay(1), *closing_send, FIXED_41800000,
+                                                        FIXED_41800007, a0, a0_put, PROGRAM_END});
             }
         }
         return failed_ ? std::optional<SendFault>(fault_) : std::nullopt;
