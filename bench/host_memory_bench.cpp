@@ -7,7 +7,7 @@
 // and with one memcpy per binding slice, before the layout cuts the slices at page boundaries.
 //
 // Last, the whole path a runtime takes on loading such a graph: lay it out, assemble every
-// transfer's program into one list of words, write the inputs and read the outputs, with each
+// transfer's program into two lists of words, write the inputs and read the outputs, with each
 // step's share of the time.
 
 #include "allocation_report.hpp"
@@ -341,7 +341,7 @@ void load_graph(benchmark::State& state) {
             state.SkipWithError(layout.error().message().c_str());
             return;
         }
-        // Every program, complete, at the default placement, in the one list a loader sends on.
+        // Every program, complete, at the default placement, in the lists a loader sends on.
         auto programs = morv_runtime::assemble_host_programs(
             *layout, morv_runtime::HostProgramRole::Complete, morv_runtime::ProgramPlacement{});
         if (!programs) {

@@ -127,48 +127,47 @@ assemble(const HostTransfer& t, HostProgramRole role, Addresses at, Yield yield)
     return role_mismatch();
 }
 
+// An exchange assembler's refusal narrowed as assemble_host_program narrows it.
+std::expected<void, Error> narrowed(std::expected<void, morv_exchange::Diagnosis> appended) {
+    if (!appended) {
+        return std::unexpected(Error::exchange(appended.error().error));
+    }
+    return {};
+}
+
 // The same choice as `assemble`, the words appended to the lists and the refusal narrowed as
 // assemble_host_program narrows it.
 std::expected<void, Error> append(std::vector<std::uint32_t>& instructions,
                                   std::vector<std::uint32_t>& packet_words, const HostTransfer& t,
                                   HostProgramRole role, Addresses at) {
-    std::expected<void, morv_exchange::Diagnosis> appended;
     switch (assembler_for(t.direction, role)) {
     case Assembler::CommandRead:
-        appended = morv_exchange::assemble_host_command_read_program_into(
-            instructions, packet_words, at.packet, at.command, t.host_offset);
-        break;
+        return narrowed(morv_exchange::assemble_host_command_read_program_into(
+            instructions, packet_words, at.packet, at.command, t.host_offset));
     case Assembler::HostToTile:
-        appended = morv_exchange::assemble_host_to_tile_program_into(
+        return narrowed(morv_exchange::assemble_host_to_tile_program_into(
             instructions, packet_words, t.physical_tile, t.tile_address, t.host_offset, t.bytes,
-            at.packet);
-        break;
+            at.packet));
     case Assembler::TileToHost:
-        appended = morv_exchange::assemble_tile_to_host_program_into(
+        return narrowed(morv_exchange::assemble_tile_to_host_program_into(
             instructions, packet_words, t.physical_tile, t.tile_address, t.host_offset, t.bytes,
-            at.packet, at.zero_read);
-        break;
+            at.packet, at.zero_read));
     case Assembler::Coordinator: {
         const auto headers = header_count(t);
         if (!headers) {
             return std::unexpected(Error::exchange(headers.error().error));
         }
-        appended = morv_exchange::assemble_tile_to_host_coordinator_program_into(
-            instructions, packet_words, at.packet, *headers);
-        break;
+        return narrowed(morv_exchange::assemble_tile_to_host_coordinator_program_into(
+            instructions, packet_words, at.packet, *headers));
     }
     case Assembler::Source:
-        appended = morv_exchange::assemble_tile_to_host_source_program_into(
+        return narrowed(morv_exchange::assemble_tile_to_host_source_program_into(
             instructions, packet_words, t.physical_tile, t.tile_address, t.host_offset, t.bytes,
-            at.packet, at.zero_read);
-        break;
+            at.packet, at.zero_read));
     case Assembler::None:
-        return std::unexpected(Error::fixed(ROLE_MISMATCH));
+        break;
     }
-    if (!appended) {
-        return std::unexpected(Error::exchange(appended.error().error));
-    }
-    return {};
+    return std::unexpected(Error::fixed(ROLE_MISMATCH));
 }
 
 // The why alone of the same choice, from the exchange layer's runs that build no word; none for a
@@ -270,34 +269,44 @@ namespace {
 // 11 or 14 instructions and 6 packet words; a ToHost program a header and a data send per packet
 // and, Complete, the coordinator's 6 words and the source's 13 around them, with two packet words
 // per packet, the closing packet and the xreq pair.
-std::size_t usual_words(const HostTransfer& transfer, HostProgramRole role) noexcept {
-    constexpr std::size_t READ_WORDS = 20;
+struct UsualWords {
+    std::size_t instructions;
+    std::size_t packet_words;
+};
+
+UsualWords usual_words(const HostTransfer& transfer, HostProgramRole role) noexcept {
+    constexpr UsualWords READ_WORDS{.instructions = 14, .packet_words = 6};
     if (transfer.direction != HostDirection::ToHost) {
         return READ_WORDS;
     }
     const std::size_t packets = (std::size_t{transfer.bytes} / 256) + 2;
+    const std::size_t packet_words = (2 * packets) + 4;
     switch (role) {
     case HostProgramRole::Complete:
-        return 23 + (4 * packets);
+        return {.instructions = 19 + (2 * packets), .packet_words = packet_words};
     case HostProgramRole::Coordinator:
-        return 10 + (2 * packets);
+        return {.instructions = 6, .packet_words = packet_words};
     case HostProgramRole::Source:
         break;
     }
-    return 17 + (4 * packets);
+    return {.instructions = 13 + (2 * packets), .packet_words = packet_words};
 }
 
 } // namespace
 
 HostProgramView HostPrograms::operator[](std::size_t index) const noexcept {
     const Placed& placed = programs_[index];
-    const std::span<const std::uint32_t> program = std::span<const std::uint32_t>(words_).subspan(
-        placed.first, placed.instruction_count + placed.packet_word_count);
+    const std::size_t instructions_begin = index == 0 ? 0 : programs_[index - 1].instructions_end;
+    const std::size_t packet_words_begin = index == 0 ? 0 : programs_[index - 1].packet_words_end;
     return {.side = placed.side,
             .transfer = placed.transfer,
             .role = placed.role,
-            .instructions = program.first(placed.instruction_count),
-            .packet_words = program.last(placed.packet_word_count)};
+            .instructions =
+                std::span<const std::uint32_t>(instructions_)
+                    .subspan(instructions_begin, placed.instructions_end - instructions_begin),
+            .packet_words =
+                std::span<const std::uint32_t>(packet_words_)
+                    .subspan(packet_words_begin, placed.packet_words_end - packet_words_begin)};
 }
 
 std::expected<HostPrograms, Error> assemble_host_programs(const HostLayout& layout,
@@ -311,34 +320,30 @@ std::expected<HostPrograms, Error> assemble_host_programs(const HostLayout& layo
     };
     HostPrograms programs;
     programs.programs_.reserve(layout.inputs.size() + layout.outputs.size());
-    std::size_t words = 0;
+    UsualWords words{.instructions = 0, .packet_words = 0};
     for (const std::vector<HostTransfer>* side : {&layout.inputs, &layout.outputs}) {
         for (const HostTransfer& transfer : *side) {
-            words += usual_words(transfer, played(transfer));
+            const UsualWords usual = usual_words(transfer, played(transfer));
+            words.instructions += usual.instructions;
+            words.packet_words += usual.packet_words;
         }
     }
-    programs.words_.reserve(words);
-    // Each program's packet words wait here while its instructions go straight into the list.
-    std::vector<std::uint32_t> packet_words;
+    programs.instructions_.reserve(words.instructions);
+    programs.packet_words_.reserve(words.packet_words);
     for (const auto& [side, transfers] : {std::pair{LayoutSide::Input, &layout.inputs},
                                           std::pair{LayoutSide::Output, &layout.outputs}}) {
         for (std::size_t index = 0; index < transfers->size(); ++index) {
             const HostTransfer& transfer = (*transfers)[index];
-            const std::size_t first = programs.words_.size();
-            packet_words.clear();
-            if (auto appended =
-                    append(programs.words_, packet_words, transfer, played(transfer), at);
+            if (auto appended = append(programs.instructions_, programs.packet_words_, transfer,
+                                       played(transfer), at);
                 !appended) {
                 return std::unexpected(appended.error());
             }
-            const std::size_t instruction_count = programs.words_.size() - first;
-            programs.words_.insert(programs.words_.end(), packet_words.begin(), packet_words.end());
             programs.programs_.push_back({.side = side,
                                           .role = played(transfer),
                                           .transfer = index,
-                                          .first = first,
-                                          .instruction_count = instruction_count,
-                                          .packet_word_count = packet_words.size()});
+                                          .instructions_end = programs.instructions_.size(),
+                                          .packet_words_end = programs.packet_words_.size()});
         }
     }
     return programs;

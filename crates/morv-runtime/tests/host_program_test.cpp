@@ -407,7 +407,8 @@ TEST(AssembleHostPrograms, GivesEachTransfersOwnProgramInLoadOrderOrItsFirstRefu
         }
         ASSERT_TRUE(programs.has_value()) << programs.error();
         ASSERT_EQ(programs->size(), oracle.programs.size());
-        std::vector<std::uint32_t> words;
+        std::vector<std::uint32_t> instructions;
+        std::vector<std::uint32_t> packet_words;
         for (std::size_t index = 0; index < programs->size(); ++index) {
             const HostProgramView view = (*programs)[index];
             EXPECT_EQ(view.side, oracle.places[index].side) << index;
@@ -418,12 +419,18 @@ TEST(AssembleHostPrograms, GivesEachTransfersOwnProgramInLoadOrderOrItsFirstRefu
                           .packet_words = {view.packet_words.begin(), view.packet_words.end()}}),
                       oracle.programs[index])
                 << index;
-            words.insert(words.end(), view.instructions.begin(), view.instructions.end());
-            words.insert(words.end(), view.packet_words.begin(), view.packet_words.end());
+            instructions.insert(instructions.end(), view.instructions.begin(),
+                                view.instructions.end());
+            packet_words.insert(packet_words.end(), view.packet_words.begin(),
+                                view.packet_words.end());
         }
-        // The programs lie one after another in the one list.
-        EXPECT_EQ(std::vector<std::uint32_t>(programs->words().begin(), programs->words().end()),
-                  words);
+        // The programs lie one after another in the two lists.
+        EXPECT_EQ(std::vector<std::uint32_t>(programs->instruction_words().begin(),
+                                             programs->instruction_words().end()),
+                  instructions);
+        EXPECT_EQ(std::vector<std::uint32_t>(programs->packet_words().begin(),
+                                             programs->packet_words().end()),
+                  packet_words);
     }
 }
 

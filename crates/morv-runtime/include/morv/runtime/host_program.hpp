@@ -88,7 +88,8 @@ struct HostProgramView {
     std::span<const std::uint32_t> packet_words;
 };
 
-/// Every program of a layout, in the order a loader places them, with all their words in one list.
+/// Every program of a layout, in the order a loader places them, with all their instruction words
+/// in one list and all their packet words in another.
 class HostPrograms {
 public:
     /// The number of programs.
@@ -97,8 +98,15 @@ public:
     /// The program at `index` in load order; `index` must be below size().
     [[nodiscard]] HostProgramView operator[](std::size_t index) const noexcept;
 
-    /// Every program's instruction words and then its packet words, program after program.
-    [[nodiscard]] std::span<const std::uint32_t> words() const noexcept { return words_; }
+    /// Every program's instruction words, program after program.
+    [[nodiscard]] std::span<const std::uint32_t> instruction_words() const noexcept {
+        return instructions_;
+    }
+
+    /// Every program's packet words, program after program.
+    [[nodiscard]] std::span<const std::uint32_t> packet_words() const noexcept {
+        return packet_words_;
+    }
 
     /// Equal when both hold the same programs.
     friend bool operator==(const HostPrograms&, const HostPrograms&) = default;
@@ -108,20 +116,21 @@ private:
     assemble_host_programs(const HostLayout& layout, HostProgramRole role,
                            const ProgramPlacement& placement);
 
-    // Where one program's words lie in `words_`: its instructions from `first`, then its packet
-    // words.
+    // Where one program's words lie: its instructions in `instructions_` up to
+    // `instructions_end`, its packet words in `packet_words_` up to `packet_words_end`, each
+    // list's words from where the program before it ends.
     struct Placed {
         LayoutSide side;
         HostProgramRole role;
         std::size_t transfer;
-        std::size_t first;
-        std::size_t instruction_count;
-        std::size_t packet_word_count;
+        std::size_t instructions_end;
+        std::size_t packet_words_end;
 
         friend bool operator==(const Placed&, const Placed&) = default;
     };
 
-    std::vector<std::uint32_t> words_;
+    std::vector<std::uint32_t> instructions_;
+    std::vector<std::uint32_t> packet_words_;
     std::vector<Placed> programs_;
 };
 
@@ -129,8 +138,8 @@ private:
 /// transfers, then the output transfers, each side by transfer index. A ToHost transfer's program
 /// plays `role`; every other transfer has only its complete program. Each program's words are
 /// assemble_host_program(transfer, role it plays, placement)'s, and the refusal is the one it
-/// returns for the first transfer it refuses. The words of all the programs share one list,
-/// sized once for the usual plans.
+/// returns for the first transfer it refuses. The instruction words of all the programs share one
+/// list and their packet words another, each sized once for the usual plans.
 [[nodiscard]] std::expected<HostPrograms, Error>
 assemble_host_programs(const HostLayout& layout, HostProgramRole role,
                        const ProgramPlacement& placement);
