@@ -92,7 +92,8 @@ public:
     void take(const HostTransferChunk& chunk) {
         if (!failed_) {
             if (packet_words_ != nullptr) {
-                append_words(*packet_words_, std::array{chunk.header.word0, chunk.header.word1});
+                packet_words_->push_back(chunk.header.word0);
+                packet_words_->push_back(chunk.header.word1);
             }
             sends(chunk.tile_address, chunk.bytes);
         }
