@@ -315,9 +315,10 @@ enum LoadStep : std::uint8_t { LayOut, Assemble, WriteInputs, ReadOutputs, LOAD_
 constexpr std::array<const char*, LOAD_STEPS> LOAD_STEP_NAMES{"lay_out", "assemble", "write_inputs",
                                                               "read_outputs"};
 
-// The whole load of a graph of state.range(0) slices on each side. The streams and host memory
-// are the runtime's caller's, allocated and touched once before the timing. Each step is timed on
-// its own clock, and its share of the iteration's time is reported as a counter.
+// The whole load of a graph of state.range(0) slices on each side. The streams, host memory and
+// the lists of program words are the runtime's caller's, allocated and touched once before the
+// timing. Each step is timed on its own clock, and its share of the iteration's time is reported
+// as a counter.
 void load_graph(benchmark::State& state) {
     using Clock = std::chrono::steady_clock;
     Exchange* exchange = benchmark_exchange(state);
@@ -327,6 +328,17 @@ void load_graph(benchmark::State& state) {
     morv_runtime::ExecutableGraph graph{};
     graph.host_inputs = bindings(static_cast<std::size_t>(state.range(0)));
     graph.host_outputs = graph.host_inputs;
+    // The loader's lists of program words, kept from graph to graph as the streams are: assembled
+    // once before the timing, so that no page of them is first touched while the benchmark runs.
+    morv_runtime::HostPrograms programs;
+    if (const auto layout = morv_runtime::build_host_layout(graph);
+        !layout
+        || !morv_runtime::assemble_host_programs_into(programs, *layout,
+                                                      morv_runtime::HostProgramRole::Complete,
+                                                      morv_runtime::ProgramPlacement{})) {
+        state.SkipWithError("a program does not assemble");
+        return;
+    }
     std::array<Clock::duration, LOAD_STEPS> spent{};
     for (auto _ : state) {
         auto mark = Clock::now();
@@ -342,13 +354,15 @@ void load_graph(benchmark::State& state) {
             return;
         }
         // Every program, complete, at the default placement, in the lists a loader sends on.
-        auto programs = morv_runtime::assemble_host_programs(
-            *layout, morv_runtime::HostProgramRole::Complete, morv_runtime::ProgramPlacement{});
-        if (!programs) {
+        const auto assembled = morv_runtime::assemble_host_programs_into(
+            programs, *layout, morv_runtime::HostProgramRole::Complete,
+            morv_runtime::ProgramPlacement{});
+        if (!assembled) {
             state.SkipWithError("a program does not assemble");
             return;
         }
-        benchmark::DoNotOptimize(programs);
+        benchmark::DoNotOptimize(programs.instruction_words().data());
+        benchmark::DoNotOptimize(programs.packet_words().data());
         step_done(Assemble);
         auto written =
             morv_runtime::write_host_inputs(layout->protocol, exchange->input_stream.bytes(),

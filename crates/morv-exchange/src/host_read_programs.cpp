@@ -10,7 +10,6 @@
 #include <morv/exchange/tile_programs.hpp>
 #include <morv/exchange/transfer_plan.hpp>
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -62,12 +61,13 @@ std::expected<HostReadSends, Diagnosis> host_read_sends(std::uint32_t packet_add
 // `data_words` words with `sends`.
 void append_host_read_instructions(std::vector<std::uint32_t>& words, std::uint32_t data_words,
                                    const HostReadSends& sends) {
-    const auto [a0_start, a0_start_put] = set_special(SPECIAL_A0, A0_AT_START);
-    const auto [a6, a6_put] = set_special(SPECIAL_A6, data_words);
-    const auto [a0_end, a0_end_put] = set_special(SPECIAL_A0, A0_AT_END);
-    append_words(words,
-                 std::array{a0_start, a0_start_put, FIXED_4180000F, a6, a6_put, sends.request,
-                            sends.read_header, FIXED_41800000, a0_end, a0_end_put});
+    append_set_special(words, SPECIAL_A0, A0_AT_START);
+    words.push_back(FIXED_4180000F);
+    append_set_special(words, SPECIAL_A6, data_words);
+    words.push_back(sends.request);
+    words.push_back(sends.read_header);
+    words.push_back(FIXED_41800000);
+    append_set_special(words, SPECIAL_A0, A0_AT_END);
 }
 
 // What a host read's checks give the words built after them: the read's header and its sends.
@@ -186,8 +186,10 @@ void append_command_read_words(std::vector<std::uint32_t>& instructions,
                                std::vector<std::uint32_t>& packet_words,
                                const CheckedCommandRead& checked) {
     append_host_read_instructions(instructions, COMMAND_WORD_BYTES / 4, checked.sends);
-    append_words(instructions, std::array{FIXED_41800003, delay(COMMAND_READ_DELAY),
-                                          checked.command_send, PROGRAM_END});
+    instructions.push_back(FIXED_41800003);
+    instructions.push_back(delay(COMMAND_READ_DELAY));
+    instructions.push_back(checked.command_send);
+    instructions.push_back(PROGRAM_END);
     append_host_read_packet_words(packet_words, checked.request);
 }
 

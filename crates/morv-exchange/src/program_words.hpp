@@ -61,15 +61,10 @@ inline constexpr std::size_t SOURCE_TAIL_WORDS = 7;
 inline constexpr std::size_t CLOSING_SEND_IN_TAIL = 1;
 
 // Two words: m8 = value, then special register = m8.
-inline std::array<std::uint32_t, 2> set_special(std::uint8_t special_register,
-                                                std::uint32_t value) noexcept {
-    return {setzi_m(M8, value), put_special_from_m8(special_register)};
-}
-
-// Appends a run of words with one check of the list's room, rather than one per word.
-template <std::size_t N>
-void append_words(std::vector<std::uint32_t>& words, const std::array<std::uint32_t, N>& run) {
-    words.insert(words.end(), run.begin(), run.end());
+inline void append_set_special(std::vector<std::uint32_t>& words, std::uint8_t special_register,
+                               std::uint32_t value) {
+    words.push_back(setzi_m(M8, value));
+    words.push_back(put_special_from_m8(special_register));
 }
 
 } // namespace morv_exchange

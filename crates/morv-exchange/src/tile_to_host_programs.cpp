@@ -83,9 +83,10 @@ public:
             packet_words.reserve(2 * (chunk_room + 2));
         }
         instructions.resize(first_instruction_ + first_position);
-        const auto [a0, a0_put] = set_special(SPECIAL_A0, A0_AT_START);
-        const auto [a6, a6_put] = set_special(SPECIAL_A6, 1);
-        append_words(instructions, std::array{sans(1), FIXED_41800001, a0, a0_put, a6, a6_put});
+        instructions.push_back(sans(1));
+        instructions.push_back(FIXED_41800001);
+        append_set_special(instructions, SPECIAL_A0, A0_AT_START);
+        append_set_special(instructions, SPECIAL_A6, 1);
     }
 
     // Writes the chunk's header pair and its sends, and counts it.
@@ -122,9 +123,12 @@ public:
                                             .item = ProgramItem::ClosingPacket,
                                             .chunk = 0}};
             } else if (instructions_ != nullptr) {
-                const auto [a0, a0_put] = set_special(SPECIAL_A0, A0_AT_END);
-                append_words(*instructions_, std::array{delay(1), *closing_send, FIXED_41800000,
-                                                        FIXED_41800007, a0, a0_put, PROGRAM_END});
+                instructions_->push_back(delay(1));
+                instructions_->push_back(*closing_send);
+                instructions_->push_back(FIXED_41800000);
+                instructions_->push_back(FIXED_41800007);
+                append_set_special(*instructions_, SPECIAL_A0, A0_AT_END);
+                instructions_->push_back(PROGRAM_END);
             }
         }
         return failed_ ? std::optional<SendFault>(fault_) : std::nullopt;
@@ -376,13 +380,20 @@ std::expected<void, Diagnosis> coordinator_words_into(std::vector<std::uint32_t>
         return {};
     }
     const auto coordinator = coordinator_words(*send);
-    instructions.insert(instructions.end(), coordinator.begin(), coordinator.end());
     // The send accepted the xreq address, so it is below 0x100000 and header_count below 2^17:
     // the word count cannot wrap. Zero words stand where the complete program has its headers
     // and closing packet; this program never sends them.
-    packet_words.resize(packet_words.size() + (2 * (header_count + 1)), 0);
-    packet_words.push_back(XREQ_WORD0);
-    packet_words.push_back(XREQ_WORD1);
+    const std::size_t packet_word_count = 2 * (header_count + 2);
+    if (instructions.empty()) {
+        instructions.reserve(coordinator.size());
+    }
+    if (packet_words.empty()) {
+        packet_words.reserve(packet_word_count);
+    }
+    instructions.insert(instructions.end(), coordinator.begin(), coordinator.end());
+    packet_words.resize(packet_words.size() + packet_word_count, 0);
+    packet_words.end()[-2] = XREQ_WORD0;
+    packet_words.end()[-1] = XREQ_WORD1;
     return {};
 }
 

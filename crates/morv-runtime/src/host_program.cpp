@@ -309,16 +309,19 @@ HostProgramView HostPrograms::operator[](std::size_t index) const noexcept {
                     .subspan(packet_words_begin, placed.packet_words_end - packet_words_begin)};
 }
 
-std::expected<HostPrograms, Error> assemble_host_programs(const HostLayout& layout,
-                                                          HostProgramRole role,
-                                                          const ProgramPlacement& placement) {
+std::expected<void, Error> assemble_host_programs_into(HostPrograms& programs,
+                                                       const HostLayout& layout,
+                                                       HostProgramRole role,
+                                                       const ProgramPlacement& placement) {
     const Addresses at{.packet = placement.packet_address,
                        .command = ProgramPlacement::command_address,
                        .zero_read = placement.zero_read_address};
     const auto played = [role](const HostTransfer& transfer) {
         return transfer.direction == HostDirection::ToHost ? role : HostProgramRole::Complete;
     };
-    HostPrograms programs;
+    programs.instructions_.clear();
+    programs.packet_words_.clear();
+    programs.programs_.clear();
     programs.programs_.reserve(layout.inputs.size() + layout.outputs.size());
     UsualWords words{.instructions = 0, .packet_words = 0};
     for (const std::vector<HostTransfer>* side : {&layout.inputs, &layout.outputs}) {
@@ -337,6 +340,9 @@ std::expected<HostPrograms, Error> assemble_host_programs(const HostLayout& layo
             if (auto appended = append(programs.instructions_, programs.packet_words_, transfer,
                                        played(transfer), at);
                 !appended) {
+                programs.instructions_.clear();
+                programs.packet_words_.clear();
+                programs.programs_.clear();
                 return std::unexpected(appended.error());
             }
             programs.programs_.push_back({.side = side,
@@ -345,6 +351,17 @@ std::expected<HostPrograms, Error> assemble_host_programs(const HostLayout& layo
                                           .instructions_end = programs.instructions_.size(),
                                           .packet_words_end = programs.packet_words_.size()});
         }
+    }
+    return {};
+}
+
+std::expected<HostPrograms, Error> assemble_host_programs(const HostLayout& layout,
+                                                          HostProgramRole role,
+                                                          const ProgramPlacement& placement) {
+    HostPrograms programs;
+    if (auto assembled = assemble_host_programs_into(programs, layout, role, placement);
+        !assembled) {
+        return std::unexpected(assembled.error());
     }
     return programs;
 }

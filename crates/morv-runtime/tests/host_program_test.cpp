@@ -400,12 +400,23 @@ TEST(AssembleHostPrograms, GivesEachTransfersOwnProgramInLoadOrderOrItsFirstRefu
         const ProgramsTestOracle oracle = programs_test_oracle(row);
         ASSERT_EQ(oracle.refusal.has_value(), row.refused);
         const auto programs = assemble_host_programs(row.layout, row.role, row.placement);
+        // The same programs in place of another layout's.
+        HostPrograms reused =
+            assemble_host_programs(programs_test_built_layout(true), HostProgramRole::Complete, {})
+                .value();
+        const auto assembled_in_place =
+            assemble_host_programs_into(reused, row.layout, row.role, row.placement);
         if (oracle.refusal) {
             ASSERT_FALSE(programs.has_value());
             EXPECT_EQ(programs.error(), *oracle.refusal);
+            ASSERT_FALSE(assembled_in_place.has_value());
+            EXPECT_EQ(assembled_in_place.error(), *oracle.refusal);
+            EXPECT_EQ(reused, HostPrograms{});
             continue;
         }
         ASSERT_TRUE(programs.has_value()) << programs.error();
+        ASSERT_TRUE(assembled_in_place.has_value()) << assembled_in_place.error();
+        EXPECT_TRUE(reused == *programs);
         ASSERT_EQ(programs->size(), oracle.programs.size());
         std::vector<std::uint32_t> instructions;
         std::vector<std::uint32_t> packet_words;

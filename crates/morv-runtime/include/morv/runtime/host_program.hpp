@@ -112,9 +112,9 @@ public:
     friend bool operator==(const HostPrograms&, const HostPrograms&) = default;
 
 private:
-    friend std::expected<HostPrograms, Error>
-    assemble_host_programs(const HostLayout& layout, HostProgramRole role,
-                           const ProgramPlacement& placement);
+    friend std::expected<void, Error>
+    assemble_host_programs_into(HostPrograms& programs, const HostLayout& layout,
+                                HostProgramRole role, const ProgramPlacement& placement);
 
     // Where one program's words lie: its instructions in `instructions_` up to
     // `instructions_end`, its packet words in `packet_words_` up to `packet_words_end`, each
@@ -143,6 +143,13 @@ private:
 [[nodiscard]] std::expected<HostPrograms, Error>
 assemble_host_programs(const HostLayout& layout, HostProgramRole role,
                        const ProgramPlacement& placement);
+
+/// assemble_host_programs into `programs`, in place of what it held, in the storage it already
+/// has where that is large enough: a loader that loads graph after graph keeps one HostPrograms
+/// and touches no new page for a graph that fits. A refusal leaves `programs` empty.
+[[nodiscard]] std::expected<void, Error>
+assemble_host_programs_into(HostPrograms& programs, const HostLayout& layout, HostProgramRole role,
+                            const ProgramPlacement& placement);
 
 /// Why the runtime refused to plan one transfer or to assemble one of its programs: the error the
 /// refusing operation returns and, where the exchange layer refused, that layer's diagnosis. A
