@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
+// The tile-to-host assemblers: complete, source and coordinator programs, each as a program of its
+// own, appended to a caller's lists, or as the verdict alone. All of these forms run one body per
+// program kind, which is why they stay together in one file past the usual length.
 #include "diagnosis_rules.hpp"
 #include "header_rules.hpp"
 #include "plan_directions.hpp"
