@@ -7,7 +7,8 @@
 // and with one memcpy per binding slice, before the layout cuts the slices at page boundaries.
 //
 // Last, the whole path a runtime takes on loading such a graph: lay it out, assemble every
-// transfer's program, write the inputs and read the outputs, with each step's share of the time.
+// transfer's program into two lists of words, write the inputs and read the outputs, with each
+// step's share of the time.
 
 #include "allocation_report.hpp"
 
@@ -314,23 +315,10 @@ enum LoadStep : std::uint8_t { LayOut, Assemble, WriteInputs, ReadOutputs, LOAD_
 constexpr std::array<const char*, LOAD_STEPS> LOAD_STEP_NAMES{"lay_out", "assemble", "write_inputs",
                                                               "read_outputs"};
 
-// Every program of one side's transfers, complete, at the default placement; whether all of them
-// assemble. Their words are dropped as they come: a loader would send them on.
-bool assemble_side(const std::vector<morv_runtime::HostTransfer>& transfers) {
-    const morv_runtime::ProgramPlacement placement{};
-    bool assembled = true;
-    for (const morv_runtime::HostTransfer& transfer : transfers) {
-        auto program = morv_runtime::assemble_host_program(
-            transfer, morv_runtime::HostProgramRole::Complete, placement);
-        assembled = assembled && program.has_value();
-        benchmark::DoNotOptimize(program);
-    }
-    return assembled;
-}
-
-// The whole load of a graph of state.range(0) slices on each side. The streams and host memory
-// are the runtime's caller's, allocated and touched once before the timing. Each step is timed on
-// its own clock, and its share of the iteration's time is reported as a counter.
+// The whole load of a graph of state.range(0) slices on each side. The streams, host memory and
+// the lists of program words are the runtime's caller's, allocated and touched once before the
+// timing. Each step is timed on its own clock, and its share of the iteration's time is reported
+// as a counter.
 void load_graph(benchmark::State& state) {
     using Clock = std::chrono::steady_clock;
     Exchange* exchange = benchmark_exchange(state);
@@ -340,6 +328,17 @@ void load_graph(benchmark::State& state) {
     morv_runtime::ExecutableGraph graph{};
     graph.host_inputs = bindings(static_cast<std::size_t>(state.range(0)));
     graph.host_outputs = graph.host_inputs;
+    // The loader's lists of program words, kept from graph to graph as the streams are: assembled
+    // once before the timing, so that no page of them is first touched while the benchmark runs.
+    morv_runtime::HostPrograms programs;
+    if (const auto layout = morv_runtime::build_host_layout(graph);
+        !layout
+        || !morv_runtime::assemble_host_programs_into(programs, *layout,
+                                                      morv_runtime::HostProgramRole::Complete,
+                                                      morv_runtime::ProgramPlacement{})) {
+        state.SkipWithError("a program does not assemble");
+        return;
+    }
     std::array<Clock::duration, LOAD_STEPS> spent{};
     for (auto _ : state) {
         auto mark = Clock::now();
@@ -354,10 +353,16 @@ void load_graph(benchmark::State& state) {
             state.SkipWithError(layout.error().message().c_str());
             return;
         }
-        if (!assemble_side(layout->inputs) || !assemble_side(layout->outputs)) {
+        // Every program, complete, at the default placement, in the lists a loader sends on.
+        const auto assembled = morv_runtime::assemble_host_programs_into(
+            programs, *layout, morv_runtime::HostProgramRole::Complete,
+            morv_runtime::ProgramPlacement{});
+        if (!assembled) {
             state.SkipWithError("a program does not assemble");
             return;
         }
+        benchmark::DoNotOptimize(programs.instruction_words().data());
+        benchmark::DoNotOptimize(programs.packet_words().data());
         step_done(Assemble);
         auto written =
             morv_runtime::write_host_inputs(layout->protocol, exchange->input_stream.bytes(),

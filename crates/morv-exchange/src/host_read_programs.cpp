@@ -22,12 +22,16 @@ namespace {
 
 constexpr std::uint32_t HOST_READ_INSTRUCTIONS = 11;
 constexpr std::uint32_t COMMAND_READ_INSTRUCTIONS = 14;
+constexpr std::uint32_t HOST_READ_PACKET_WORDS = 6;
 
 // Cycles the command read waits before it passes the delivered word on.
 constexpr std::uint32_t COMMAND_READ_DELAY = 72;
 
-std::vector<std::uint32_t> host_read_packet_words(const HostPacketHeader& request) {
-    return {REQUEST_WORD0, REQUEST_WORD1, 0, 0, request.word0, request.word1};
+// The packet area of every host read, after what `packet_words` holds.
+void append_host_read_packet_words(std::vector<std::uint32_t>& packet_words,
+                                   const HostPacketHeader& request) {
+    packet_words.insert(packet_words.end(),
+                        {REQUEST_WORD0, REQUEST_WORD1, 0, 0, request.word0, request.word1});
 }
 
 // The two sends of every host read: the request pair, then the read header, from the packet area
@@ -53,14 +57,10 @@ std::expected<HostReadSends, Diagnosis> host_read_sends(std::uint32_t packet_add
     return HostReadSends{.request = *request_send, .read_header = *header_send};
 }
 
-// The first ten words of every host read program: it requests `data_words` words with `sends`.
-// `capacity` is the length of the whole program, so the caller appends its last words without a
-// new allocation.
-std::vector<std::uint32_t> host_read_instructions(std::uint32_t data_words,
-                                                  const HostReadSends& sends,
-                                                  std::uint32_t capacity) {
-    std::vector<std::uint32_t> words;
-    words.reserve(capacity);
+// The first ten words of every host read program, after what `words` holds: it requests
+// `data_words` words with `sends`.
+void append_host_read_instructions(std::vector<std::uint32_t>& words, std::uint32_t data_words,
+                                   const HostReadSends& sends) {
     append_set_special(words, SPECIAL_A0, A0_AT_START);
     words.push_back(FIXED_4180000F);
     append_set_special(words, SPECIAL_A6, data_words);
@@ -68,7 +68,6 @@ std::vector<std::uint32_t> host_read_instructions(std::uint32_t data_words,
     words.push_back(sends.read_header);
     words.push_back(FIXED_41800000);
     append_set_special(words, SPECIAL_A0, A0_AT_END);
-    return words;
 }
 
 // What a host read's checks give the words built after them: the read's header and its sends.
@@ -114,6 +113,16 @@ std::expected<CheckedRead, Diagnosis> check_host_to_tile_program(std::uint16_t p
     return CheckedRead{.header = header, .sends = *sends};
 }
 
+// The words of a host-to-tile program of `bytes` whose checks gave `checked`, after what the
+// lists hold.
+void append_host_to_tile_words(std::vector<std::uint32_t>& instructions,
+                               std::vector<std::uint32_t>& packet_words, std::uint32_t bytes,
+                               const CheckedRead& checked) {
+    append_host_read_instructions(instructions, bytes / 4, checked.sends);
+    instructions.push_back(PROGRAM_END);
+    append_host_read_packet_words(packet_words, checked.header);
+}
+
 // assemble_host_to_tile_program, yielding the program or only the verdict.
 std::expected<TileToHostProgram, Diagnosis>
 host_to_tile_program(std::uint16_t physical_tile, std::uint32_t tile_address,
@@ -124,13 +133,14 @@ host_to_tile_program(std::uint16_t physical_tile, std::uint32_t tile_address,
     if (!checked) {
         return std::unexpected(checked.error());
     }
+    TileToHostProgram program;
     if (yield == Yield::VerdictOnly) {
-        return TileToHostProgram{};
+        return program;
     }
-    auto instructions = host_read_instructions(bytes / 4, checked->sends, HOST_READ_INSTRUCTIONS);
-    instructions.push_back(PROGRAM_END);
-    return TileToHostProgram{.instructions = std::move(instructions),
-                             .packet_words = host_read_packet_words(checked->header)};
+    program.instructions.reserve(HOST_READ_INSTRUCTIONS);
+    program.packet_words.reserve(HOST_READ_PACKET_WORDS);
+    append_host_to_tile_words(program.instructions, program.packet_words, bytes, *checked);
+    return program;
 }
 
 // What a command read's checks give the words built after them.
@@ -171,6 +181,18 @@ check_command_read_program(std::uint32_t packet_address, std::uint32_t destinati
     return CheckedCommandRead{.request = *request, .sends = *sends, .command_send = *command_send};
 }
 
+// The words of a command read program whose checks gave `checked`, after what the lists hold.
+void append_command_read_words(std::vector<std::uint32_t>& instructions,
+                               std::vector<std::uint32_t>& packet_words,
+                               const CheckedCommandRead& checked) {
+    append_host_read_instructions(instructions, COMMAND_WORD_BYTES / 4, checked.sends);
+    instructions.push_back(FIXED_41800003);
+    instructions.push_back(delay(COMMAND_READ_DELAY));
+    instructions.push_back(checked.command_send);
+    instructions.push_back(PROGRAM_END);
+    append_host_read_packet_words(packet_words, checked.request);
+}
+
 // assemble_host_command_read_program, yielding the program or only the verdict.
 std::expected<TileToHostProgram, Diagnosis> command_read_program(std::uint32_t packet_address,
                                                                  std::uint32_t destination_address,
@@ -181,17 +203,14 @@ std::expected<TileToHostProgram, Diagnosis> command_read_program(std::uint32_t p
     if (!checked) {
         return std::unexpected(checked.error());
     }
+    TileToHostProgram program;
     if (yield == Yield::VerdictOnly) {
-        return TileToHostProgram{};
+        return program;
     }
-    auto instructions =
-        host_read_instructions(COMMAND_WORD_BYTES / 4, checked->sends, COMMAND_READ_INSTRUCTIONS);
-    instructions.push_back(FIXED_41800003);
-    instructions.push_back(delay(COMMAND_READ_DELAY));
-    instructions.push_back(checked->command_send);
-    instructions.push_back(PROGRAM_END);
-    return TileToHostProgram{.instructions = std::move(instructions),
-                             .packet_words = host_read_packet_words(checked->request)};
+    program.instructions.reserve(COMMAND_READ_INSTRUCTIONS);
+    program.packet_words.reserve(HOST_READ_PACKET_WORDS);
+    append_command_read_words(program.instructions, program.packet_words, *checked);
+    return program;
 }
 
 } // namespace
@@ -228,6 +247,31 @@ assemble_host_command_read_program(std::uint32_t packet_address, std::uint32_t d
                                    std::uint32_t host_offset) {
     return narrow_refusal(
         command_read_program(packet_address, destination_address, host_offset, Yield::Program));
+}
+
+[[gnu::flatten]] std::expected<void, Diagnosis> assemble_host_to_tile_program_into(
+    std::vector<std::uint32_t>& instructions, std::vector<std::uint32_t>& packet_words,
+    std::uint16_t physical_tile, std::uint32_t tile_address, std::uint32_t host_offset,
+    std::uint32_t bytes, std::uint32_t packet_address) {
+    const auto checked =
+        check_host_to_tile_program(physical_tile, tile_address, host_offset, bytes, packet_address);
+    if (!checked) {
+        return std::unexpected(checked.error());
+    }
+    append_host_to_tile_words(instructions, packet_words, bytes, *checked);
+    return {};
+}
+
+[[gnu::flatten]] std::expected<void, Diagnosis> assemble_host_command_read_program_into(
+    std::vector<std::uint32_t>& instructions, std::vector<std::uint32_t>& packet_words,
+    std::uint32_t packet_address, std::uint32_t destination_address, std::uint32_t host_offset) {
+    const auto checked =
+        check_command_read_program(packet_address, destination_address, host_offset);
+    if (!checked) {
+        return std::unexpected(checked.error());
+    }
+    append_command_read_words(instructions, packet_words, *checked);
+    return {};
 }
 
 [[gnu::flatten]] std::optional<Diagnosis>

@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
+// The tile-to-host assemblers: complete, source and coordinator programs, each as a program of its
+// own, appended to a caller's lists, or as the verdict alone. All of these forms run one body per
+// program kind, which is why they stay together in one file past the usual length.
 #include "diagnosis_rules.hpp"
 #include "header_rules.hpp"
 #include "plan_directions.hpp"
@@ -57,37 +60,44 @@ struct SendFault {
 // hands the chunks on: for each chunk its header (a word pair in the packet area and its send from
 // there) and its data straight from tile memory. The first send out of reach is kept, with its
 // place, and nothing more is written after it; chunks are still counted, as the refusal of a plan
-// that fails later comes first.
+// that fails later comes first. The words go after what the caller's lists hold; lists that hold
+// nothing yet are sized for the program, lists that hold other programs are sized by their owner.
 class SourceWriter {
 public:
-    // `first_position` is where the source words start in the program. `chunk_room` is the most
-    // chunks expected, or none when no word is to be written, a send being known to be out of
-    // reach whatever the plan: then the sends are only checked.
-    SourceWriter(std::uint32_t packet_address, std::size_t first_position,
-                 std::optional<std::size_t> chunk_room)
+    // A writer that only checks the sends, a send being known to be out of reach whatever the
+    // plan; `first_position` is where the source words start in the program.
+    SourceWriter(std::uint32_t packet_address, std::size_t first_position)
+        : position_(first_position + SOURCE_HEAD_WORDS), header_address_(packet_address) {}
+
+    // A writer of the words, after `first_position` words left for the caller. `chunk_room` is
+    // the most chunks expected.
+    SourceWriter(std::uint32_t packet_address, std::size_t first_position, std::size_t chunk_room,
+                 std::vector<std::uint32_t>& instructions, std::vector<std::uint32_t>& packet_words)
         : position_(first_position + SOURCE_HEAD_WORDS), header_address_(packet_address),
-          writes_(chunk_room.has_value()) {
-        if (!writes_) {
-            return;
+          instructions_(&instructions), packet_words_(&packet_words),
+          first_instruction_(instructions.size()) {
+        if (instructions.empty()) {
+            // One header send and, the chunks holding at most 64 words, one data send per chunk.
+            instructions.reserve(first_position + SOURCE_HEAD_WORDS + (2 * chunk_room)
+                                 + SOURCE_TAIL_WORDS);
         }
-        // One header send and, the chunks holding at most 64 words, one data send per chunk.
-        instructions_.reserve(first_position + SOURCE_HEAD_WORDS + (2 * *chunk_room)
-                              + SOURCE_TAIL_WORDS);
-        instructions_.resize(first_position);
-        instructions_.push_back(sans(1));
-        instructions_.push_back(FIXED_41800001);
-        append_set_special(instructions_, SPECIAL_A0, A0_AT_START);
-        append_set_special(instructions_, SPECIAL_A6, 1);
-        // Every header, the closing packet and the xreq pair.
-        packet_words_.reserve(2 * (*chunk_room + 2));
+        if (packet_words.empty()) {
+            // Every header, the closing packet and the xreq pair.
+            packet_words.reserve(2 * (chunk_room + 2));
+        }
+        instructions.resize(first_instruction_ + first_position);
+        instructions.push_back(sans(1));
+        instructions.push_back(FIXED_41800001);
+        append_set_special(instructions, SPECIAL_A0, A0_AT_START);
+        append_set_special(instructions, SPECIAL_A6, 1);
     }
 
     // Writes the chunk's header pair and its sends, and counts it.
     void take(const HostTransferChunk& chunk) {
         if (!failed_) {
-            if (writes_) {
-                packet_words_.push_back(chunk.header.word0);
-                packet_words_.push_back(chunk.header.word1);
+            if (packet_words_ != nullptr) {
+                packet_words_->push_back(chunk.header.word0);
+                packet_words_->push_back(chunk.header.word1);
             }
             sends(chunk.tile_address, chunk.bytes);
         }
@@ -115,23 +125,20 @@ public:
                                    .send = {.instruction = position_ + CLOSING_SEND_IN_TAIL,
                                             .item = ProgramItem::ClosingPacket,
                                             .chunk = 0}};
-            } else if (writes_) {
-                instructions_.push_back(delay(1));
-                instructions_.push_back(*closing_send);
-                instructions_.push_back(FIXED_41800000);
-                instructions_.push_back(FIXED_41800007);
-                append_set_special(instructions_, SPECIAL_A0, A0_AT_END);
-                instructions_.push_back(PROGRAM_END);
+            } else if (instructions_ != nullptr) {
+                instructions_->push_back(delay(1));
+                instructions_->push_back(*closing_send);
+                instructions_->push_back(FIXED_41800000);
+                instructions_->push_back(FIXED_41800007);
+                append_set_special(*instructions_, SPECIAL_A0, A0_AT_END);
+                instructions_->push_back(PROGRAM_END);
             }
         }
         return failed_ ? std::optional<SendFault>(fault_) : std::nullopt;
     }
 
-    // Every send reached, so every word was written: the instructions, with `first_position`
-    // words left for the caller, and the packet words so far.
-    [[nodiscard]] std::vector<std::uint32_t>& instructions() noexcept { return instructions_; }
-
-    [[nodiscard]] std::vector<std::uint32_t>& packet_words() noexcept { return packet_words_; }
+    // Where in the caller's instruction list this program's words begin.
+    [[nodiscard]] std::size_t first_instruction() const noexcept { return first_instruction_; }
 
 private:
     // The sends of one chunk: its header pair from the packet area, then its data.
@@ -154,20 +161,21 @@ private:
             return;
         }
         ++position_;
-        if (writes_) {
-            instructions_.push_back(*word);
+        if (instructions_ != nullptr) {
+            instructions_->push_back(*word);
         }
     }
 
     std::size_t position_;
     std::uint64_t header_address_;
-    bool writes_;
     std::size_t chunks_ = 0;
     // The first send out of reach, when `failed_`.
     SendFault fault_{};
     bool failed_ = false;
-    std::vector<std::uint32_t> instructions_;
-    std::vector<std::uint32_t> packet_words_;
+    // The caller's lists, or none when the sends are only checked.
+    std::vector<std::uint32_t>* instructions_ = nullptr;
+    std::vector<std::uint32_t>* packet_words_ = nullptr;
+    std::size_t first_instruction_ = 0;
 };
 
 // The room for the source side's words of a transfer, or none when one of its sends is out of
@@ -256,7 +264,7 @@ check_tile_to_host_program(SourceForm form, std::uint16_t physical_tile, std::ui
         }
     } else {
         const std::size_t first_position = form == SourceForm::Complete ? COORDINATOR_WORDS : 0;
-        SourceWriter checker(packet_address, first_position, std::nullopt);
+        SourceWriter checker(packet_address, first_position);
         if (auto planned = plan_host_transfer(tile_address, host_offset, bytes, packet,
                                               [&checker](const HostTransferChunk& chunk) {
                                                   checker.take_sends(chunk.tile_address,
@@ -286,15 +294,19 @@ check_tile_to_host_program_apart(SourceForm form, std::uint16_t physical_tile,
                                       packet_address, dummy_tile_address);
 }
 
-// assemble_tile_to_host_program (Complete) and assemble_tile_to_host_source_program (Source). The
-// transfer is planned once, each chunk's header and sends written as the plan hands it on, and
-// checked in order: the plan, then check_after_plan's checks. A run that yields only the verdict,
-// or that has a send out of reach whatever the plan, writes no word: check_tile_to_host_program
-// makes the same checks.
-std::expected<TileToHostProgram, Diagnosis>
-tile_to_host_program(SourceForm form, std::uint16_t physical_tile, std::uint32_t tile_address,
-                     std::uint32_t host_offset, std::uint32_t bytes, std::uint32_t packet_address,
-                     std::uint32_t dummy_tile_address, Yield yield) {
+// assemble_tile_to_host_program (Complete) and assemble_tile_to_host_source_program (Source),
+// after what `instructions` and `packet_words` hold. The transfer is planned once, each chunk's
+// header and sends written as the plan hands it on, and checked in order: the plan, then
+// check_after_plan's checks. A run that yields only the verdict, or that has a send out of reach
+// whatever the plan, writes no word: check_tile_to_host_program makes the same checks. A refused
+// run may leave part of the program's words in the lists.
+std::expected<void, Diagnosis> tile_to_host_words(std::vector<std::uint32_t>& instructions,
+                                                  std::vector<std::uint32_t>& packet_words,
+                                                  SourceForm form, std::uint16_t physical_tile,
+                                                  std::uint32_t tile_address,
+                                                  std::uint32_t host_offset, std::uint32_t bytes,
+                                                  std::uint32_t packet_address,
+                                                  std::uint32_t dummy_tile_address, Yield yield) {
     const std::optional<std::size_t> room =
         source_room(tile_address, host_offset, bytes, packet_address);
     if (yield == Yield::VerdictOnly || !room) {
@@ -305,7 +317,7 @@ tile_to_host_program(SourceForm form, std::uint16_t physical_tile, std::uint32_t
             return std::unexpected(checked.error());
         }
         if (yield == Yield::VerdictOnly) {
-            return TileToHostProgram{};
+            return {};
         }
     } else if (auto admitted = admits_transfer<TileToHost>(tile_address, host_offset, bytes);
                !admitted) {
@@ -314,7 +326,8 @@ tile_to_host_program(SourceForm form, std::uint16_t physical_tile, std::uint32_t
     const std::size_t first_position = form == SourceForm::Complete ? COORDINATOR_WORDS : 0;
     // A transfer without room has a send out of reach, refused above; were one to pass, its words
     // are written all the same, into a list that grows.
-    SourceWriter source(packet_address, first_position, room.value_or(0));
+    SourceWriter source(packet_address, first_position, room.value_or(0), instructions,
+                        packet_words);
     if (auto planned =
             plan_host_transfer(tile_address, host_offset, bytes, TileToHost{physical_tile},
                                [&source](const HostTransferChunk& chunk) { source.take(chunk); });
@@ -327,23 +340,39 @@ tile_to_host_program(SourceForm form, std::uint16_t physical_tile, std::uint32_t
         return std::unexpected(coordinator_send.error());
     }
     const HostPacketHeader closing = zero_byte_read_header(physical_tile, dummy_tile_address);
-    std::vector<std::uint32_t>& instructions = source.instructions();
-    std::vector<std::uint32_t>& packet_words = source.packet_words();
     packet_words.push_back(closing.word0);
     packet_words.push_back(closing.word1);
     if (*coordinator_send) {
         const auto coordinator = coordinator_words(**coordinator_send);
-        std::ranges::copy(coordinator, instructions.begin());
+        std::ranges::copy(coordinator,
+                          instructions.begin()
+                              + static_cast<std::ptrdiff_t>(source.first_instruction()));
         packet_words.push_back(XREQ_WORD0);
         packet_words.push_back(XREQ_WORD1);
     }
-    return TileToHostProgram{.instructions = std::move(instructions),
-                             .packet_words = std::move(packet_words)};
+    return {};
 }
 
-// assemble_tile_to_host_coordinator_program.
+// tile_to_host_words into a program of its own.
 std::expected<TileToHostProgram, Diagnosis>
-coordinator_program(std::uint32_t packet_address, std::size_t header_count, Yield yield) {
+tile_to_host_program(SourceForm form, std::uint16_t physical_tile, std::uint32_t tile_address,
+                     std::uint32_t host_offset, std::uint32_t bytes, std::uint32_t packet_address,
+                     std::uint32_t dummy_tile_address, Yield yield) {
+    TileToHostProgram program;
+    if (auto written = tile_to_host_words(program.instructions, program.packet_words, form,
+                                          physical_tile, tile_address, host_offset, bytes,
+                                          packet_address, dummy_tile_address, yield);
+        !written) {
+        return std::unexpected(written.error());
+    }
+    return program;
+}
+
+// assemble_tile_to_host_coordinator_program, after what `instructions` and `packet_words` hold.
+std::expected<void, Diagnosis> coordinator_words_into(std::vector<std::uint32_t>& instructions,
+                                                      std::vector<std::uint32_t>& packet_words,
+                                                      std::uint32_t packet_address,
+                                                      std::size_t header_count, Yield yield) {
     // Every check comes before the packet words are built: the words run to 2 × header_count, and
     // a count that cannot pass the checks would otherwise allocate gigabytes only to fail.
     const auto send = xreq_send(packet_address, header_count);
@@ -351,19 +380,52 @@ coordinator_program(std::uint32_t packet_address, std::size_t header_count, Yiel
         return std::unexpected(send.error());
     }
     if (yield == Yield::VerdictOnly) {
-        return TileToHostProgram{};
+        return {};
     }
     const auto coordinator = coordinator_words(*send);
     // The send accepted the xreq address, so it is below 0x100000 and header_count below 2^17:
     // the word count cannot wrap. Zero words stand where the complete program has its headers
     // and closing packet; this program never sends them.
-    const std::size_t xreq_index = 2 * (header_count + 1);
-    std::vector<std::uint32_t> packet_words(xreq_index + 2, 0);
-    packet_words[xreq_index] = XREQ_WORD0;
-    packet_words[xreq_index + 1] = XREQ_WORD1;
-    return TileToHostProgram{.instructions =
-                                 std::vector<std::uint32_t>(coordinator.begin(), coordinator.end()),
-                             .packet_words = std::move(packet_words)};
+    const std::size_t packet_word_count = 2 * (header_count + 2);
+    if (instructions.empty()) {
+        instructions.reserve(coordinator.size());
+    }
+    if (packet_words.empty()) {
+        packet_words.reserve(packet_word_count);
+    }
+    instructions.insert(instructions.end(), coordinator.begin(), coordinator.end());
+    packet_words.resize(packet_words.size() + packet_word_count, 0);
+    packet_words.end()[-2] = XREQ_WORD0;
+    packet_words.end()[-1] = XREQ_WORD1;
+    return {};
+}
+
+// coordinator_words_into a program of its own.
+std::expected<TileToHostProgram, Diagnosis>
+coordinator_program(std::uint32_t packet_address, std::size_t header_count, Yield yield) {
+    TileToHostProgram program;
+    if (auto written = coordinator_words_into(program.instructions, program.packet_words,
+                                              packet_address, header_count, yield);
+        !written) {
+        return std::unexpected(written.error());
+    }
+    return program;
+}
+
+// Runs `write`, which appends one program's words to the lists; a refusal takes back what it
+// wrote, so that the lists hold only whole programs.
+template <typename Write>
+std::expected<void, Diagnosis> append_whole(std::vector<std::uint32_t>& instructions,
+                                            std::vector<std::uint32_t>& packet_words,
+                                            const Write& write) {
+    const std::size_t instruction_count = instructions.size();
+    const std::size_t packet_word_count = packet_words.size();
+    auto written = write();
+    if (!written) {
+        instructions.resize(instruction_count);
+        packet_words.resize(packet_word_count);
+    }
+    return written;
 }
 
 } // namespace
@@ -401,14 +463,16 @@ tile_to_host_source_instructions(std::span<const HostTransferChunk> chunks,
     if (chunks.empty() || packet_area_rule(packet_address)) {
         return std::unexpected(ExchangeError::host_packet());
     }
-    SourceWriter source(packet_address, 0, chunks.size());
+    std::vector<std::uint32_t> instructions;
+    std::vector<std::uint32_t> packet_words;
+    SourceWriter source(packet_address, 0, chunks.size(), instructions, packet_words);
     for (const HostTransferChunk& chunk : chunks) {
         source.take(chunk);
     }
     if (const std::optional<SendFault> fault = source.close()) {
         return std::unexpected(error_of(fault->broken.rule));
     }
-    return std::move(source.instructions());
+    return instructions;
 }
 
 std::expected<std::vector<std::uint32_t>, ExchangeError>
@@ -447,6 +511,35 @@ assemble_tile_to_host_source_program_diagnosed(std::uint16_t physical_tile,
 assemble_tile_to_host_coordinator_program_diagnosed(std::uint32_t packet_address,
                                                     std::size_t header_count, Yield yield) {
     return coordinator_program(packet_address, header_count, yield);
+}
+
+[[gnu::flatten]] std::expected<void, Diagnosis> assemble_tile_to_host_program_into(
+    std::vector<std::uint32_t>& instructions, std::vector<std::uint32_t>& packet_words,
+    std::uint16_t physical_tile, std::uint32_t tile_address, std::uint32_t host_offset,
+    std::uint32_t bytes, std::uint32_t packet_address, std::uint32_t dummy_tile_address) {
+    return append_whole(instructions, packet_words, [&] {
+        return tile_to_host_words(instructions, packet_words, SourceForm::Complete, physical_tile,
+                                  tile_address, host_offset, bytes, packet_address,
+                                  dummy_tile_address, Yield::Program);
+    });
+}
+
+[[gnu::flatten]] std::expected<void, Diagnosis> assemble_tile_to_host_source_program_into(
+    std::vector<std::uint32_t>& instructions, std::vector<std::uint32_t>& packet_words,
+    std::uint16_t physical_tile, std::uint32_t tile_address, std::uint32_t host_offset,
+    std::uint32_t bytes, std::uint32_t packet_address, std::uint32_t dummy_tile_address) {
+    return append_whole(instructions, packet_words, [&] {
+        return tile_to_host_words(instructions, packet_words, SourceForm::Source, physical_tile,
+                                  tile_address, host_offset, bytes, packet_address,
+                                  dummy_tile_address, Yield::Program);
+    });
+}
+
+[[gnu::flatten]] std::expected<void, Diagnosis> assemble_tile_to_host_coordinator_program_into(
+    std::vector<std::uint32_t>& instructions, std::vector<std::uint32_t>& packet_words,
+    std::uint32_t packet_address, std::size_t header_count) {
+    return coordinator_words_into(instructions, packet_words, packet_address, header_count,
+                                  Yield::Program);
 }
 
 // The narrower entry points, each the one run of its body narrowed, and the diagnose_* ones, the

@@ -494,5 +494,130 @@ TEST(TileToHostProgramPrinting, ShowsEveryWordInFullWidthHex) {
                  "[0x00000002, 0x00000000]}"});
 }
 
+// One assembler called both ways: its own program, and appended to lists that hold words already.
+struct AppendedProgramRow {
+    std::string_view name;
+    std::expected<TileToHostProgram, Diagnosis> (*own)();
+    std::expected<void, Diagnosis> (*into)(std::vector<std::uint32_t>&,
+                                           std::vector<std::uint32_t>&);
+    bool refused;
+};
+
+// A closing read to an address below the exchange window is refused only after the plan, once
+// the words of every packet are written.
+constexpr std::uint32_t APPENDED_BAD_ZERO_READ = 0x1000;
+
+const AppendedProgramRow appended_program_rows[] = {
+    {"host to tile",
+     [] { return assemble_host_to_tile_program_diagnosed(5, 0x5'0400, 0x1040, 256, 0x5'0160); },
+     [](auto& instructions, auto& packet_words) {
+         return assemble_host_to_tile_program_into(instructions, packet_words, 5, 0x5'0400, 0x1040,
+                                                   256, 0x5'0160);
+     },
+     false},
+    {"host to tile of two packets",
+     [] { return assemble_host_to_tile_program_diagnosed(5, 0x5'0400, 0x1040, 0x800, 0x5'0160); },
+     [](auto& instructions, auto& packet_words) {
+         return assemble_host_to_tile_program_into(instructions, packet_words, 5, 0x5'0400, 0x1040,
+                                                   0x800, 0x5'0160);
+     },
+     true},
+    {"command read",
+     [] { return assemble_host_command_read_program_diagnosed(0x5'0160, 0x5'0000, 0x2000); },
+     [](auto& instructions, auto& packet_words) {
+         return assemble_host_command_read_program_into(instructions, packet_words, 0x5'0160,
+                                                        0x5'0000, 0x2000);
+     },
+     false},
+    {"command read off the packet grid",
+     [] { return assemble_host_command_read_program_diagnosed(0x5'0164, 0x5'0000, 0x2000); },
+     [](auto& instructions, auto& packet_words) {
+         return assemble_host_command_read_program_into(instructions, packet_words, 0x5'0164,
+                                                        0x5'0000, 0x2000);
+     },
+     true},
+    {"tile to host",
+     [] {
+         return assemble_tile_to_host_program_diagnosed(5, 0x5'0400, 0x1040, 320, 0x5'0160,
+                                                        0x5'0020);
+     },
+     [](auto& instructions, auto& packet_words) {
+         return assemble_tile_to_host_program_into(instructions, packet_words, 5, 0x5'0400, 0x1040,
+                                                   320, 0x5'0160, 0x5'0020);
+     },
+     false},
+    {"tile to host, closing read refused",
+     [] {
+         return assemble_tile_to_host_program_diagnosed(5, 0x5'0400, 0x1040, 320, 0x5'0160,
+                                                        APPENDED_BAD_ZERO_READ);
+     },
+     [](auto& instructions, auto& packet_words) {
+         return assemble_tile_to_host_program_into(instructions, packet_words, 5, 0x5'0400, 0x1040,
+                                                   320, 0x5'0160, APPENDED_BAD_ZERO_READ);
+     },
+     true},
+    {"source",
+     [] {
+         return assemble_tile_to_host_source_program_diagnosed(5, 0x5'0400, 0x1fc0, 0x300, 0x5'0160,
+                                                               0x5'0020);
+     },
+     [](auto& instructions, auto& packet_words) {
+         return assemble_tile_to_host_source_program_into(instructions, packet_words, 5, 0x5'0400,
+                                                          0x1fc0, 0x300, 0x5'0160, 0x5'0020);
+     },
+     false},
+    {"source, closing read refused",
+     [] {
+         return assemble_tile_to_host_source_program_diagnosed(5, 0x5'0400, 0x1fc0, 0x300, 0x5'0160,
+                                                               APPENDED_BAD_ZERO_READ);
+     },
+     [](auto& instructions, auto& packet_words) {
+         return assemble_tile_to_host_source_program_into(instructions, packet_words, 5, 0x5'0400,
+                                                          0x1fc0, 0x300, 0x5'0160,
+                                                          APPENDED_BAD_ZERO_READ);
+     },
+     true},
+    {"coordinator", [] { return assemble_tile_to_host_coordinator_program_diagnosed(0x5'0160, 3); },
+     [](auto& instructions, auto& packet_words) {
+         return assemble_tile_to_host_coordinator_program_into(instructions, packet_words, 0x5'0160,
+                                                               3);
+     },
+     false},
+    {"coordinator off the packet grid",
+     [] { return assemble_tile_to_host_coordinator_program_diagnosed(0x5'0164, 3); },
+     [](auto& instructions, auto& packet_words) {
+         return assemble_tile_to_host_coordinator_program_into(instructions, packet_words, 0x5'0164,
+                                                               3);
+     },
+     true},
+};
+
+TEST(AppendedPrograms, FollowTheWordsTheListsHoldAndLeaveThemAsTheyWereOnARefusal) {
+    const std::vector<std::uint32_t> held_instructions{0xAAAA'0001, 0xAAAA'0002};
+    const std::vector<std::uint32_t> held_packet_words{0xBBBB'0001};
+    for (const AppendedProgramRow& row : appended_program_rows) {
+        SCOPED_TRACE(row.name);
+        const auto own = row.own();
+        ASSERT_EQ(own.has_value(), !row.refused);
+        std::vector<std::uint32_t> instructions = held_instructions;
+        std::vector<std::uint32_t> packet_words = held_packet_words;
+        const auto appended = row.into(instructions, packet_words);
+        std::vector<std::uint32_t> expected_instructions = held_instructions;
+        std::vector<std::uint32_t> expected_packet_words = held_packet_words;
+        if (own) {
+            ASSERT_TRUE(appended.has_value()) << appended.error();
+            expected_instructions.insert(expected_instructions.end(), own->instructions.begin(),
+                                         own->instructions.end());
+            expected_packet_words.insert(expected_packet_words.end(), own->packet_words.begin(),
+                                         own->packet_words.end());
+        } else {
+            ASSERT_FALSE(appended.has_value());
+            EXPECT_EQ(appended.error(), own.error());
+        }
+        EXPECT_PRED_FORMAT2(SameWords, instructions, expected_instructions);
+        EXPECT_PRED_FORMAT2(SameWords, packet_words, expected_packet_words);
+    }
+}
+
 } // namespace
 } // namespace morv_exchange

@@ -13,7 +13,9 @@
 #include <cstdint>
 #include <expected>
 #include <optional>
+#include <span>
 #include <utility>
+#include <vector>
 
 namespace morv_runtime {
 namespace {
@@ -125,6 +127,49 @@ assemble(const HostTransfer& t, HostProgramRole role, Addresses at, Yield yield)
     return role_mismatch();
 }
 
+// An exchange assembler's refusal narrowed as assemble_host_program narrows it.
+std::expected<void, Error> narrowed(std::expected<void, morv_exchange::Diagnosis> appended) {
+    if (!appended) {
+        return std::unexpected(Error::exchange(appended.error().error));
+    }
+    return {};
+}
+
+// The same choice as `assemble`, the words appended to the lists and the refusal narrowed as
+// assemble_host_program narrows it.
+std::expected<void, Error> append(std::vector<std::uint32_t>& instructions,
+                                  std::vector<std::uint32_t>& packet_words, const HostTransfer& t,
+                                  HostProgramRole role, Addresses at) {
+    switch (assembler_for(t.direction, role)) {
+    case Assembler::CommandRead:
+        return narrowed(morv_exchange::assemble_host_command_read_program_into(
+            instructions, packet_words, at.packet, at.command, t.host_offset));
+    case Assembler::HostToTile:
+        return narrowed(morv_exchange::assemble_host_to_tile_program_into(
+            instructions, packet_words, t.physical_tile, t.tile_address, t.host_offset, t.bytes,
+            at.packet));
+    case Assembler::TileToHost:
+        return narrowed(morv_exchange::assemble_tile_to_host_program_into(
+            instructions, packet_words, t.physical_tile, t.tile_address, t.host_offset, t.bytes,
+            at.packet, at.zero_read));
+    case Assembler::Coordinator: {
+        const auto headers = header_count(t);
+        if (!headers) {
+            return std::unexpected(Error::exchange(headers.error().error));
+        }
+        return narrowed(morv_exchange::assemble_tile_to_host_coordinator_program_into(
+            instructions, packet_words, at.packet, *headers));
+    }
+    case Assembler::Source:
+        return narrowed(morv_exchange::assemble_tile_to_host_source_program_into(
+            instructions, packet_words, t.physical_tile, t.tile_address, t.host_offset, t.bytes,
+            at.packet, at.zero_read));
+    case Assembler::None:
+        break;
+    }
+    return std::unexpected(Error::fixed(ROLE_MISMATCH));
+}
+
 // The why alone of the same choice, from the exchange layer's runs that build no word; none for a
 // role that does not fit, whose error is the whole story.
 std::optional<morv_exchange::Diagnosis> why_refused(const HostTransfer& t, HostProgramRole role,
@@ -215,6 +260,110 @@ diagnose_host_program(const HostTransfer& transfer, HostProgramRole role,
     return why_refused(
         transfer, role,
         {placement.packet_address, ProgramPlacement::command_address, placement.zero_read_address});
+}
+
+namespace {
+
+// The words a transfer's program takes when its plan has the usual number of packets: a packet
+// for every 256 bytes and two more where the transfer starts and ends off the grid. Reads have
+// 11 or 14 instructions and 6 packet words; a ToHost program a header and a data send per packet
+// and, Complete, the coordinator's 6 words and the source's 13 around them, with two packet words
+// per packet, the closing packet and the xreq pair.
+struct UsualWords {
+    std::size_t instructions;
+    std::size_t packet_words;
+};
+
+UsualWords usual_words(const HostTransfer& transfer, HostProgramRole role) noexcept {
+    constexpr UsualWords READ_WORDS{.instructions = 14, .packet_words = 6};
+    if (transfer.direction != HostDirection::ToHost) {
+        return READ_WORDS;
+    }
+    const std::size_t packets = (std::size_t{transfer.bytes} / 256) + 2;
+    const std::size_t packet_words = (2 * packets) + 4;
+    switch (role) {
+    case HostProgramRole::Complete:
+        return {.instructions = 19 + (2 * packets), .packet_words = packet_words};
+    case HostProgramRole::Coordinator:
+        return {.instructions = 6, .packet_words = packet_words};
+    case HostProgramRole::Source:
+        break;
+    }
+    return {.instructions = 13 + (2 * packets), .packet_words = packet_words};
+}
+
+} // namespace
+
+HostProgramView HostPrograms::operator[](std::size_t index) const noexcept {
+    const Placed& placed = programs_[index];
+    const std::size_t instructions_begin = index == 0 ? 0 : programs_[index - 1].instructions_end;
+    const std::size_t packet_words_begin = index == 0 ? 0 : programs_[index - 1].packet_words_end;
+    return {.side = placed.side,
+            .transfer = placed.transfer,
+            .role = placed.role,
+            .instructions =
+                std::span<const std::uint32_t>(instructions_)
+                    .subspan(instructions_begin, placed.instructions_end - instructions_begin),
+            .packet_words =
+                std::span<const std::uint32_t>(packet_words_)
+                    .subspan(packet_words_begin, placed.packet_words_end - packet_words_begin)};
+}
+
+std::expected<void, Error> assemble_host_programs_into(HostPrograms& programs,
+                                                       const HostLayout& layout,
+                                                       HostProgramRole role,
+                                                       const ProgramPlacement& placement) {
+    const Addresses at{.packet = placement.packet_address,
+                       .command = ProgramPlacement::command_address,
+                       .zero_read = placement.zero_read_address};
+    const auto played = [role](const HostTransfer& transfer) {
+        return transfer.direction == HostDirection::ToHost ? role : HostProgramRole::Complete;
+    };
+    programs.instructions_.clear();
+    programs.packet_words_.clear();
+    programs.programs_.clear();
+    programs.programs_.reserve(layout.inputs.size() + layout.outputs.size());
+    UsualWords words{.instructions = 0, .packet_words = 0};
+    for (const std::vector<HostTransfer>* side : {&layout.inputs, &layout.outputs}) {
+        for (const HostTransfer& transfer : *side) {
+            const UsualWords usual = usual_words(transfer, played(transfer));
+            words.instructions += usual.instructions;
+            words.packet_words += usual.packet_words;
+        }
+    }
+    programs.instructions_.reserve(words.instructions);
+    programs.packet_words_.reserve(words.packet_words);
+    for (const auto& [side, transfers] : {std::pair{LayoutSide::Input, &layout.inputs},
+                                          std::pair{LayoutSide::Output, &layout.outputs}}) {
+        for (std::size_t index = 0; index < transfers->size(); ++index) {
+            const HostTransfer& transfer = (*transfers)[index];
+            if (auto appended = append(programs.instructions_, programs.packet_words_, transfer,
+                                       played(transfer), at);
+                !appended) {
+                programs.instructions_.clear();
+                programs.packet_words_.clear();
+                programs.programs_.clear();
+                return std::unexpected(appended.error());
+            }
+            programs.programs_.push_back({.side = side,
+                                          .role = played(transfer),
+                                          .transfer = index,
+                                          .instructions_end = programs.instructions_.size(),
+                                          .packet_words_end = programs.packet_words_.size()});
+        }
+    }
+    return {};
+}
+
+std::expected<HostPrograms, Error> assemble_host_programs(const HostLayout& layout,
+                                                          HostProgramRole role,
+                                                          const ProgramPlacement& placement) {
+    HostPrograms programs;
+    if (auto assembled = assemble_host_programs_into(programs, layout, role, placement);
+        !assembled) {
+        return std::unexpected(assembled.error());
+    }
+    return programs;
 }
 
 namespace {

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "print_results.hpp"
+#include "test_graphs.hpp"
 
 #include <morv/exchange/diagnosis.hpp>
 #include <morv/exchange/error.hpp>
@@ -18,7 +19,9 @@
 #include <ios>
 #include <optional>
 #include <ostream>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace morv_exchange {
@@ -299,6 +302,146 @@ TEST(HostPacketSize, CountsTheCompleteProgramsPacketBytes) {
     for (const SizeRow& row : size_rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(host_packet_size(row.transfer), row.size);
+    }
+}
+
+// A graph of two input and two output bindings whose slices cross host pages and start off the
+// packet grid, so that its transfers plan to several packets, on several tiles.
+HostLayout programs_test_built_layout(bool with_phases) {
+    const auto binding = [](std::uint32_t first_tile, std::uint32_t size) {
+        morv_package::Binding made{.name = "b", .dtype = "u8", .shape = {}, .slices = {}};
+        std::uint64_t file_offset = 0;
+        for (std::uint32_t slice = 0; slice < 6; ++slice) {
+            made.slices.push_back({.tile = first_tile + slice,
+                                   .tile_address = 0x5'0000 + (0x40 * slice),
+                                   .file_offset = file_offset,
+                                   .size = size});
+            file_offset += size;
+        }
+        return made;
+    };
+    auto layout = build_host_layout(graph({binding(0, 1312), binding(9, 96)},
+                                          {binding(20, 2080), binding(40, 544)}, with_phases));
+    EXPECT_TRUE(layout.has_value());
+    return layout.value_or(HostLayout{});
+}
+
+// One layout's programs at one placement for one role.
+struct ProgramsTestRow {
+    std::string_view name;
+    HostLayout layout;
+    HostProgramRole role;
+    ProgramPlacement placement;
+    // Whether a transfer of the layout refuses.
+    bool refused;
+};
+
+// The oracle: each transfer's own program, in load order, and the first refusal.
+struct ProgramsTestOracle {
+    std::vector<HostProgramView> places;
+    std::vector<TileToHostProgram> programs;
+    std::optional<Error> refusal;
+};
+
+ProgramsTestOracle programs_test_oracle(const ProgramsTestRow& row) {
+    ProgramsTestOracle oracle;
+    for (const auto& [side, transfers] : {std::pair{LayoutSide::Input, &row.layout.inputs},
+                                          std::pair{LayoutSide::Output, &row.layout.outputs}}) {
+        for (std::size_t index = 0; index < transfers->size(); ++index) {
+            const HostTransfer& t = (*transfers)[index];
+            const HostProgramRole role =
+                t.direction == HostDirection::ToHost ? row.role : HostProgramRole::Complete;
+            auto program = assemble_host_program(t, role, row.placement);
+            if (!program) {
+                oracle.refusal = program.error();
+                return oracle;
+            }
+            oracle.places.push_back({.side = side,
+                                     .transfer = index,
+                                     .role = role,
+                                     .instructions = {},
+                                     .packet_words = {}});
+            oracle.programs.push_back(std::move(*program));
+        }
+    }
+    return oracle;
+}
+
+TEST(AssembleHostPrograms, GivesEachTransfersOwnProgramInLoadOrderOrItsFirstRefusal) {
+    const ProgramPlacement moved{.packet_address = PACKET_ADDRESS,
+                                 .zero_read_address = ZERO_READ_ADDRESS};
+    HostLayout hand{};
+    hand.inputs = {command_read_transfer(0x1000), TO_TILE};
+    hand.outputs = {command_read_transfer(0x1004), TO_HOST,
+                    transfer(HostDirection::ToHost, 0x5'1000, 0x2fe0, 96)};
+    // The second output refuses (a tile address off the word grid), and so does the third, with
+    // another error (a direction byte that names none): the first must come back.
+    HostLayout refused_output = hand;
+    refused_output.outputs[1].tile_address += 2;
+    refused_output.outputs.push_back(refused_output.outputs[2]);
+    refused_output.outputs[2].direction = static_cast<HostDirection>(7);
+    // A to-tile transfer of two packets: no host read program carries it.
+    HostLayout refused_input = hand;
+    refused_input.inputs[1].bytes = 0x800;
+    std::vector<ProgramsTestRow> rows;
+    for (const HostProgramRole role :
+         {HostProgramRole::Complete, HostProgramRole::Coordinator, HostProgramRole::Source}) {
+        rows.push_back({"built, no phases", programs_test_built_layout(false), role, {}, false});
+        rows.push_back(
+            {"built, phases, moved", programs_test_built_layout(true), role, moved, false});
+        rows.push_back({"by hand", hand, role, moved, false});
+        rows.push_back({"refused output", refused_output, role, {}, true});
+        rows.push_back({"refused input", refused_input, role, moved, true});
+    }
+    rows.push_back({"empty", HostLayout{}, HostProgramRole::Complete, {}, false});
+    for (const ProgramsTestRow& row : rows) {
+        SCOPED_TRACE(std::string(row.name) + ", role "
+                     + std::to_string(static_cast<int>(row.role)));
+        const ProgramsTestOracle oracle = programs_test_oracle(row);
+        ASSERT_EQ(oracle.refusal.has_value(), row.refused);
+        const auto programs = assemble_host_programs(row.layout, row.role, row.placement);
+        // The same programs in place of another layout's.
+        HostPrograms reused =
+            assemble_host_programs(programs_test_built_layout(true), HostProgramRole::Complete, {})
+                .value();
+        const auto assembled_in_place =
+            assemble_host_programs_into(reused, row.layout, row.role, row.placement);
+        if (oracle.refusal) {
+            ASSERT_FALSE(programs.has_value());
+            EXPECT_EQ(programs.error(), *oracle.refusal);
+            ASSERT_FALSE(assembled_in_place.has_value());
+            EXPECT_EQ(assembled_in_place.error(), *oracle.refusal);
+            EXPECT_EQ(reused, HostPrograms{});
+            continue;
+        }
+        ASSERT_TRUE(programs.has_value()) << programs.error();
+        ASSERT_TRUE(assembled_in_place.has_value()) << assembled_in_place.error();
+        EXPECT_TRUE(reused == *programs);
+        ASSERT_EQ(programs->size(), oracle.programs.size());
+        std::vector<std::uint32_t> instructions;
+        std::vector<std::uint32_t> packet_words;
+        for (std::size_t index = 0; index < programs->size(); ++index) {
+            const HostProgramView view = (*programs)[index];
+            EXPECT_EQ(view.side, oracle.places[index].side) << index;
+            EXPECT_EQ(view.transfer, oracle.places[index].transfer) << index;
+            EXPECT_EQ(view.role, oracle.places[index].role) << index;
+            EXPECT_EQ((TileToHostProgram{
+                          .instructions = {view.instructions.begin(), view.instructions.end()},
+                          .packet_words = {view.packet_words.begin(), view.packet_words.end()}}),
+                      oracle.programs[index])
+                << index;
+            instructions.insert(instructions.end(), view.instructions.begin(),
+                                view.instructions.end());
+            packet_words.insert(packet_words.end(), view.packet_words.begin(),
+                                view.packet_words.end());
+        }
+        // The programs lie one after another in the two lists.
+        EXPECT_EQ(std::vector<std::uint32_t>(programs->instruction_words().begin(),
+                                             programs->instruction_words().end()),
+                  instructions);
+        EXPECT_EQ(std::vector<std::uint32_t>(programs->packet_words().begin(),
+                                             programs->packet_words().end()),
+                  packet_words);
     }
 }
 

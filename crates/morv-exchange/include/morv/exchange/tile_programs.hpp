@@ -105,4 +105,36 @@ assemble_tile_to_host_coordinator_program_diagnosed(std::uint32_t packet_address
                                                     std::size_t header_count,
                                                     Yield yield = Yield::Program);
 
+/// The `_into` forms, for callers that keep many programs in a few lists: the same one run of
+/// each assembler, appending the program's instruction words to `instructions` and its packet
+/// words to `packet_words`, after what the lists hold, with no allocation of its own when the
+/// lists have room. The refusal is the `_diagnosed` form's; a refused program leaves both lists as
+/// they were.
+[[nodiscard]] std::expected<void, Diagnosis> assemble_host_to_tile_program_into(
+    std::vector<std::uint32_t>& instructions, std::vector<std::uint32_t>& packet_words,
+    std::uint16_t physical_tile, std::uint32_t tile_address, std::uint32_t host_offset,
+    std::uint32_t bytes, std::uint32_t packet_address);
+
+/// assemble_host_command_read_program, appended to the lists.
+[[nodiscard]] std::expected<void, Diagnosis> assemble_host_command_read_program_into(
+    std::vector<std::uint32_t>& instructions, std::vector<std::uint32_t>& packet_words,
+    std::uint32_t packet_address, std::uint32_t destination_address, std::uint32_t host_offset);
+
+/// assemble_tile_to_host_program, appended to the lists.
+[[nodiscard]] std::expected<void, Diagnosis> assemble_tile_to_host_program_into(
+    std::vector<std::uint32_t>& instructions, std::vector<std::uint32_t>& packet_words,
+    std::uint16_t physical_tile, std::uint32_t tile_address, std::uint32_t host_offset,
+    std::uint32_t bytes, std::uint32_t packet_address, std::uint32_t dummy_tile_address);
+
+/// assemble_tile_to_host_source_program, appended to the lists.
+[[nodiscard]] std::expected<void, Diagnosis> assemble_tile_to_host_source_program_into(
+    std::vector<std::uint32_t>& instructions, std::vector<std::uint32_t>& packet_words,
+    std::uint16_t physical_tile, std::uint32_t tile_address, std::uint32_t host_offset,
+    std::uint32_t bytes, std::uint32_t packet_address, std::uint32_t dummy_tile_address);
+
+/// assemble_tile_to_host_coordinator_program, appended to the lists.
+[[nodiscard]] std::expected<void, Diagnosis> assemble_tile_to_host_coordinator_program_into(
+    std::vector<std::uint32_t>& instructions, std::vector<std::uint32_t>& packet_words,
+    std::uint32_t packet_address, std::size_t header_count);
+
 } // namespace morv_exchange

@@ -2,20 +2,23 @@
 #pragma once
 
 /// @file
-/// Turning one host transfer into the tile program that carries it out, and measuring a transfer's
-/// host packet size.
+/// Turning one host transfer into the tile program that carries it out, every transfer of a layout
+/// into its programs in one list of words, and measuring a transfer's host packet size.
 
 #include <morv/exchange/diagnosis.hpp>
 #include <morv/exchange/tile_programs.hpp>
 #include <morv/exchange/transfer_plan.hpp>
 #include <morv/runtime/error.hpp>
+#include <morv/runtime/host_layout.hpp>
 #include <morv/runtime/host_transfer.hpp>
+#include <morv/runtime/layout_diagnosis.hpp>
 
 #include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <iosfwd>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace morv_runtime {
@@ -69,6 +72,84 @@ std::ostream& operator<<(std::ostream& out, const ProgramPlacement& placement);
 [[nodiscard]] std::expected<morv_exchange::TileToHostProgram, Error>
 assemble_host_program(const HostTransfer& transfer, HostProgramRole role,
                       const ProgramPlacement& placement);
+
+/// One program of a layout, seen in the words of the HostPrograms that holds it: the views stay
+/// valid while that HostPrograms lives and is not assigned to.
+struct HostProgramView {
+    /// The side whose transfer the program carries out.
+    LayoutSide side;
+    /// The transfer's index in that side's list.
+    std::size_t transfer;
+    /// The part the program plays.
+    HostProgramRole role;
+    /// The instruction words, in program order.
+    std::span<const std::uint32_t> instructions;
+    /// The words the program's sends read from tile memory, to lie from the packet address on.
+    std::span<const std::uint32_t> packet_words;
+};
+
+/// Every program of a layout, in the order a loader places them, with all their instruction words
+/// in one list and all their packet words in another.
+class HostPrograms {
+public:
+    /// The number of programs.
+    [[nodiscard]] std::size_t size() const noexcept { return programs_.size(); }
+
+    /// The program at `index` in load order; `index` must be below size().
+    [[nodiscard]] HostProgramView operator[](std::size_t index) const noexcept;
+
+    /// Every program's instruction words, program after program.
+    [[nodiscard]] std::span<const std::uint32_t> instruction_words() const noexcept {
+        return instructions_;
+    }
+
+    /// Every program's packet words, program after program.
+    [[nodiscard]] std::span<const std::uint32_t> packet_words() const noexcept {
+        return packet_words_;
+    }
+
+    /// Equal when both hold the same programs.
+    friend bool operator==(const HostPrograms&, const HostPrograms&) = default;
+
+private:
+    friend std::expected<void, Error>
+    assemble_host_programs_into(HostPrograms& programs, const HostLayout& layout,
+                                HostProgramRole role, const ProgramPlacement& placement);
+
+    // Where one program's words lie: its instructions in `instructions_` up to
+    // `instructions_end`, its packet words in `packet_words_` up to `packet_words_end`, each
+    // list's words from where the program before it ends.
+    struct Placed {
+        LayoutSide side;
+        HostProgramRole role;
+        std::size_t transfer;
+        std::size_t instructions_end;
+        std::size_t packet_words_end;
+
+        friend bool operator==(const Placed&, const Placed&) = default;
+    };
+
+    std::vector<std::uint32_t> instructions_;
+    std::vector<std::uint32_t> packet_words_;
+    std::vector<Placed> programs_;
+};
+
+/// Every program of `layout` at `placement`, in the order a loader places them: the input
+/// transfers, then the output transfers, each side by transfer index. A ToHost transfer's program
+/// plays `role`; every other transfer has only its complete program. Each program's words are
+/// assemble_host_program(transfer, role it plays, placement)'s, and the refusal is the one it
+/// returns for the first transfer it refuses. The instruction words of all the programs share one
+/// list and their packet words another, each sized once for the usual plans.
+[[nodiscard]] std::expected<HostPrograms, Error>
+assemble_host_programs(const HostLayout& layout, HostProgramRole role,
+                       const ProgramPlacement& placement);
+
+/// assemble_host_programs into `programs`, in place of what it held, in the storage it already
+/// has where that is large enough: a loader that loads graph after graph keeps one HostPrograms
+/// and touches no new page for a graph that fits. A refusal leaves `programs` empty.
+[[nodiscard]] std::expected<void, Error>
+assemble_host_programs_into(HostPrograms& programs, const HostLayout& layout, HostProgramRole role,
+                            const ProgramPlacement& placement);
 
 /// Why the runtime refused to plan one transfer or to assemble one of its programs: the error the
 /// refusing operation returns and, where the exchange layer refused, that layer's diagnosis. A
