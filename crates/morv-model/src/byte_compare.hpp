@@ -6,6 +6,7 @@
 
 #include "paged_bytes.hpp"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -38,9 +39,19 @@ namespace morv_model {
                                              const PagedBytes& found, std::uint64_t found_at,
                                              std::uint64_t size);
 
-// Turns every byte into its complement, eight at a time.
+// Turns every byte into its complement, 32 at a time: four words a pass, which the compiler
+// turns into vector operations.
 inline void complement(std::span<std::byte> bytes) noexcept {
+    constexpr std::size_t WORDS = 4;
     std::size_t at = 0;
+    for (; at + (WORDS * 8) <= bytes.size(); at += WORDS * 8) {
+        std::array<std::uint64_t, WORDS> words{};
+        std::memcpy(words.data(), bytes.data() + at, WORDS * 8);
+        for (std::uint64_t& word : words) {
+            word = ~word;
+        }
+        std::memcpy(bytes.data() + at, words.data(), WORDS * 8);
+    }
     for (; at + 8 <= bytes.size(); at += 8) {
         std::uint64_t word = 0;
         std::memcpy(&word, bytes.data() + at, 8);

@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <optional>
 #include <span>
 #include <unordered_map>
@@ -122,11 +123,19 @@ std::expected<void, VerifyError> run_output(Machine& machine, const ExchangeProg
 }
 
 // What every form of the output side reads beside the exchange: the bytes the host must read
-// back and what each ToHost transfer must send.
+// back and what each ToHost transfer must send, as many bytes as it has (none for another).
 struct OutputBytes {
     const PagedBytes& expected;
     std::uint64_t expected_size;
-    const std::vector<std::vector<std::byte>>& to_send;
+    std::span<const std::unique_ptr<std::byte[]>> to_send;
+
+    [[nodiscard]] std::span<const std::byte> sent_by(const HostTransfer& transfer,
+                                                     std::size_t index) const noexcept {
+        if (transfer.direction != HostDirection::ToHost) {
+            return {};
+        }
+        return {to_send[index].get(), transfer.bytes};
+    }
 };
 
 // One form of the output side on host memory as the inputs left it: every output program laid
@@ -157,7 +166,8 @@ std::expected<void, VerifyError> run_output_form(Machine& machine, const Exchang
             return std::unexpected(ran.error());
         }
         if (!unsent) {
-            unsent = first_unsent(exchange, machine.memory, index, bytes.to_send[index]);
+            unsent = first_unsent(exchange, machine.memory, index,
+                                  bytes.sent_by(layout.outputs[index], index));
         }
     }
     if (auto read =
@@ -210,12 +220,14 @@ std::expected<void, VerifyError> run_output_side(Machine& machine, const Exchang
     // What each ToHost transfer must send: its tile bytes before any output program was laid.
     // Checked right after the transfer, so a slice whose host bytes a later slice writes again
     // still has to arrive itself.
-    std::vector<std::vector<std::byte>> to_send(layout.outputs.size());
+    // Read in whole, so not cleared first.
+    std::vector<std::unique_ptr<std::byte[]>> to_send(layout.outputs.size());
     for (std::size_t index = 0; index < layout.outputs.size(); ++index) {
         const HostTransfer& transfer = layout.outputs[index];
         if (transfer.direction == HostDirection::ToHost) {
-            to_send[index].resize(transfer.bytes);
-            tiles[transfer.physical_tile].read(transfer.tile_address, to_send[index]);
+            to_send[index] = std::make_unique_for_overwrite<std::byte[]>(transfer.bytes);
+            tiles[transfer.physical_tile].read(
+                transfer.tile_address, std::span<std::byte>(to_send[index].get(), transfer.bytes));
         }
     }
     PagedBytes inputs_done = std::move(machine.memory.host);

@@ -99,8 +99,11 @@ bool within(std::uint64_t size, std::uint64_t offset, std::uint64_t bytes) noexc
 template <typename Tile, typename Host>
 class Stream {
 public:
-    Stream(std::uint16_t tile, Tile& memory, Host host) noexcept
-        : tile_(tile), memory_(memory), host_(host) {}
+    // Room for `items` items, so that the usual stream never grows its list.
+    Stream(std::uint16_t tile, Tile& memory, Host host, std::size_t items)
+        : tile_(tile), memory_(memory), host_(host) {
+        items_.reserve(items);
+    }
 
     // Words that are no packet, carried through whole between packets.
     std::expected<void, RunError> carry_through(ProgramItem item,
@@ -261,7 +264,9 @@ run_on(const morv_exchange::TileToHostProgram& program, std::uint32_t packet_add
     lay_words(program, packet_address, memory);
     const morv_exchange::Disassembly disassembly =
         morv_exchange::disassemble(program, packet_address);
-    Stream<Tile, Host> stream(physical_tile, memory, host);
+    // A header sent from the packet words makes an item, a chunk header two: as many as the packet
+    // words, and the closing packet.
+    Stream<Tile, Host> stream(physical_tile, memory, host, program.packet_words.size() + 1);
     std::array<std::byte, MAX_SEND_BYTES> sent{};
     for (std::size_t index = 0; index < disassembly.instructions.size(); ++index) {
         const morv_exchange::DisassembledInstruction& instruction = disassembly.instructions[index];
