@@ -6,7 +6,6 @@
 
 #include "paged_bytes.hpp"
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -39,18 +38,16 @@ namespace morv_model {
                                              const PagedBytes& found, std::uint64_t found_at,
                                              std::uint64_t size);
 
-// Turns every byte into its complement, 32 at a time: four words a pass, which the compiler
-// turns into vector operations.
+// Turns every byte into its complement, 32 at a time in vector registers, then eight at a time.
 inline void complement(std::span<std::byte> bytes) noexcept {
-    constexpr std::size_t WORDS = 4;
+    // Four words that the compiler keeps in vector registers, as wide as the target has.
+    using Words = std::uint64_t __attribute__((vector_size(32)));
     std::size_t at = 0;
-    for (; at + (WORDS * 8) <= bytes.size(); at += WORDS * 8) {
-        std::array<std::uint64_t, WORDS> words{};
-        std::memcpy(words.data(), bytes.data() + at, WORDS * 8);
-        for (std::uint64_t& word : words) {
-            word = ~word;
-        }
-        std::memcpy(bytes.data() + at, words.data(), WORDS * 8);
+    for (; at + sizeof(Words) <= bytes.size(); at += sizeof(Words)) {
+        Words words{};
+        std::memcpy(&words, bytes.data() + at, sizeof(Words));
+        words = ~words;
+        std::memcpy(bytes.data() + at, &words, sizeof(Words));
     }
     for (; at + 8 <= bytes.size(); at += 8) {
         std::uint64_t word = 0;
