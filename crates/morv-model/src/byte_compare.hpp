@@ -38,10 +38,10 @@ namespace morv_model {
                                              const PagedBytes& found, std::uint64_t found_at,
                                              std::uint64_t size);
 
-// Turns every byte into its complement, 32 at a time in vector registers, then eight at a time.
+// Turns every byte into its complement, 16 at a time in a vector register, then eight at a time.
 inline void complement(std::span<std::byte> bytes) noexcept {
-    // Four words that the compiler keeps in vector registers, as wide as the target has.
-    using Words = std::uint64_t __attribute__((vector_size(32)));
+    // Two words that the compiler keeps in vector registers, the width every x86-64 has.
+    using Words = std::uint64_t __attribute__((vector_size(16)));
     std::size_t at = 0;
     for (; at + sizeof(Words) <= bytes.size(); at += sizeof(Words)) {
         Words words{};
