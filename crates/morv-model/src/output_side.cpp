@@ -219,8 +219,7 @@ std::expected<void, VerifyError> run_output_side(Machine& machine, const Exchang
     }
     // What each ToHost transfer must send: its tile bytes before any output program was laid.
     // Checked right after the transfer, so a slice whose host bytes a later slice writes again
-    // still has to arrive itself.
-    // Read in whole, so not cleared first.
+    // still has to arrive itself. Each buffer is read in whole, so it is not cleared first.
     std::vector<std::unique_ptr<std::byte[]>> to_send(layout.outputs.size());
     for (std::size_t index = 0; index < layout.outputs.size(); ++index) {
         const HostTransfer& transfer = layout.outputs[index];

@@ -264,8 +264,8 @@ run_on(const morv_exchange::TileToHostProgram& program, std::uint32_t packet_add
     lay_words(program, packet_address, memory);
     const morv_exchange::Disassembly disassembly =
         morv_exchange::disassemble(program, packet_address);
-    // A header sent from the packet words makes an item, a chunk header two: as many as the packet
-    // words, and the closing packet.
+    // A pair of packet words sent makes an item, a chunk header two (itself and its data): room
+    // for one a packet word, and one more, keeps the usual stream from growing its list.
     Stream<Tile, Host> stream(physical_tile, memory, host, program.packet_words.size() + 1);
     std::array<std::byte, MAX_SEND_BYTES> sent{};
     for (std::size_t index = 0; index < disassembly.instructions.size(); ++index) {
