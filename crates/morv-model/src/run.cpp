@@ -262,36 +262,35 @@ std::expected<std::vector<StreamItem>, RunError>
 run_on(const morv_exchange::TileToHostProgram& program, std::uint32_t packet_address,
        std::uint16_t physical_tile, Tile& memory, Host host) {
     lay_words(program, packet_address, memory);
-    const morv_exchange::Disassembly disassembly =
-        morv_exchange::disassemble(program, packet_address);
+    // Each send's target as the disassembler finds it, one send at a time.
+    morv_exchange::SendTargets targets(program.packet_words, packet_address);
     // A pair of packet words sent makes an item, a chunk header two (itself and its data): room
     // for one a packet word, and one more, keeps the usual stream from growing its list.
     Stream<Tile, Host> stream(physical_tile, memory, host, program.packet_words.size() + 1);
     std::array<std::byte, MAX_SEND_BYTES> sent{};
-    for (std::size_t index = 0; index < disassembly.instructions.size(); ++index) {
-        const morv_exchange::DisassembledInstruction& instruction = disassembly.instructions[index];
-        if (std::holds_alternative<morv_exchange::UnknownInstruction>(instruction.decoded)) {
+    for (std::size_t index = 0; index < program.instructions.size(); ++index) {
+        const std::uint32_t word = program.instructions[index];
+        const morv_exchange::DecodedInstruction decoded = morv_exchange::decode_instruction(word);
+        if (std::holds_alternative<morv_exchange::UnknownInstruction>(decoded)) {
             return std::unexpected(RunError{.fault = RunFault::UnknownInstruction,
                                             .position = index,
-                                            .word = instruction.word,
+                                            .word = word,
                                             .tile = physical_tile});
         }
-        const auto* send = std::get_if<morv_exchange::SendInstruction>(&instruction.decoded);
+        const auto* send = std::get_if<morv_exchange::SendInstruction>(&decoded);
         if (send == nullptr) {
             continue;
         }
         if (send->direction != EXCHANGE_SEND_DIRECTION) {
             return std::unexpected(RunError{.fault = RunFault::SendDirection,
                                             .position = index,
-                                            .word = instruction.word,
+                                            .word = word,
                                             .tile = physical_tile});
         }
         // At most 64 words from a word address below 0x40000.
         const std::span<std::byte> bytes(sent.data(), (send->count_minus_one + 1) * WORD_BYTES);
         const std::uint64_t address = std::uint64_t{send->base_word} * WORD_BYTES;
-        // Every send has a target.
-        const ProgramItem item =
-            instruction.target ? instruction.target->item : ProgramItem::Unknown;
+        const ProgramItem item = targets.next(*send).item;
         if constexpr (std::is_same_v<Tile, PagedBytes>) {
             // Data words that only land in host memory go there straight from the tile's page.
             if (!carried_through(item) && stream.takes_data(bytes.size() / WORD_BYTES)) {
