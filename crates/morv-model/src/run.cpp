@@ -156,10 +156,15 @@ public:
         return {};
     }
 
-    // Whether the next `words` words are all data words of the write under way: carrying them out
-    // then touches host memory alone, never the running tile's.
-    [[nodiscard]] bool takes_data(std::size_t words) const noexcept {
-        return !closed_ && data_words_left_ >= words;
+    // Whether carrying out the next `words` words reads each of them before anything lands in the
+    // running tile's memory: a read lands there once its header's last word is carried out, so
+    // the words may be read where they lie when they are data words of the write under way or end
+    // with the next header. After the closing packet the first word stops the stream.
+    [[nodiscard]] bool reads_before_landing(std::size_t words) const noexcept {
+        if (closed_ || data_words_left_ >= words) {
+            return true;
+        }
+        return data_words_left_ == 0 && words <= (first_word_ ? 1U : 2U);
     }
 
     // The stream after the program's last instruction.
@@ -292,10 +297,13 @@ run_on(const morv_exchange::TileToHostProgram& program, std::uint32_t packet_add
         const std::uint64_t address = std::uint64_t{send->base_word} * WORD_BYTES;
         const ProgramItem item = targets.next(*send).item;
         if constexpr (std::is_same_v<Tile, PagedBytes>) {
-            // Data words that only land in host memory go there straight from the tile's page.
-            if (!carried_through(item) && stream.takes_data(bytes.size() / WORD_BYTES)) {
+            // Words that are all read before anything lands on the tile go straight from the
+            // tile's page, not through a copy; carried-through words land nowhere.
+            if (carried_through(item) || stream.reads_before_landing(bytes.size() / WORD_BYTES)) {
                 if (const auto view = memory.view(address, bytes.size())) {
-                    if (auto carried = stream.carry_out(*view); !carried) {
+                    auto carried = carried_through(item) ? stream.carry_through(item, *view)
+                                                         : stream.carry_out(*view);
+                    if (!carried) {
                         return std::unexpected(carried.error());
                     }
                     continue;
