@@ -2,6 +2,7 @@
 #include "paged_run.hpp"
 
 #include <morv/exchange/disassembly.hpp>
+#include <morv/exchange/error.hpp>
 #include <morv/exchange/header_decoding.hpp>
 #include <morv/exchange/instruction_decoding.hpp>
 #include <morv/exchange/instruction_words.hpp>
@@ -167,6 +168,13 @@ public:
         return data_words_left_ == 0 && words <= (first_word_ ? 1U : 2U);
     }
 
+    // `header` is what the header `words` decode to: a header sent as it lies in the packet area,
+    // which the disassembler has decoded already, need not be decoded again.
+    void know(const morv_exchange::HostPacketHeader& words,
+              const morv_exchange::DecodedHostPacketHeader& header) noexcept {
+        known_ = Known{.words = words, .header = header};
+    }
+
     // The stream after the program's last instruction.
     std::expected<std::vector<StreamItem>, RunError> finish() {
         if (first_word_ || data_words_left_ > 0) {
@@ -186,8 +194,11 @@ private:
     // Carries out the packet whose header is (word0, word1), at stream word `position`.
     std::expected<void, RunError> packet(std::size_t position, std::uint32_t word0,
                                          std::uint32_t word1) {
-        const auto header =
-            morv_exchange::decode_host_packet_header({.word0 = word0, .word1 = word1});
+        const morv_exchange::HostPacketHeader words{.word0 = word0, .word1 = word1};
+        const auto header = known_ && known_->words == words
+                                ? std::expected<morv_exchange::DecodedHostPacketHeader,
+                                                morv_exchange::ExchangeError>(known_->header)
+                                : morv_exchange::decode_host_packet_header(words);
         if (!header) {
             return fault(RunFault::NoHeader, position, word0);
         }
@@ -234,6 +245,14 @@ private:
     std::size_t data_words_left_ = 0;
     std::uint64_t data_offset_ = 0;
     bool closed_ = false;
+
+    // Header words and what they decode to, as know() was told.
+    struct Known {
+        morv_exchange::HostPacketHeader words;
+        morv_exchange::DecodedHostPacketHeader header;
+    };
+
+    std::optional<Known> known_;
 };
 
 // Sends that carry neither a header nor a header's data, as the disassembler knows them.
@@ -295,7 +314,17 @@ run_on(const morv_exchange::TileToHostProgram& program, std::uint32_t packet_add
         // At most 64 words from a word address below 0x40000.
         const std::span<std::byte> bytes(sent.data(), (send->count_minus_one + 1) * WORD_BYTES);
         const std::uint64_t address = std::uint64_t{send->base_word} * WORD_BYTES;
-        const ProgramItem item = targets.next(*send).item;
+        const morv_exchange::SendTarget target = targets.next(*send);
+        const ProgramItem item = target.item;
+        if (target.entry && item != ProgramItem::ChunkData && item != ProgramItem::ReadData) {
+            // A pair of the packet area, sent whole.
+            const morv_exchange::PacketAreaEntry& pair = targets.packet_area()[*target.entry];
+            if (pair.header) {
+                stream.know({.word0 = program.packet_words[pair.first_word],
+                             .word1 = program.packet_words[pair.first_word + 1]},
+                            *pair.header);
+            }
+        }
         if constexpr (std::is_same_v<Tile, PagedBytes>) {
             // Words that are all read before anything lands on the tile go straight from the
             // tile's page, not through a copy; carried-through words land nowhere.
