@@ -47,8 +47,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const morv_runtime::LayoutFinding& finding : check->findings) {
         MORV_FUZZ_CHECK(finding.begin < finding.end);
     }
-    const auto verification =
-        morv_model::verify(made.graph, made.placement, input.ConsumeIntegral<std::uint64_t>());
+    // The layout just built, which verify would otherwise build again.
+    const auto verification = morv_model::verify(made.graph, *layout, made.placement,
+                                                 input.ConsumeIntegral<std::uint64_t>(), {});
     const bool runs = verification && verification->all_arrived();
     MORV_FUZZ_CHECK(check->has_errors() == !runs);
     return 0;

@@ -75,71 +75,6 @@ std::vector<PacketAreaEntry> packet_area_of(std::span<const std::uint32_t> words
     return entries;
 }
 
-// What the sends so far lead the next one to carry: the rest of the data that the last chunk
-// header sent announced, and the read headers sent, whose data may be sent on.
-struct SendState {
-    std::optional<std::size_t> chunk_header;
-    std::uint32_t chunk_bytes_left = 0;
-    std::vector<std::size_t> reads_sent;
-};
-
-// What a send moves, taken in program order as the words say it: the bytes that a chunk header
-// announces follow it as that chunk's data, wherever they lie; words in the destination of a read
-// header that was sent before are the data it delivers; otherwise the range's place tells: one
-// pair of the packet area is that pair, other words within the area are packet words, and words
-// that run past its edge or lie elsewhere are unknown.
-SendTarget send_target(const SendInstruction& send, std::uint32_t packet_address,
-                       std::span<const PacketAreaEntry> area, std::size_t area_words,
-                       SendState& state) {
-    const std::uint64_t address = std::uint64_t{send.base_word} * 4;
-    // At most 64 words.
-    const std::uint32_t bytes = (send.count_minus_one + 1) * 4;
-    const std::uint64_t end = address + bytes;
-    SendTarget target{
-        .address = address, .bytes = bytes, .item = ProgramItem::Unknown, .entry = std::nullopt};
-    if (state.chunk_header && bytes <= state.chunk_bytes_left) {
-        state.chunk_bytes_left -= bytes;
-        target.item = ProgramItem::ChunkData;
-        target.entry = state.chunk_header;
-        return target;
-    }
-    state.chunk_header = std::nullopt;
-    for (const std::size_t entry : state.reads_sent) {
-        const auto& read = area[entry].header;
-        const std::uint64_t destination = read ? read->tile_address.value_or(0) : 0;
-        if (read && address >= destination && end <= destination + read->bytes) {
-            target.item = ProgramItem::ReadData;
-            target.entry = entry;
-            return target;
-        }
-    }
-    const std::uint64_t area_start = packet_address;
-    const std::uint64_t area_end = area_start + (std::uint64_t{area_words} * 4);
-    if (address < area_start || end > area_end) {
-        return target;
-    }
-    const std::uint64_t offset = address - area_start;
-    const std::uint64_t pair_bytes = PAIR_WORDS * 4;
-    if (offset % pair_bytes != 0 || bytes != pair_bytes) {
-        target.item = ProgramItem::PacketWords;
-        return target;
-    }
-    // Below the area's length in words, so it fits in a size_t.
-    const auto entry = static_cast<std::size_t>(offset / pair_bytes);
-    target.item = area[entry].item;
-    target.entry = entry;
-    // Only a pair that decoded as a header announces a byte count or a destination.
-    if (const auto& header = area[entry].header) {
-        if (target.item == ProgramItem::ChunkHeader) {
-            state.chunk_header = entry;
-            state.chunk_bytes_left = header->bytes;
-        } else if (target.item == ProgramItem::ReadHeader) {
-            state.reads_sent.push_back(entry);
-        }
-    }
-    return target;
-}
-
 // Upper-case hexadecimal digits of `value`, without prefix.
 std::string hex_digits(std::uint64_t value) {
     std::array<char, 16> digits{};
@@ -223,19 +158,78 @@ void write_packet_word(std::ostream& out, const PacketAreaEntry& entry, std::siz
 
 } // namespace
 
+SendTargets::SendTargets(std::span<const std::uint32_t> packet_words, std::uint32_t packet_address)
+    : packet_address_(packet_address), area_words_(packet_words.size()),
+      area_(packet_area_of(packet_words)) {}
+
+// What a send moves, taken in program order as the words say it: the bytes that a chunk header
+// announces follow it as that chunk's data, wherever they lie; words in the destination of a read
+// header that was sent before are the data it delivers; otherwise the range's place tells: one
+// pair of the packet area is that pair, other words within the area are packet words, and words
+// that run past its edge or lie elsewhere are unknown.
+SendTarget SendTargets::next(const SendInstruction& send) {
+    const std::uint64_t address = std::uint64_t{send.base_word} * 4;
+    // At most 64 words.
+    const std::uint32_t bytes = (send.count_minus_one + 1) * 4;
+    const std::uint64_t end = address + bytes;
+    SendTarget target{
+        .address = address, .bytes = bytes, .item = ProgramItem::Unknown, .entry = std::nullopt};
+    if (chunk_header_ && bytes <= chunk_bytes_left_) {
+        chunk_bytes_left_ -= bytes;
+        target.item = ProgramItem::ChunkData;
+        target.entry = chunk_header_;
+        return target;
+    }
+    chunk_header_ = std::nullopt;
+    for (const std::size_t entry : reads_sent_) {
+        const auto& read = area_[entry].header;
+        const std::uint64_t destination = read ? read->tile_address.value_or(0) : 0;
+        if (read && address >= destination && end <= destination + read->bytes) {
+            target.item = ProgramItem::ReadData;
+            target.entry = entry;
+            return target;
+        }
+    }
+    const std::uint64_t area_start = packet_address_;
+    const std::uint64_t area_end = area_start + (std::uint64_t{area_words_} * 4);
+    if (address < area_start || end > area_end) {
+        return target;
+    }
+    const std::uint64_t offset = address - area_start;
+    const std::uint64_t pair_bytes = PAIR_WORDS * 4;
+    if (offset % pair_bytes != 0 || bytes != pair_bytes) {
+        target.item = ProgramItem::PacketWords;
+        return target;
+    }
+    // Below the area's length in words, so it fits in a size_t.
+    const auto entry = static_cast<std::size_t>(offset / pair_bytes);
+    target.item = area_[entry].item;
+    target.entry = entry;
+    // Only a pair that decoded as a header announces a byte count or a destination.
+    if (const auto& header = area_[entry].header) {
+        if (target.item == ProgramItem::ChunkHeader) {
+            chunk_header_ = entry;
+            chunk_bytes_left_ = header->bytes;
+        } else if (target.item == ProgramItem::ReadHeader) {
+            reads_sent_.push_back(entry);
+        }
+    }
+    return target;
+}
+
 Disassembly disassemble(const TileToHostProgram& program, std::uint32_t packet_address) {
-    Disassembly disassembly{.packet_address = packet_address,
-                            .instructions = {},
-                            .packet_words = program.packet_words,
-                            .packet_area = packet_area_of(program.packet_words)};
+    SendTargets targets(program.packet_words, packet_address);
+    Disassembly disassembly{
+        .packet_address = packet_address,
+        .instructions = {},
+        .packet_words = program.packet_words,
+        .packet_area = {targets.packet_area().begin(), targets.packet_area().end()}};
     disassembly.instructions.reserve(program.instructions.size());
-    SendState state;
     for (const std::uint32_t word : program.instructions) {
         DisassembledInstruction instruction{
             .word = word, .decoded = decode_instruction(word), .target = std::nullopt};
         if (const auto* send = std::get_if<SendInstruction>(&instruction.decoded)) {
-            instruction.target = send_target(*send, packet_address, disassembly.packet_area,
-                                             program.packet_words.size(), state);
+            instruction.target = targets.next(*send);
         }
         disassembly.instructions.push_back(instruction);
     }

@@ -10,6 +10,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -258,6 +259,35 @@ TEST(Disassembly, ReadsSendsInProgramOrderWhereRangesOverlap) {
     EXPECT_EQ(
         delivered.instructions[12].target,
         (SendTarget{.address = 0x5'0000, .bytes = 4, .item = ProgramItem::ReadData, .entry = 2}));
+}
+
+// Taken one send at a time, the targets are those the whole disassembly gives, for a program that
+// ends a chunk's data early, one that sends a chunk header and its data from one pair, and one that
+// sends on what its read delivered.
+TEST(SendTargets, GiveTheDisassemblysTargetsOneSendAtATime) {
+    const auto write =
+        assemble_tile_to_host_source_program(0, 0x5'0160, 0x1000, 8, 0x5'0160, 0x5'0020);
+    const auto read = assemble_host_command_read_program(0x5'0000, 0x5'0000, 0x2000);
+    ASSERT_TRUE(write.has_value()) << write.error();
+    ASSERT_TRUE(read.has_value()) << read.error();
+    const TileToHostProgram chunked{.instructions = {0x782A'02C3, 0x782A'6003, 0x786A'6013,
+                                                     0x780A'6033, 0x0000'0000, 0x782A'02E3},
+                                    .packet_words = {0x8002'8000, 0x8000'4104, 0x0000'0007}};
+    const std::vector<std::pair<TileToHostProgram, std::uint32_t>> programs = {
+        {chunked, 0x5'0160}, {*write, 0x5'0160}, {*read, 0x5'0000}};
+    for (const auto& [program, packet_address] : programs) {
+        const Disassembly disassembly = disassemble(program, packet_address);
+        SendTargets targets(program.packet_words, packet_address);
+        EXPECT_EQ(std::vector<PacketAreaEntry>(targets.packet_area().begin(),
+                                               targets.packet_area().end()),
+                  disassembly.packet_area);
+        for (const DisassembledInstruction& instruction : disassembly.instructions) {
+            if (const auto* send = std::get_if<SendInstruction>(&instruction.decoded)) {
+                EXPECT_EQ(std::optional<SendTarget>(targets.next(*send)), instruction.target)
+                    << "packet address " << packet_address << ", word " << instruction.word;
+            }
+        }
+    }
 }
 
 } // namespace

@@ -38,9 +38,17 @@ namespace morv_model {
                                              const PagedBytes& found, std::uint64_t found_at,
                                              std::uint64_t size);
 
-// Turns every byte into its complement, eight at a time.
+// Turns every byte into its complement, 16 at a time in a vector register, then eight at a time.
 inline void complement(std::span<std::byte> bytes) noexcept {
+    // Two words that the compiler keeps in vector registers, the width every x86-64 has.
+    using Words = std::uint64_t __attribute__((vector_size(16)));
     std::size_t at = 0;
+    for (; at + sizeof(Words) <= bytes.size(); at += sizeof(Words)) {
+        Words words{};
+        std::memcpy(&words, bytes.data() + at, sizeof(Words));
+        words = ~words;
+        std::memcpy(bytes.data() + at, &words, sizeof(Words));
+    }
     for (; at + 8 <= bytes.size(); at += 8) {
         std::uint64_t word = 0;
         std::memcpy(&word, bytes.data() + at, 8);

@@ -17,9 +17,11 @@
 #include <morv/runtime/host_transfer.hpp>
 #include <morv/runtime/layout_check.hpp>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <optional>
 #include <span>
 #include <unordered_map>
@@ -59,29 +61,69 @@ void poison_output_slices(Memories& memory, const morv_package::HostExchange& pr
     }
 }
 
+// What a ToHost transfer must send: its tile bytes before any output program was laid. Where an
+// output slice's tile bytes hold them, they are in the expected stream already, at `expected_at`;
+// otherwise `copy` holds them.
+struct ToSend {
+    std::optional<std::uint64_t> expected_at;
+    std::unique_ptr<std::byte[]> copy;
+};
+
+// Whether no two slices of `bindings` share bytes of their stream.
+bool stream_slices_apart(std::span<const morv_package::Binding> bindings,
+                         std::span<const StreamRange> ranges) {
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> spans;
+    for (std::size_t binding = 0; binding < bindings.size(); ++binding) {
+        for (const morv_package::RegionSlice& slice : bindings[binding].slices) {
+            if (slice.size != 0) {
+                // Within the stream, whose size fits in 64 bits.
+                const std::uint64_t start = ranges[binding].offset + slice.file_offset;
+                spans.emplace_back(start, start + slice.size);
+            }
+        }
+    }
+    std::ranges::sort(spans);
+    return std::ranges::adjacent_find(
+               spans,
+               [](const auto& first, const auto& second) { return second.first < first.second; })
+           == spans.end();
+}
+
 // The first byte of output transfer `index` that did not reach host memory, checked right after
-// the transfer ran, against `bytes`, what it had to send.
+// the transfer ran, against what it had to send.
 std::optional<ByteMismatch> first_unsent(const Exchange& exchange, const Memories& memory,
-                                         std::size_t index, std::span<const std::byte> bytes) {
+                                         std::size_t index, const PagedBytes& expected,
+                                         const ToSend& to_send) {
     const HostTransfer& transfer = exchange.layout.outputs[index];
     if (transfer.direction != HostDirection::ToHost) {
         return std::nullopt;
     }
     const std::uint64_t memory_size = memory.host_size;
-    if (transfer.host_offset > memory_size || bytes.size() > memory_size - transfer.host_offset) {
+    if (transfer.host_offset > memory_size || transfer.bytes > memory_size - transfer.host_offset) {
         return std::nullopt; // read_host_outputs refuses such a layout
     }
     std::optional<std::size_t> differ;
-    std::size_t done = 0;
-    memory.host.visit(transfer.host_offset, bytes.size(), [&](std::span<const std::byte> piece) {
-        if (!differ) {
-            const std::size_t at = first_difference(bytes.subspan(done, piece.size()), piece);
-            if (at != piece.size()) {
-                differ = done + at;
-            }
+    if (to_send.expected_at) {
+        const std::uint64_t at = first_difference(expected, *to_send.expected_at, memory.host,
+                                                  transfer.host_offset, transfer.bytes);
+        if (at != transfer.bytes) {
+            differ = at; // below the transfer's bytes
         }
-        done += piece.size();
-    });
+    } else {
+        const std::span<const std::byte> bytes(to_send.copy.get(), transfer.bytes);
+        std::size_t done = 0;
+        memory.host.visit(transfer.host_offset, bytes.size(),
+                          [&](std::span<const std::byte> piece) {
+                              if (!differ) {
+                                  const std::size_t at =
+                                      first_difference(bytes.subspan(done, piece.size()), piece);
+                                  if (at != piece.size()) {
+                                      differ = done + at;
+                                  }
+                              }
+                              done += piece.size();
+                          });
+    }
     if (!differ) {
         return std::nullopt;
     }
@@ -98,7 +140,9 @@ std::optional<ByteMismatch> first_unsent(const Exchange& exchange, const Memorie
         .slice = *slice,
         .tile = transfer.physical_tile,
         .address = transfer.tile_address + offset,
-        .expected = std::to_integer<std::uint8_t>(bytes[*differ]),
+        .expected = std::to_integer<std::uint8_t>(to_send.expected_at
+                                                      ? expected.at(*to_send.expected_at + offset)
+                                                      : to_send.copy[*differ]),
         .found = std::to_integer<std::uint8_t>(memory.host.at(transfer.host_offset + offset))};
 }
 
@@ -122,11 +166,11 @@ std::expected<void, VerifyError> run_output(Machine& machine, const ExchangeProg
 }
 
 // What every form of the output side reads beside the exchange: the bytes the host must read
-// back and what each ToHost transfer must send.
+// back and what each ToHost transfer must send (nothing for another).
 struct OutputBytes {
     const PagedBytes& expected;
     std::uint64_t expected_size;
-    const std::vector<std::vector<std::byte>>& to_send;
+    std::span<const ToSend> to_send;
 };
 
 // One form of the output side on host memory as the inputs left it: every output program laid
@@ -157,7 +201,8 @@ std::expected<void, VerifyError> run_output_form(Machine& machine, const Exchang
             return std::unexpected(ran.error());
         }
         if (!unsent) {
-            unsent = first_unsent(exchange, machine.memory, index, bytes.to_send[index]);
+            unsent =
+                first_unsent(exchange, machine.memory, index, bytes.expected, bytes.to_send[index]);
         }
     }
     if (auto read =
@@ -208,15 +253,52 @@ std::expected<void, VerifyError> run_output_side(Machine& machine, const Exchang
         }
     }
     // What each ToHost transfer must send: its tile bytes before any output program was laid.
-    // Checked right after the transfer, so a slice whose host bytes a later slice writes again
-    // still has to arrive itself.
-    std::vector<std::vector<std::byte>> to_send(layout.outputs.size());
+    // Checked right after the transfer ran, so a slice whose host bytes a later slice writes again
+    // still has to arrive itself. The transfers cut the slices in order, so the slice that holds
+    // a transfer's tile bytes is most often the one that held the last transfer's, or the next.
+    // A slice's tile bytes are its expected bytes only where no later slice's were copied over
+    // them in the expected stream.
+    const bool apart = stream_slices_apart(graph.host_outputs, ranges);
+    std::vector<ToSend> to_send(layout.outputs.size());
+    std::size_t binding = 0;
+    std::size_t slice = 0;
+    // The output slice (binding, slice) when it is one and holds the tile bytes of `transfer`.
+    const auto holds = [&](std::size_t in, std::size_t at, const HostTransfer& transfer) {
+        if (!apart || in >= graph.host_outputs.size()
+            || at >= graph.host_outputs[in].slices.size()) {
+            return false;
+        }
+        const morv_package::RegionSlice& held = graph.host_outputs[in].slices[at];
+        return held.tile == transfer.physical_tile && transfer.tile_address >= held.tile_address
+               && transfer.bytes <= held.size
+               && transfer.tile_address - held.tile_address <= held.size - transfer.bytes;
+    };
     for (std::size_t index = 0; index < layout.outputs.size(); ++index) {
         const HostTransfer& transfer = layout.outputs[index];
-        if (transfer.direction == HostDirection::ToHost) {
-            to_send[index].resize(transfer.bytes);
-            tiles[transfer.physical_tile].read(transfer.tile_address, to_send[index]);
+        if (transfer.direction != HostDirection::ToHost) {
+            continue;
         }
+        std::size_t next_binding = binding;
+        std::size_t next_slice = slice + 1;
+        if (binding < graph.host_outputs.size()
+            && next_slice >= graph.host_outputs[binding].slices.size()) {
+            ++next_binding;
+            next_slice = 0;
+        }
+        if (!holds(binding, slice, transfer) && holds(next_binding, next_slice, transfer)) {
+            binding = next_binding;
+            slice = next_slice;
+        }
+        if (holds(binding, slice, transfer)) {
+            const morv_package::RegionSlice& held = graph.host_outputs[binding].slices[slice];
+            to_send[index].expected_at = ranges[binding].offset + held.file_offset
+                                         + (transfer.tile_address - held.tile_address);
+            continue;
+        }
+        // Read in whole, so not cleared first.
+        to_send[index].copy = std::make_unique_for_overwrite<std::byte[]>(transfer.bytes);
+        tiles[transfer.physical_tile].read(
+            transfer.tile_address, std::span<std::byte>(to_send[index].copy.get(), transfer.bytes));
     }
     PagedBytes inputs_done = std::move(machine.memory.host);
     // The input side's findings come first.

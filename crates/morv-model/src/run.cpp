@@ -2,6 +2,7 @@
 #include "paged_run.hpp"
 
 #include <morv/exchange/disassembly.hpp>
+#include <morv/exchange/error.hpp>
 #include <morv/exchange/header_decoding.hpp>
 #include <morv/exchange/instruction_decoding.hpp>
 #include <morv/exchange/instruction_words.hpp>
@@ -99,8 +100,11 @@ bool within(std::uint64_t size, std::uint64_t offset, std::uint64_t bytes) noexc
 template <typename Tile, typename Host>
 class Stream {
 public:
-    Stream(std::uint16_t tile, Tile& memory, Host host) noexcept
-        : tile_(tile), memory_(memory), host_(host) {}
+    // Room for `items` items, so that the usual stream never grows its list.
+    Stream(std::uint16_t tile, Tile& memory, Host host, std::size_t items)
+        : tile_(tile), memory_(memory), host_(host) {
+        items_.reserve(items);
+    }
 
     // Words that are no packet, carried through whole between packets.
     std::expected<void, RunError> carry_through(ProgramItem item,
@@ -153,10 +157,22 @@ public:
         return {};
     }
 
-    // Whether the next `words` words are all data words of the write under way: carrying them out
-    // then touches host memory alone, never the running tile's.
-    [[nodiscard]] bool takes_data(std::size_t words) const noexcept {
-        return !closed_ && data_words_left_ >= words;
+    // Whether carrying out the next `words` words reads each of them before anything lands in the
+    // running tile's memory: a read lands there once its header's last word is carried out, so
+    // the words may be read where they lie when they are data words of the write under way or end
+    // with the next header. After the closing packet the first word stops the stream.
+    [[nodiscard]] bool reads_before_landing(std::size_t words) const noexcept {
+        if (closed_ || data_words_left_ >= words) {
+            return true;
+        }
+        return data_words_left_ == 0 && words <= (first_word_ ? 1U : 2U);
+    }
+
+    // `header` is what the header `words` decode to: a header sent as it lies in the packet area,
+    // which the disassembler has decoded already, need not be decoded again.
+    void know(const morv_exchange::HostPacketHeader& words,
+              const morv_exchange::DecodedHostPacketHeader& header) noexcept {
+        known_ = Known{.words = words, .header = header};
     }
 
     // The stream after the program's last instruction.
@@ -178,8 +194,11 @@ private:
     // Carries out the packet whose header is (word0, word1), at stream word `position`.
     std::expected<void, RunError> packet(std::size_t position, std::uint32_t word0,
                                          std::uint32_t word1) {
-        const auto header =
-            morv_exchange::decode_host_packet_header({.word0 = word0, .word1 = word1});
+        const morv_exchange::HostPacketHeader words{.word0 = word0, .word1 = word1};
+        const auto header = known_ && known_->words == words
+                                ? std::expected<morv_exchange::DecodedHostPacketHeader,
+                                                morv_exchange::ExchangeError>(known_->header)
+                                : morv_exchange::decode_host_packet_header(words);
         if (!header) {
             return fault(RunFault::NoHeader, position, word0);
         }
@@ -226,6 +245,14 @@ private:
     std::size_t data_words_left_ = 0;
     std::uint64_t data_offset_ = 0;
     bool closed_ = false;
+
+    // Header words and what they decode to, as know() was told.
+    struct Known {
+        morv_exchange::HostPacketHeader words;
+        morv_exchange::DecodedHostPacketHeader header;
+    };
+
+    std::optional<Known> known_;
 };
 
 // Sends that carry neither a header nor a header's data, as the disassembler knows them.
@@ -259,39 +286,53 @@ std::expected<std::vector<StreamItem>, RunError>
 run_on(const morv_exchange::TileToHostProgram& program, std::uint32_t packet_address,
        std::uint16_t physical_tile, Tile& memory, Host host) {
     lay_words(program, packet_address, memory);
-    const morv_exchange::Disassembly disassembly =
-        morv_exchange::disassemble(program, packet_address);
-    Stream<Tile, Host> stream(physical_tile, memory, host);
+    // Each send's target as the disassembler finds it, one send at a time.
+    morv_exchange::SendTargets targets(program.packet_words, packet_address);
+    // A pair of packet words sent makes an item, a chunk header two (itself and its data): room
+    // for one a packet word, and one more, keeps the usual stream from growing its list.
+    Stream<Tile, Host> stream(physical_tile, memory, host, program.packet_words.size() + 1);
     std::array<std::byte, MAX_SEND_BYTES> sent{};
-    for (std::size_t index = 0; index < disassembly.instructions.size(); ++index) {
-        const morv_exchange::DisassembledInstruction& instruction = disassembly.instructions[index];
-        if (std::holds_alternative<morv_exchange::UnknownInstruction>(instruction.decoded)) {
+    for (std::size_t index = 0; index < program.instructions.size(); ++index) {
+        const std::uint32_t word = program.instructions[index];
+        const morv_exchange::DecodedInstruction decoded = morv_exchange::decode_instruction(word);
+        if (std::holds_alternative<morv_exchange::UnknownInstruction>(decoded)) {
             return std::unexpected(RunError{.fault = RunFault::UnknownInstruction,
                                             .position = index,
-                                            .word = instruction.word,
+                                            .word = word,
                                             .tile = physical_tile});
         }
-        const auto* send = std::get_if<morv_exchange::SendInstruction>(&instruction.decoded);
+        const auto* send = std::get_if<morv_exchange::SendInstruction>(&decoded);
         if (send == nullptr) {
             continue;
         }
         if (send->direction != EXCHANGE_SEND_DIRECTION) {
             return std::unexpected(RunError{.fault = RunFault::SendDirection,
                                             .position = index,
-                                            .word = instruction.word,
+                                            .word = word,
                                             .tile = physical_tile});
         }
         // At most 64 words from a word address below 0x40000.
         const std::span<std::byte> bytes(sent.data(), (send->count_minus_one + 1) * WORD_BYTES);
         const std::uint64_t address = std::uint64_t{send->base_word} * WORD_BYTES;
-        // Every send has a target.
-        const ProgramItem item =
-            instruction.target ? instruction.target->item : ProgramItem::Unknown;
+        const morv_exchange::SendTarget target = targets.next(*send);
+        const ProgramItem item = target.item;
+        if (target.entry && item != ProgramItem::ChunkData && item != ProgramItem::ReadData) {
+            // A pair of the packet area, sent whole.
+            const morv_exchange::PacketAreaEntry& pair = targets.packet_area()[*target.entry];
+            if (pair.header) {
+                stream.know({.word0 = program.packet_words[pair.first_word],
+                             .word1 = program.packet_words[pair.first_word + 1]},
+                            *pair.header);
+            }
+        }
         if constexpr (std::is_same_v<Tile, PagedBytes>) {
-            // Data words that only land in host memory go there straight from the tile's page.
-            if (!carried_through(item) && stream.takes_data(bytes.size() / WORD_BYTES)) {
+            // Words that are all read before anything lands on the tile go straight from the
+            // tile's page, not through a copy; carried-through words land nowhere.
+            if (carried_through(item) || stream.reads_before_landing(bytes.size() / WORD_BYTES)) {
                 if (const auto view = memory.view(address, bytes.size())) {
-                    if (auto carried = stream.carry_out(*view); !carried) {
+                    auto carried = carried_through(item) ? stream.carry_through(item, *view)
+                                                         : stream.carry_out(*view);
+                    if (!carried) {
                         return std::unexpected(carried.error());
                     }
                     continue;

@@ -17,9 +17,11 @@ namespace morv_model {
 // The splitmix64 state moves by this step per value; the state wraps modulo 2^64 by design.
 inline constexpr std::uint64_t SEED_STEP = 0x9E37'79B9'7F4A'7C15;
 
-// The value that follows `state`, after the state has moved by one step to `state`.
-[[nodiscard]] constexpr std::uint64_t seeded_value(std::uint64_t state) noexcept {
-    std::uint64_t value = state;
+// The value that follows `state`, after the state has moved by one step to `state`; `Word` is
+// one 64-bit word or a vector of them, each lane on its own.
+template <typename Word>
+[[nodiscard]] constexpr Word seeded_value(Word state) noexcept {
+    Word value = state;
     value = (value ^ (value >> 30)) * 0xBF58'476D'1CE4'E5B9;
     value = (value ^ (value >> 27)) * 0x94D0'49BB'1331'11EB;
     return value ^ (value >> 31);
@@ -27,11 +29,12 @@ inline constexpr std::uint64_t SEED_STEP = 0x9E37'79B9'7F4A'7C15;
 
 // `value` with every zero byte made 1: a byte of memory that nothing wrote, which reads as zero,
 // then never passes for one that was delivered.
-[[nodiscard]] constexpr std::uint64_t without_zero_bytes(std::uint64_t value) noexcept {
+template <typename Word>
+[[nodiscard]] constexpr Word without_zero_bytes(Word value) noexcept {
     constexpr std::uint64_t low7 = 0x7F7F'7F7F'7F7F'7F7F;
     constexpr std::uint64_t high = 0x8080'8080'8080'8080;
     // The high bit of each byte of `nonzero` is set exactly where the byte of `value` is not 0.
-    const std::uint64_t nonzero = ((value & low7) + low7) | value;
+    const Word nonzero = ((value & low7) + low7) | value;
     return value | ((~nonzero & high) >> 7);
 }
 
@@ -60,6 +63,16 @@ public:
         }
         // Whole values, the state stepping on from value to value as the sequence does.
         std::uint64_t state = state_ + ((((offset + done) / 8) + 1) * SEED_STEP);
+        if constexpr (std::endian::native == std::endian::little) {
+            // Two values at a time side by side: each depends on its own state alone.
+            Lanes states = {state, state + SEED_STEP};
+            for (; done + sizeof(Lanes) <= bytes.size(); done += sizeof(Lanes)) {
+                const Lanes values = without_zero_bytes(seeded_value(states));
+                std::memcpy(bytes.data() + done, &values, sizeof(Lanes));
+                states += LANES * SEED_STEP;
+            }
+            state = states[0];
+        }
         for (; done + 8 <= bytes.size(); done += 8, state += SEED_STEP) {
             const std::uint64_t value = without_zero_bytes(seeded_value(state));
             if constexpr (std::endian::native == std::endian::little) {
@@ -76,6 +89,11 @@ public:
     }
 
 private:
+    // Two states or values, which the compiler keeps in a vector register, the width every x86-64
+    // has.
+    using Lanes = std::uint64_t __attribute__((vector_size(16)));
+    static constexpr std::uint64_t LANES = sizeof(Lanes) / sizeof(std::uint64_t);
+
     // Value `index` of the stream; the state wraps modulo 2^64, as the sequence does.
     [[nodiscard]] std::uint64_t value_at(std::uint64_t index) const noexcept {
         return without_zero_bytes(seeded_value(state_ + ((index + 1) * SEED_STEP)));

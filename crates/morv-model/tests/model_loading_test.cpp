@@ -223,6 +223,49 @@ TEST(ModelLoading, InputProgramsWordsAreGoneOnTheOutputSide) {
     EXPECT_EQ(unsent, std::tuple(0U, 5U, 0x5'3000U, true)) << *verification;
 }
 
+// An output transfer's bytes must reach the host bytes it claims, even where the bytes read back
+// are right: the second slice's transfer claims the first slice's host bytes, while its programs
+// still write its own, so only the check right after it ran finds what it did not send. The
+// second slice's bytes are found where the slices lie in order, and past an output binding
+// without slices, where they are looked for afresh.
+TEST(ModelLoading, TransferMustSendTheBytesItClaims) {
+    const morv_package::Binding first =
+        binding({{.tile = 5, .tile_address = 0x5'3000, .file_offset = 0, .size = 256}});
+    const morv_package::Binding second =
+        binding({{.tile = 6, .tile_address = 0x5'3000, .file_offset = 0, .size = 256}});
+    for (const bool between : {false, true}) {
+        morv_runtime::ExecutableGraph graph{};
+        graph.host_inputs = {first};
+        graph.host_outputs = {first};
+        if (between) {
+            graph.host_outputs.push_back(binding({}));
+        }
+        graph.host_outputs.push_back(second);
+        const auto built = morv_runtime::build_host_layout(graph);
+        ASSERT_TRUE(built) << built.error();
+        ASSERT_EQ(built->outputs.size(), 3U);
+        const auto programs = assemble_exchange_programs(*built);
+        ASSERT_TRUE(programs) << programs.error();
+        morv_runtime::HostLayout layout = *built;
+        layout.outputs[2].host_offset = layout.outputs[1].host_offset;
+        const auto verification = verify(graph, layout, *programs, 29);
+        ASSERT_TRUE(verification) << verification.error();
+        ASSERT_EQ(verification->outputs.size(), graph.host_outputs.size());
+        EXPECT_EQ(verification->outputs[0].first_mismatch, std::nullopt) << *verification;
+        for (const std::vector<BindingCheck>* form :
+             {&verification->outputs, &verification->output_pairs}) {
+            // Where in the slice the bytes first differ is the seed's business.
+            const auto unsent =
+                form->back().first_mismatch.transform([](const ByteMismatch& mismatch) {
+                    return std::tuple(mismatch.slice, mismatch.tile,
+                                      mismatch.address >= 0x5'3000 && mismatch.address < 0x5'3100,
+                                      mismatch.expected != mismatch.found);
+                });
+            EXPECT_EQ(unsent, std::tuple(0U, 6U, true, true)) << *verification;
+        }
+    }
+}
+
 // One 256-byte slice each way on tile 5 at 0x53000, each one packet at host offset 0x40. The
 // layout's transfer is made to claim the other memory at the very numbers where the packet lands,
 // so only the memory tells the stray from a packet in place.

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace morv_exchange {
@@ -50,6 +51,31 @@ struct SendTarget {
 
     /// Equal when every field is equal.
     friend bool operator==(const SendTarget&, const SendTarget&) = default;
+};
+
+/// The targets of a program's sends, found one send at a time in program order as disassemble
+/// finds them: for a caller that runs the program rather than shows it, with no record kept of
+/// every instruction.
+class SendTargets {
+public:
+    /// For a program whose `packet_words` lie at `packet_address`.
+    SendTargets(std::span<const std::uint32_t> packet_words, std::uint32_t packet_address);
+
+    /// The target of `send`, the program's next send.
+    [[nodiscard]] SendTarget next(const SendInstruction& send);
+
+    /// The packet words, two by two, and what each pair is.
+    [[nodiscard]] std::span<const PacketAreaEntry> packet_area() const noexcept { return area_; }
+
+private:
+    std::uint32_t packet_address_;
+    std::size_t area_words_;
+    std::vector<PacketAreaEntry> area_;
+    // What the sends so far lead the next one to carry: the rest of the data that the last chunk
+    // header sent announced, and the read headers sent, whose data may be sent on.
+    std::optional<std::size_t> chunk_header_;
+    std::uint32_t chunk_bytes_left_ = 0;
+    std::vector<std::size_t> reads_sent_;
 };
 
 /// One instruction word of a program read back.
