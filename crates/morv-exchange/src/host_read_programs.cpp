@@ -10,6 +10,8 @@
 #include <morv/exchange/tile_programs.hpp>
 #include <morv/exchange/transfer_plan.hpp>
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -20,18 +22,15 @@
 namespace morv_exchange {
 namespace {
 
-constexpr std::uint32_t HOST_READ_INSTRUCTIONS = 11;
-constexpr std::uint32_t COMMAND_READ_INSTRUCTIONS = 14;
-constexpr std::uint32_t HOST_READ_PACKET_WORDS = 6;
+constexpr std::size_t HOST_READ_PACKET_WORDS = 6;
 
 // Cycles the command read waits before it passes the delivered word on.
 constexpr std::uint32_t COMMAND_READ_DELAY = 72;
 
-// The packet area of every host read, after what `packet_words` holds.
-void append_host_read_packet_words(std::vector<std::uint32_t>& packet_words,
-                                   const HostPacketHeader& request) {
-    packet_words.insert(packet_words.end(),
-                        {REQUEST_WORD0, REQUEST_WORD1, 0, 0, request.word0, request.word1});
+// The packet area of every host read.
+constexpr std::array<std::uint32_t, HOST_READ_PACKET_WORDS>
+host_read_packet_words(const HostPacketHeader& request) noexcept {
+    return {REQUEST_WORD0, REQUEST_WORD1, 0, 0, request.word0, request.word1};
 }
 
 // The two sends of every host read: the request pair, then the read header, from the packet area
@@ -57,17 +56,27 @@ std::expected<HostReadSends, Diagnosis> host_read_sends(std::uint32_t packet_add
     return HostReadSends{.request = *request_send, .read_header = *header_send};
 }
 
-// The first ten words of every host read program, after what `words` holds: it requests
-// `data_words` words with `sends`.
-void append_host_read_instructions(std::vector<std::uint32_t>& words, std::uint32_t data_words,
-                                   const HostReadSends& sends) {
-    append_set_special(words, SPECIAL_A0, A0_AT_START);
-    words.push_back(FIXED_4180000F);
-    append_set_special(words, SPECIAL_A6, data_words);
-    words.push_back(sends.request);
-    words.push_back(sends.read_header);
-    words.push_back(FIXED_41800000);
-    append_set_special(words, SPECIAL_A0, A0_AT_END);
+constexpr std::size_t HOST_READ_HEAD_WORDS = 10;
+
+// The first ten words of every host read program: it requests `data_words` words with `sends`.
+constexpr std::array<std::uint32_t, HOST_READ_HEAD_WORDS>
+host_read_head(std::uint32_t data_words, const HostReadSends& sends) noexcept {
+    const auto a0_at_start = set_special(SPECIAL_A0, A0_AT_START);
+    const auto a6 = set_special(SPECIAL_A6, data_words);
+    const auto a0_at_end = set_special(SPECIAL_A0, A0_AT_END);
+    return {a0_at_start[0], a0_at_start[1],    FIXED_4180000F, a6[0],        a6[1],
+            sends.request,  sends.read_header, FIXED_41800000, a0_at_end[0], a0_at_end[1]};
+}
+
+// A host read's words, `head` then `tail`, all composed before any is stored: after what `list`
+// holds, or as the whole list of a program of its own, which is then allocated once at its size.
+template <std::size_t Tail>
+void append_host_read_words(std::vector<std::uint32_t>& list,
+                            const std::array<std::uint32_t, HOST_READ_HEAD_WORDS>& head,
+                            const std::array<std::uint32_t, Tail>& tail) {
+    std::array<std::uint32_t, HOST_READ_HEAD_WORDS + Tail> words{};
+    std::ranges::copy(tail, std::ranges::copy(head, words.begin()).out);
+    list.insert(list.end(), words.begin(), words.end());
 }
 
 // What a host read's checks give the words built after them: the read's header and its sends.
@@ -118,9 +127,10 @@ std::expected<CheckedRead, Diagnosis> check_host_to_tile_program(std::uint16_t p
 void append_host_to_tile_words(std::vector<std::uint32_t>& instructions,
                                std::vector<std::uint32_t>& packet_words, std::uint32_t bytes,
                                const CheckedRead& checked) {
-    append_host_read_instructions(instructions, bytes / 4, checked.sends);
-    instructions.push_back(PROGRAM_END);
-    append_host_read_packet_words(packet_words, checked.header);
+    append_host_read_words(instructions, host_read_head(bytes / 4, checked.sends),
+                           std::array{PROGRAM_END});
+    const auto packet = host_read_packet_words(checked.header);
+    packet_words.insert(packet_words.end(), packet.begin(), packet.end());
 }
 
 // assemble_host_to_tile_program, yielding the program or only the verdict.
@@ -137,8 +147,6 @@ host_to_tile_program(std::uint16_t physical_tile, std::uint32_t tile_address,
     if (yield == Yield::VerdictOnly) {
         return program;
     }
-    program.instructions.reserve(HOST_READ_INSTRUCTIONS);
-    program.packet_words.reserve(HOST_READ_PACKET_WORDS);
     append_host_to_tile_words(program.instructions, program.packet_words, bytes, *checked);
     return program;
 }
@@ -185,12 +193,11 @@ check_command_read_program(std::uint32_t packet_address, std::uint32_t destinati
 void append_command_read_words(std::vector<std::uint32_t>& instructions,
                                std::vector<std::uint32_t>& packet_words,
                                const CheckedCommandRead& checked) {
-    append_host_read_instructions(instructions, COMMAND_WORD_BYTES / 4, checked.sends);
-    instructions.push_back(FIXED_41800003);
-    instructions.push_back(delay(COMMAND_READ_DELAY));
-    instructions.push_back(checked.command_send);
-    instructions.push_back(PROGRAM_END);
-    append_host_read_packet_words(packet_words, checked.request);
+    append_host_read_words(instructions, host_read_head(COMMAND_WORD_BYTES / 4, checked.sends),
+                           std::array{FIXED_41800003, delay_format::compose(COMMAND_READ_DELAY),
+                                      checked.command_send, PROGRAM_END});
+    const auto packet = host_read_packet_words(checked.request);
+    packet_words.insert(packet_words.end(), packet.begin(), packet.end());
 }
 
 // assemble_host_command_read_program, yielding the program or only the verdict.
@@ -207,8 +214,6 @@ std::expected<TileToHostProgram, Diagnosis> command_read_program(std::uint32_t p
     if (yield == Yield::VerdictOnly) {
         return program;
     }
-    program.instructions.reserve(COMMAND_READ_INSTRUCTIONS);
-    program.packet_words.reserve(HOST_READ_PACKET_WORDS);
     append_command_read_words(program.instructions, program.packet_words, *checked);
     return program;
 }

@@ -4,6 +4,8 @@
 // What every host exchange program shares: the send direction, the special registers it sets, the
 // fixed words it emits as they stand, and the layout of two-word packets in its packet area.
 
+#include "instruction_format.hpp"
+
 #include <morv/exchange/instruction_words.hpp>
 #include <morv/exchange/packet_rules.hpp>
 
@@ -61,10 +63,16 @@ inline constexpr std::size_t SOURCE_TAIL_WORDS = 7;
 inline constexpr std::size_t CLOSING_SEND_IN_TAIL = 1;
 
 // Two words: m8 = value, then special register = m8.
+constexpr std::array<std::uint32_t, 2> set_special(std::uint8_t special_register,
+                                                   std::uint32_t value) noexcept {
+    return {setzi_format::compose(M8, value), put_special_format::compose(special_register)};
+}
+
 inline void append_set_special(std::vector<std::uint32_t>& words, std::uint8_t special_register,
                                std::uint32_t value) {
-    words.push_back(setzi_m(M8, value));
-    words.push_back(put_special_from_m8(special_register));
+    const auto set = set_special(special_register, value);
+    words.push_back(set[0]);
+    words.push_back(set[1]);
 }
 
 } // namespace morv_exchange

@@ -27,9 +27,8 @@ namespace {
 
 // The coordinator's words around its send of the xreq pair.
 std::array<std::uint32_t, COORDINATOR_WORDS> coordinator_words(std::uint32_t xreq_send) noexcept {
-    return {setzi_m(M8, A0_AT_START), put_special_from_m8(SPECIAL_A0),
-            FIXED_4180000F,           xreq_send,
-            FIXED_41800007,           PROGRAM_END};
+    const auto set_a0 = set_special(SPECIAL_A0, A0_AT_START);
+    return {set_a0[0], set_a0[1], FIXED_4180000F, xreq_send, FIXED_41800007, PROGRAM_END};
 }
 
 static_assert(COORDINATOR_WORDS == XREQ_SEND_POSITION + 3);
@@ -86,7 +85,7 @@ public:
             packet_words.reserve(2 * (chunk_room + 2));
         }
         instructions.resize(first_instruction_ + first_position);
-        instructions.push_back(sans(1));
+        instructions.push_back(sans_format::compose(1));
         instructions.push_back(FIXED_41800001);
         append_set_special(instructions, SPECIAL_A0, A0_AT_START);
         append_set_special(instructions, SPECIAL_A6, 1);
@@ -126,7 +125,7 @@ public:
                                             .item = ProgramItem::ClosingPacket,
                                             .chunk = 0}};
             } else if (instructions_ != nullptr) {
-                instructions_->push_back(delay(1));
+                instructions_->push_back(delay_format::compose(1));
                 instructions_->push_back(*closing_send);
                 instructions_->push_back(FIXED_41800000);
                 instructions_->push_back(FIXED_41800007);
