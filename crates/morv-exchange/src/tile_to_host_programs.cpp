@@ -84,11 +84,15 @@ public:
             // Every header, the closing packet and the xreq pair.
             packet_words.reserve(2 * (chunk_room + 2));
         }
-        instructions.resize(first_instruction_ + first_position);
-        instructions.push_back(sans_format::compose(1));
-        instructions.push_back(FIXED_41800001);
-        append_set_special(instructions, SPECIAL_A0, A0_AT_START);
-        append_set_special(instructions, SPECIAL_A6, 1);
+        // Zero words hold the caller's place until it writes them; the head is written in one run.
+        const auto a0 = set_special(SPECIAL_A0, A0_AT_START);
+        const auto a6 = set_special(SPECIAL_A6, 1);
+        const std::array<std::uint32_t, COORDINATOR_WORDS + SOURCE_HEAD_WORDS> head = {
+            0, 0, 0, 0, 0, 0, sans_format::compose(1), FIXED_41800001, a0[0], a0[1], a6[0], a6[1]};
+        instructions.insert(instructions.end(),
+                            head.end()
+                                - static_cast<std::ptrdiff_t>(first_position + SOURCE_HEAD_WORDS),
+                            head.end());
     }
 
     // Writes the chunk's header pair and its sends, and counts it.
@@ -125,12 +129,15 @@ public:
                                             .item = ProgramItem::ClosingPacket,
                                             .chunk = 0}};
             } else if (instructions_ != nullptr) {
-                instructions_->push_back(delay_format::compose(1));
-                instructions_->push_back(*closing_send);
-                instructions_->push_back(FIXED_41800000);
-                instructions_->push_back(FIXED_41800007);
-                append_set_special(*instructions_, SPECIAL_A0, A0_AT_END);
-                instructions_->push_back(PROGRAM_END);
+                const auto a0 = set_special(SPECIAL_A0, A0_AT_END);
+                const std::array<std::uint32_t, SOURCE_TAIL_WORDS> tail = {delay_format::compose(1),
+                                                                           *closing_send,
+                                                                           FIXED_41800000,
+                                                                           FIXED_41800007,
+                                                                           a0[0],
+                                                                           a0[1],
+                                                                           PROGRAM_END};
+                instructions_->insert(instructions_->end(), tail.begin(), tail.end());
             }
         }
         return failed_ ? std::optional<SendFault>(fault_) : std::nullopt;
