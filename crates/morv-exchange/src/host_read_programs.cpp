@@ -10,7 +10,6 @@
 #include <morv/exchange/tile_programs.hpp>
 #include <morv/exchange/transfer_plan.hpp>
 
-#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -27,10 +26,17 @@ constexpr std::size_t HOST_READ_PACKET_WORDS = 6;
 // Cycles the command read waits before it passes the delivered word on.
 constexpr std::uint32_t COMMAND_READ_DELAY = 72;
 
-// The packet area of every host read.
-constexpr std::array<std::uint32_t, HOST_READ_PACKET_WORDS>
-host_read_packet_words(const HostPacketHeader& request) noexcept {
-    return {REQUEST_WORD0, REQUEST_WORD1, 0, 0, request.word0, request.word1};
+// The packet area of every host read, with zeros where its read header goes.
+constexpr std::array<std::uint32_t, HOST_READ_PACKET_WORDS> HOST_READ_PACKET_AREA = {
+    REQUEST_WORD0, REQUEST_WORD1, 0, 0, 0, 0};
+constexpr std::size_t READ_HEADER_WORD = READ_HEADER_OFFSET / 4;
+
+// The packet area of every host read, after what `packet_words` holds.
+void append_host_read_packet_words(std::vector<std::uint32_t>& packet_words,
+                                   const HostPacketHeader& header) {
+    std::uint32_t* const area = append_words(packet_words, HOST_READ_PACKET_AREA);
+    area[READ_HEADER_WORD] = header.word0;
+    area[READ_HEADER_WORD + 1] = header.word1;
 }
 
 // The two sends of every host read: the request pair, then the read header, from the packet area
@@ -56,27 +62,44 @@ std::expected<HostReadSends, Diagnosis> host_read_sends(std::uint32_t packet_add
     return HostReadSends{.request = *request_send, .read_header = *header_send};
 }
 
-constexpr std::size_t HOST_READ_HEAD_WORDS = 10;
-
-// The first ten words of every host read program: it requests `data_words` words with `sends`.
-constexpr std::array<std::uint32_t, HOST_READ_HEAD_WORDS>
-host_read_head(std::uint32_t data_words, const HostReadSends& sends) noexcept {
+// The first ten words of every host read program, with zeros where the words that vary stand:
+// the count of words it requests, set in special register a6, and its two sends.
+constexpr std::size_t A6_COUNT_POSITION = 3;
+constexpr std::array<std::uint32_t, 10> HOST_READ_HEAD = [] {
     const auto a0_at_start = set_special(SPECIAL_A0, A0_AT_START);
-    const auto a6 = set_special(SPECIAL_A6, data_words);
     const auto a0_at_end = set_special(SPECIAL_A0, A0_AT_END);
-    return {a0_at_start[0], a0_at_start[1],    FIXED_4180000F, a6[0],        a6[1],
-            sends.request,  sends.read_header, FIXED_41800000, a0_at_end[0], a0_at_end[1]};
-}
+    return std::array<std::uint32_t, 10>{a0_at_start[0],
+                                         a0_at_start[1],
+                                         FIXED_4180000F,
+                                         0,
+                                         put_special_format::compose(SPECIAL_A6),
+                                         0,
+                                         0,
+                                         FIXED_41800000,
+                                         a0_at_end[0],
+                                         a0_at_end[1]};
+}();
+static_assert(HOST_READ_HEAD[A6_COUNT_POSITION] == 0 && HOST_READ_HEAD[REQUEST_SEND_POSITION] == 0
+              && HOST_READ_HEAD[READ_HEADER_SEND_POSITION] == 0);
 
-// A host read's words, `head` then `tail`, all composed before any is stored: after what `list`
-// holds, or as the whole list of a program of its own, which is then allocated once at its size.
-template <std::size_t Tail>
-void append_host_read_words(std::vector<std::uint32_t>& list,
-                            const std::array<std::uint32_t, HOST_READ_HEAD_WORDS>& head,
-                            const std::array<std::uint32_t, Tail>& tail) {
-    std::array<std::uint32_t, HOST_READ_HEAD_WORDS + Tail> words{};
-    std::ranges::copy(tail, std::ranges::copy(head, words.begin()).out);
-    list.insert(list.end(), words.begin(), words.end());
+constexpr auto HOST_TO_TILE_WORDS = joined_words(HOST_READ_HEAD, std::array{PROGRAM_END});
+// The command read's send of the delivered word goes over the zero.
+constexpr auto COMMAND_READ_WORDS = joined_words(
+    HOST_READ_HEAD, std::array<std::uint32_t, 4>{
+                        FIXED_41800003, delay_format::compose(COMMAND_READ_DELAY), 0, PROGRAM_END});
+static_assert(COMMAND_READ_WORDS[COMMAND_SEND_POSITION] == 0);
+
+// Appends the fixed words of a host read program that requests `data_words` words with `sends`,
+// and gives where they begin.
+template <std::size_t N>
+std::uint32_t* append_host_read_instructions(std::vector<std::uint32_t>& instructions,
+                                             const std::array<std::uint32_t, N>& fixed,
+                                             std::uint32_t data_words, const HostReadSends& sends) {
+    std::uint32_t* const words = append_words(instructions, fixed);
+    words[A6_COUNT_POSITION] = setzi_format::compose(M8, data_words);
+    words[REQUEST_SEND_POSITION] = sends.request;
+    words[READ_HEADER_SEND_POSITION] = sends.read_header;
+    return words;
 }
 
 // What a host read's checks give the words built after them: the read's header and its sends.
@@ -127,10 +150,8 @@ std::expected<CheckedRead, Diagnosis> check_host_to_tile_program(std::uint16_t p
 void append_host_to_tile_words(std::vector<std::uint32_t>& instructions,
                                std::vector<std::uint32_t>& packet_words, std::uint32_t bytes,
                                const CheckedRead& checked) {
-    append_host_read_words(instructions, host_read_head(bytes / 4, checked.sends),
-                           std::array{PROGRAM_END});
-    const auto packet = host_read_packet_words(checked.header);
-    packet_words.insert(packet_words.end(), packet.begin(), packet.end());
+    append_host_read_instructions(instructions, HOST_TO_TILE_WORDS, bytes / 4, checked.sends);
+    append_host_read_packet_words(packet_words, checked.header);
 }
 
 // assemble_host_to_tile_program, yielding the program or only the verdict.
@@ -193,11 +214,10 @@ check_command_read_program(std::uint32_t packet_address, std::uint32_t destinati
 void append_command_read_words(std::vector<std::uint32_t>& instructions,
                                std::vector<std::uint32_t>& packet_words,
                                const CheckedCommandRead& checked) {
-    append_host_read_words(instructions, host_read_head(COMMAND_WORD_BYTES / 4, checked.sends),
-                           std::array{FIXED_41800003, delay_format::compose(COMMAND_READ_DELAY),
-                                      checked.command_send, PROGRAM_END});
-    const auto packet = host_read_packet_words(checked.request);
-    packet_words.insert(packet_words.end(), packet.begin(), packet.end());
+    std::uint32_t* const words = append_host_read_instructions(
+        instructions, COMMAND_READ_WORDS, COMMAND_WORD_BYTES / 4, checked.sends);
+    words[COMMAND_SEND_POSITION] = checked.command_send;
+    append_host_read_packet_words(packet_words, checked.request);
 }
 
 // assemble_host_command_read_program, yielding the program or only the verdict.

@@ -68,6 +68,30 @@ constexpr std::array<std::uint32_t, 2> set_special(std::uint8_t special_register
     return {setzi_format::compose(M8, value), put_special_format::compose(special_register)};
 }
 
+// `head` then `tail`, for building a program's fixed words at compile time.
+template <std::size_t Head, std::size_t Tail>
+constexpr std::array<std::uint32_t, Head + Tail>
+joined_words(const std::array<std::uint32_t, Head>& head,
+             const std::array<std::uint32_t, Tail>& tail) noexcept {
+    std::array<std::uint32_t, Head + Tail> words{};
+    for (std::size_t index = 0; index < Head; ++index) {
+        words[index] = head[index];
+    }
+    for (std::size_t index = 0; index < Tail; ++index) {
+        words[Head + index] = tail[index];
+    }
+    return words;
+}
+
+// Appends a program's fixed words, copied from read-only storage in one run, and gives where
+// they begin, for the caller to write the words that vary over the zeros left for them.
+template <std::size_t N>
+std::uint32_t* append_words(std::vector<std::uint32_t>& list,
+                            const std::array<std::uint32_t, N>& words) {
+    list.insert(list.end(), words.begin(), words.end());
+    return list.data() + (list.size() - N);
+}
+
 inline void append_set_special(std::vector<std::uint32_t>& words, std::uint8_t special_register,
                                std::uint32_t value) {
     const auto set = set_special(special_register, value);

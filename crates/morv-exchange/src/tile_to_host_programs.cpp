@@ -25,11 +25,38 @@
 namespace morv_exchange {
 namespace {
 
+// The coordinator's words, with a zero where its send of the xreq pair stands.
+constexpr std::array<std::uint32_t, COORDINATOR_WORDS> COORDINATOR_WORDS_AROUND_XREQ = [] {
+    const auto set_a0 = set_special(SPECIAL_A0, A0_AT_START);
+    return std::array<std::uint32_t, COORDINATOR_WORDS>{set_a0[0], set_a0[1],      FIXED_4180000F,
+                                                        0,         FIXED_41800007, PROGRAM_END};
+}();
+static_assert(COORDINATOR_WORDS_AROUND_XREQ[XREQ_SEND_POSITION] == 0);
+
 // The coordinator's words around its send of the xreq pair.
 std::array<std::uint32_t, COORDINATOR_WORDS> coordinator_words(std::uint32_t xreq_send) noexcept {
-    const auto set_a0 = set_special(SPECIAL_A0, A0_AT_START);
-    return {set_a0[0], set_a0[1], FIXED_4180000F, xreq_send, FIXED_41800007, PROGRAM_END};
+    auto words = COORDINATOR_WORDS_AROUND_XREQ;
+    words[XREQ_SEND_POSITION] = xreq_send;
+    return words;
 }
+
+// A source program's words before its first chunk's header send, and the complete program's
+// words up to there: the coordinator's before them, its xreq send written once it is checked.
+constexpr std::array<std::uint32_t, SOURCE_HEAD_WORDS> SOURCE_HEAD = [] {
+    const auto a0 = set_special(SPECIAL_A0, A0_AT_START);
+    const auto a6 = set_special(SPECIAL_A6, 1);
+    return std::array<std::uint32_t, SOURCE_HEAD_WORDS>{
+        sans_format::compose(1), FIXED_41800001, a0[0], a0[1], a6[0], a6[1]};
+}();
+constexpr auto COMPLETE_HEAD = joined_words(COORDINATOR_WORDS_AROUND_XREQ, SOURCE_HEAD);
+
+// A source program's words after its last data send, with a zero where the closing send stands.
+constexpr std::array<std::uint32_t, SOURCE_TAIL_WORDS> SOURCE_TAIL = [] {
+    const auto a0 = set_special(SPECIAL_A0, A0_AT_END);
+    return std::array<std::uint32_t, SOURCE_TAIL_WORDS>{
+        delay_format::compose(1), 0, FIXED_41800000, FIXED_41800007, a0[0], a0[1], PROGRAM_END};
+}();
+static_assert(SOURCE_TAIL[CLOSING_SEND_IN_TAIL] == 0);
 
 static_assert(COORDINATOR_WORDS == XREQ_SEND_POSITION + 3);
 
@@ -68,8 +95,9 @@ public:
     SourceWriter(std::uint32_t packet_address, std::size_t first_position)
         : position_(first_position + SOURCE_HEAD_WORDS), header_address_(packet_address) {}
 
-    // A writer of the words, after `first_position` words left for the caller. `chunk_room` is
-    // the most chunks expected.
+    // A writer of the words: `first_position` is COORDINATOR_WORDS, the coordinator's words
+    // coming first with their xreq send left zero for the caller, or 0. `chunk_room` is the most
+    // chunks expected.
     SourceWriter(std::uint32_t packet_address, std::size_t first_position, std::size_t chunk_room,
                  std::vector<std::uint32_t>& instructions, std::vector<std::uint32_t>& packet_words)
         : position_(first_position + SOURCE_HEAD_WORDS), header_address_(packet_address),
@@ -84,15 +112,11 @@ public:
             // Every header, the closing packet and the xreq pair.
             packet_words.reserve(2 * (chunk_room + 2));
         }
-        // Zero words hold the caller's place until it writes them; the head is written in one run.
-        const auto a0 = set_special(SPECIAL_A0, A0_AT_START);
-        const auto a6 = set_special(SPECIAL_A6, 1);
-        const std::array<std::uint32_t, COORDINATOR_WORDS + SOURCE_HEAD_WORDS> head = {
-            0, 0, 0, 0, 0, 0, sans_format::compose(1), FIXED_41800001, a0[0], a0[1], a6[0], a6[1]};
-        instructions.insert(instructions.end(),
-                            head.end()
-                                - static_cast<std::ptrdiff_t>(first_position + SOURCE_HEAD_WORDS),
-                            head.end());
+        if (first_position == COORDINATOR_WORDS) {
+            append_words(instructions, COMPLETE_HEAD);
+        } else {
+            append_words(instructions, SOURCE_HEAD);
+        }
     }
 
     // Writes the chunk's header pair and its sends, and counts it.
@@ -129,15 +153,7 @@ public:
                                             .item = ProgramItem::ClosingPacket,
                                             .chunk = 0}};
             } else if (instructions_ != nullptr) {
-                const auto a0 = set_special(SPECIAL_A0, A0_AT_END);
-                const std::array<std::uint32_t, SOURCE_TAIL_WORDS> tail = {delay_format::compose(1),
-                                                                           *closing_send,
-                                                                           FIXED_41800000,
-                                                                           FIXED_41800007,
-                                                                           a0[0],
-                                                                           a0[1],
-                                                                           PROGRAM_END};
-                instructions_->insert(instructions_->end(), tail.begin(), tail.end());
+                append_words(*instructions_, SOURCE_TAIL)[CLOSING_SEND_IN_TAIL] = *closing_send;
             }
         }
         return failed_ ? std::optional<SendFault>(fault_) : std::nullopt;
@@ -349,10 +365,7 @@ std::expected<void, Diagnosis> tile_to_host_words(std::vector<std::uint32_t>& in
     packet_words.push_back(closing.word0);
     packet_words.push_back(closing.word1);
     if (*coordinator_send) {
-        const auto coordinator = coordinator_words(**coordinator_send);
-        std::ranges::copy(coordinator,
-                          instructions.begin()
-                              + static_cast<std::ptrdiff_t>(source.first_instruction()));
+        instructions[source.first_instruction() + XREQ_SEND_POSITION] = **coordinator_send;
         packet_words.push_back(XREQ_WORD0);
         packet_words.push_back(XREQ_WORD1);
     }
