@@ -226,13 +226,13 @@ enum class SourceForm : std::uint8_t {
 
 // The checks of a tile-to-host program after its plan of `chunks` chunks, in order: the packet
 // area's grid and, Complete, the xreq pair's address and send; `unsent`, the first send of the
-// source out of reach, the closing one included; the closing packet's header. Gives the
-// coordinator's send, for the complete form.
-std::expected<std::optional<std::uint32_t>, Diagnosis>
+// source out of reach, the closing one included; the closing packet's header. Complete, sets
+// `coordinator_send` to the coordinator's send: a plain word rather than an optional one in the
+// result, which the caller would read back as a whole before its parts are stored.
+std::expected<void, Diagnosis>
 check_after_plan(SourceForm form, std::uint32_t packet_address, std::size_t chunks,
                  const std::optional<SendFault>& unsent, std::uint16_t physical_tile,
-                 std::uint32_t dummy_tile_address) {
-    std::optional<std::uint32_t> coordinator_send;
+                 std::uint32_t dummy_tile_address, std::uint32_t& coordinator_send) {
     if (form == SourceForm::Complete) {
         const auto send = xreq_send(packet_address, chunks);
         if (!send) {
@@ -254,7 +254,7 @@ check_after_plan(SourceForm form, std::uint32_t packet_address, std::size_t chun
                                               .host_offset = 0,
                                               .bytes = 0});
     }
-    return coordinator_send;
+    return {};
 }
 
 // The checks of a tile-to-host program whose words are not written, all of them, in their order,
@@ -298,8 +298,9 @@ check_tile_to_host_program(SourceForm form, std::uint16_t physical_tile, std::ui
         chunks = checker.chunks();
         unsent = checker.close();
     }
+    std::uint32_t coordinator_send = 0;
     if (auto checked = check_after_plan(form, packet_address, chunks, unsent, physical_tile,
-                                        dummy_tile_address);
+                                        dummy_tile_address, coordinator_send);
         !checked) {
         return std::unexpected(checked.error());
     }
@@ -356,16 +357,17 @@ std::expected<void, Diagnosis> tile_to_host_words(std::vector<std::uint32_t>& in
         !planned) {
         return std::unexpected(planned.error());
     }
-    const auto coordinator_send = check_after_plan(
-        form, packet_address, source.chunks(), source.close(), physical_tile, dummy_tile_address);
-    if (!coordinator_send) {
-        return std::unexpected(coordinator_send.error());
+    std::uint32_t coordinator_send = 0;
+    if (auto checked = check_after_plan(form, packet_address, source.chunks(), source.close(),
+                                        physical_tile, dummy_tile_address, coordinator_send);
+        !checked) {
+        return std::unexpected(checked.error());
     }
     const HostPacketHeader closing = zero_byte_read_header(physical_tile, dummy_tile_address);
     packet_words.push_back(closing.word0);
     packet_words.push_back(closing.word1);
-    if (*coordinator_send) {
-        instructions[source.first_instruction() + XREQ_SEND_POSITION] = **coordinator_send;
+    if (form == SourceForm::Complete) {
+        instructions[source.first_instruction() + XREQ_SEND_POSITION] = coordinator_send;
         packet_words.push_back(XREQ_WORD0);
         packet_words.push_back(XREQ_WORD1);
     }
