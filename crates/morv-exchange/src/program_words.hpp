@@ -92,11 +92,4 @@ std::uint32_t* append_words(std::vector<std::uint32_t>& list,
     return list.data() + (list.size() - N);
 }
 
-inline void append_set_special(std::vector<std::uint32_t>& words, std::uint8_t special_register,
-                               std::uint32_t value) {
-    const auto set = set_special(special_register, value);
-    words.push_back(set[0]);
-    words.push_back(set[1]);
-}
-
 } // namespace morv_exchange
