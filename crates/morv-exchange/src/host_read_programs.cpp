@@ -10,6 +10,7 @@
 #include <morv/exchange/tile_programs.hpp>
 #include <morv/exchange/transfer_plan.hpp>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -20,18 +21,22 @@
 namespace morv_exchange {
 namespace {
 
-constexpr std::uint32_t HOST_READ_INSTRUCTIONS = 11;
-constexpr std::uint32_t COMMAND_READ_INSTRUCTIONS = 14;
-constexpr std::uint32_t HOST_READ_PACKET_WORDS = 6;
+constexpr std::size_t HOST_READ_PACKET_WORDS = 6;
 
 // Cycles the command read waits before it passes the delivered word on.
 constexpr std::uint32_t COMMAND_READ_DELAY = 72;
 
+// The packet area of every host read, with zeros where its read header goes.
+constexpr std::array<std::uint32_t, HOST_READ_PACKET_WORDS> HOST_READ_PACKET_AREA = {
+    REQUEST_WORD0, REQUEST_WORD1, 0, 0, 0, 0};
+constexpr std::size_t READ_HEADER_WORD = READ_HEADER_OFFSET / 4;
+
 // The packet area of every host read, after what `packet_words` holds.
 void append_host_read_packet_words(std::vector<std::uint32_t>& packet_words,
-                                   const HostPacketHeader& request) {
-    packet_words.insert(packet_words.end(),
-                        {REQUEST_WORD0, REQUEST_WORD1, 0, 0, request.word0, request.word1});
+                                   const HostPacketHeader& header) {
+    std::uint32_t* const area = append_words(packet_words, HOST_READ_PACKET_AREA);
+    area[READ_HEADER_WORD] = header.word0;
+    area[READ_HEADER_WORD + 1] = header.word1;
 }
 
 // The two sends of every host read: the request pair, then the read header, from the packet area
@@ -57,17 +62,44 @@ std::expected<HostReadSends, Diagnosis> host_read_sends(std::uint32_t packet_add
     return HostReadSends{.request = *request_send, .read_header = *header_send};
 }
 
-// The first ten words of every host read program, after what `words` holds: it requests
-// `data_words` words with `sends`.
-void append_host_read_instructions(std::vector<std::uint32_t>& words, std::uint32_t data_words,
-                                   const HostReadSends& sends) {
-    append_set_special(words, SPECIAL_A0, A0_AT_START);
-    words.push_back(FIXED_4180000F);
-    append_set_special(words, SPECIAL_A6, data_words);
-    words.push_back(sends.request);
-    words.push_back(sends.read_header);
-    words.push_back(FIXED_41800000);
-    append_set_special(words, SPECIAL_A0, A0_AT_END);
+// The first ten words of every host read program, with zeros where the words that vary stand:
+// the count of words it requests, set in special register a6, and its two sends.
+constexpr std::size_t A6_COUNT_POSITION = 3;
+constexpr std::array<std::uint32_t, 10> HOST_READ_HEAD = [] {
+    const auto a0_at_start = set_special(SPECIAL_A0, A0_AT_START);
+    const auto a0_at_end = set_special(SPECIAL_A0, A0_AT_END);
+    return std::array<std::uint32_t, 10>{a0_at_start[0],
+                                         a0_at_start[1],
+                                         FIXED_4180000F,
+                                         0,
+                                         put_special_format::compose(SPECIAL_A6),
+                                         0,
+                                         0,
+                                         FIXED_41800000,
+                                         a0_at_end[0],
+                                         a0_at_end[1]};
+}();
+static_assert(HOST_READ_HEAD[A6_COUNT_POSITION] == 0 && HOST_READ_HEAD[REQUEST_SEND_POSITION] == 0
+              && HOST_READ_HEAD[READ_HEADER_SEND_POSITION] == 0);
+
+constexpr auto HOST_TO_TILE_WORDS = joined_words(HOST_READ_HEAD, std::array{PROGRAM_END});
+// The command read's send of the delivered word goes over the zero.
+constexpr auto COMMAND_READ_WORDS = joined_words(
+    HOST_READ_HEAD, std::array<std::uint32_t, 4>{
+                        FIXED_41800003, delay_format::compose(COMMAND_READ_DELAY), 0, PROGRAM_END});
+static_assert(COMMAND_READ_WORDS[COMMAND_SEND_POSITION] == 0);
+
+// Appends the fixed words of a host read program that requests `data_words` words with `sends`,
+// and gives where they begin.
+template <std::size_t N>
+std::uint32_t* append_host_read_instructions(std::vector<std::uint32_t>& instructions,
+                                             const std::array<std::uint32_t, N>& fixed,
+                                             std::uint32_t data_words, const HostReadSends& sends) {
+    std::uint32_t* const words = append_words(instructions, fixed);
+    words[A6_COUNT_POSITION] = setzi_format::compose(M8, data_words);
+    words[REQUEST_SEND_POSITION] = sends.request;
+    words[READ_HEADER_SEND_POSITION] = sends.read_header;
+    return words;
 }
 
 // What a host read's checks give the words built after them: the read's header and its sends.
@@ -118,8 +150,7 @@ std::expected<CheckedRead, Diagnosis> check_host_to_tile_program(std::uint16_t p
 void append_host_to_tile_words(std::vector<std::uint32_t>& instructions,
                                std::vector<std::uint32_t>& packet_words, std::uint32_t bytes,
                                const CheckedRead& checked) {
-    append_host_read_instructions(instructions, bytes / 4, checked.sends);
-    instructions.push_back(PROGRAM_END);
+    append_host_read_instructions(instructions, HOST_TO_TILE_WORDS, bytes / 4, checked.sends);
     append_host_read_packet_words(packet_words, checked.header);
 }
 
@@ -137,8 +168,6 @@ host_to_tile_program(std::uint16_t physical_tile, std::uint32_t tile_address,
     if (yield == Yield::VerdictOnly) {
         return program;
     }
-    program.instructions.reserve(HOST_READ_INSTRUCTIONS);
-    program.packet_words.reserve(HOST_READ_PACKET_WORDS);
     append_host_to_tile_words(program.instructions, program.packet_words, bytes, *checked);
     return program;
 }
@@ -185,11 +214,9 @@ check_command_read_program(std::uint32_t packet_address, std::uint32_t destinati
 void append_command_read_words(std::vector<std::uint32_t>& instructions,
                                std::vector<std::uint32_t>& packet_words,
                                const CheckedCommandRead& checked) {
-    append_host_read_instructions(instructions, COMMAND_WORD_BYTES / 4, checked.sends);
-    instructions.push_back(FIXED_41800003);
-    instructions.push_back(delay(COMMAND_READ_DELAY));
-    instructions.push_back(checked.command_send);
-    instructions.push_back(PROGRAM_END);
+    std::uint32_t* const words = append_host_read_instructions(
+        instructions, COMMAND_READ_WORDS, COMMAND_WORD_BYTES / 4, checked.sends);
+    words[COMMAND_SEND_POSITION] = checked.command_send;
     append_host_read_packet_words(packet_words, checked.request);
 }
 
@@ -207,8 +234,6 @@ std::expected<TileToHostProgram, Diagnosis> command_read_program(std::uint32_t p
     if (yield == Yield::VerdictOnly) {
         return program;
     }
-    program.instructions.reserve(COMMAND_READ_INSTRUCTIONS);
-    program.packet_words.reserve(HOST_READ_PACKET_WORDS);
     append_command_read_words(program.instructions, program.packet_words, *checked);
     return program;
 }

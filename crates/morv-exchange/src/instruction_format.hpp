@@ -2,7 +2,8 @@
 #pragma once
 
 // Bit layouts of the instruction words that the host exchange programs use: each word's fields,
-// high bit first, and its fixed opcode bits. The encoders and the decoder both go through these.
+// high bit first, and its fixed opcode bits. The encoders and the decoder both go through these;
+// the assemblers compose their words here, inline.
 
 #include "bit_field.hpp"
 
@@ -41,6 +42,10 @@ using special_register = Field<7, 0>;
 inline constexpr std::uint32_t OPCODE = 0x4380'8000;
 static_assert(tiles_word<opcode_bits, special_register>());
 static_assert(lies_within<opcode_bits>(OPCODE));
+
+[[nodiscard]] constexpr std::uint32_t compose(std::uint8_t special_register_value) noexcept {
+    return OPCODE | special_register::put(std::uint32_t{special_register_value});
+}
 } // namespace put_special_format
 
 // setzi_m: 0001 1001 | m register (4) | immediate (20)
@@ -51,6 +56,14 @@ using immediate = Field<19, 0>;
 inline constexpr std::uint32_t OPCODE = 0x1900'0000;
 static_assert(tiles_word<opcode_bits, m_register, immediate>());
 static_assert(lies_within<opcode_bits>(OPCODE));
+
+// Unchecked and unmasked: a register above 15 or an immediate of 20 bits or more spills into the
+// neighbouring bits, as the instruction is defined.
+[[nodiscard]] constexpr std::uint32_t compose(std::uint8_t m_register_value,
+                                              std::uint32_t immediate_value) noexcept {
+    return OPCODE | m_register::put(std::uint32_t{m_register_value})
+           | immediate::put(immediate_value);
+}
 } // namespace setzi_format
 
 // sans: 0100 0000 1100 0000 0000 0000 | selector (8)
@@ -60,6 +73,10 @@ using selector = Field<7, 0>;
 inline constexpr std::uint32_t OPCODE = 0x40C0'0000;
 static_assert(tiles_word<opcode_bits, selector>());
 static_assert(lies_within<opcode_bits>(OPCODE));
+
+[[nodiscard]] constexpr std::uint32_t compose(std::uint8_t selector_value) noexcept {
+    return OPCODE | selector::put(std::uint32_t{selector_value});
+}
 } // namespace sans_format
 
 // delay: 0100 0000 1010 0 | cycles (19)
@@ -69,6 +86,11 @@ using cycles = Field<18, 0>;
 inline constexpr std::uint32_t OPCODE = 0x40A0'0000;
 static_assert(tiles_word<opcode_bits, cycles>());
 static_assert(lies_within<opcode_bits>(OPCODE));
+
+// Keeps `cycles_value` modulo 0x80000.
+[[nodiscard]] constexpr std::uint32_t compose(std::uint32_t cycles_value) noexcept {
+    return OPCODE | cycles::put_masked(cycles_value);
+}
 } // namespace delay_format
 
 } // namespace morv_exchange

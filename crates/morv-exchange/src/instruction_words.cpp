@@ -18,26 +18,19 @@ std::expected<std::uint32_t, ExchangeError> encode_send(std::uint32_t count_minu
 }
 
 std::uint32_t put_special_from_m8(std::uint8_t special_register) noexcept {
-    namespace format = put_special_format;
-    return format::OPCODE | format::special_register::put(std::uint32_t{special_register});
+    return put_special_format::compose(special_register);
 }
 
-// Unchecked and unmasked: a register above 15 or an immediate of 20 bits or more spills into the
-// neighbouring bits, as the instruction is defined.
 std::uint32_t setzi_m(std::uint8_t m_register, std::uint32_t immediate) noexcept {
-    namespace format = setzi_format;
-    return format::OPCODE | format::m_register::put(std::uint32_t{m_register})
-           | format::immediate::put(immediate);
+    return setzi_format::compose(m_register, immediate);
 }
 
 std::uint32_t sans(std::uint8_t selector) noexcept {
-    namespace format = sans_format;
-    return format::OPCODE | format::selector::put(std::uint32_t{selector});
+    return sans_format::compose(selector);
 }
 
 std::uint32_t delay(std::uint32_t cycles) noexcept {
-    namespace format = delay_format;
-    return format::OPCODE | format::cycles::put_masked(cycles);
+    return delay_format::compose(cycles);
 }
 
 } // namespace morv_exchange

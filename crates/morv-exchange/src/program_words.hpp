@@ -4,6 +4,8 @@
 // What every host exchange program shares: the send direction, the special registers it sets, the
 // fixed words it emits as they stand, and the layout of two-word packets in its packet area.
 
+#include "instruction_format.hpp"
+
 #include <morv/exchange/instruction_words.hpp>
 #include <morv/exchange/packet_rules.hpp>
 
@@ -61,10 +63,33 @@ inline constexpr std::size_t SOURCE_TAIL_WORDS = 7;
 inline constexpr std::size_t CLOSING_SEND_IN_TAIL = 1;
 
 // Two words: m8 = value, then special register = m8.
-inline void append_set_special(std::vector<std::uint32_t>& words, std::uint8_t special_register,
-                               std::uint32_t value) {
-    words.push_back(setzi_m(M8, value));
-    words.push_back(put_special_from_m8(special_register));
+constexpr std::array<std::uint32_t, 2> set_special(std::uint8_t special_register,
+                                                   std::uint32_t value) noexcept {
+    return {setzi_format::compose(M8, value), put_special_format::compose(special_register)};
+}
+
+// `head` then `tail`, for building a program's fixed words at compile time.
+template <std::size_t Head, std::size_t Tail>
+constexpr std::array<std::uint32_t, Head + Tail>
+joined_words(const std::array<std::uint32_t, Head>& head,
+             const std::array<std::uint32_t, Tail>& tail) noexcept {
+    std::array<std::uint32_t, Head + Tail> words{};
+    for (std::size_t index = 0; index < Head; ++index) {
+        words[index] = head[index];
+    }
+    for (std::size_t index = 0; index < Tail; ++index) {
+        words[Head + index] = tail[index];
+    }
+    return words;
+}
+
+// Appends a program's fixed words, copied from read-only storage in one run, and gives where
+// they begin, for the caller to write the words that vary over the zeros left for them.
+template <std::size_t N>
+std::uint32_t* append_words(std::vector<std::uint32_t>& list,
+                            const std::array<std::uint32_t, N>& words) {
+    list.insert(list.end(), words.begin(), words.end());
+    return list.data() + (list.size() - N);
 }
 
 } // namespace morv_exchange

@@ -25,12 +25,38 @@
 namespace morv_exchange {
 namespace {
 
+// The coordinator's words, with a zero where its send of the xreq pair stands.
+constexpr std::array<std::uint32_t, COORDINATOR_WORDS> COORDINATOR_WORDS_AROUND_XREQ = [] {
+    const auto set_a0 = set_special(SPECIAL_A0, A0_AT_START);
+    return std::array<std::uint32_t, COORDINATOR_WORDS>{set_a0[0], set_a0[1],      FIXED_4180000F,
+                                                        0,         FIXED_41800007, PROGRAM_END};
+}();
+static_assert(COORDINATOR_WORDS_AROUND_XREQ[XREQ_SEND_POSITION] == 0);
+
 // The coordinator's words around its send of the xreq pair.
 std::array<std::uint32_t, COORDINATOR_WORDS> coordinator_words(std::uint32_t xreq_send) noexcept {
-    return {setzi_m(M8, A0_AT_START), put_special_from_m8(SPECIAL_A0),
-            FIXED_4180000F,           xreq_send,
-            FIXED_41800007,           PROGRAM_END};
+    auto words = COORDINATOR_WORDS_AROUND_XREQ;
+    words[XREQ_SEND_POSITION] = xreq_send;
+    return words;
 }
+
+// A source program's words before its first chunk's header send, and the complete program's
+// words up to there: the coordinator's before them, its xreq send written once it is checked.
+constexpr std::array<std::uint32_t, SOURCE_HEAD_WORDS> SOURCE_HEAD = [] {
+    const auto a0 = set_special(SPECIAL_A0, A0_AT_START);
+    const auto a6 = set_special(SPECIAL_A6, 1);
+    return std::array<std::uint32_t, SOURCE_HEAD_WORDS>{
+        sans_format::compose(1), FIXED_41800001, a0[0], a0[1], a6[0], a6[1]};
+}();
+constexpr auto COMPLETE_HEAD = joined_words(COORDINATOR_WORDS_AROUND_XREQ, SOURCE_HEAD);
+
+// A source program's words after its last data send, with a zero where the closing send stands.
+constexpr std::array<std::uint32_t, SOURCE_TAIL_WORDS> SOURCE_TAIL = [] {
+    const auto a0 = set_special(SPECIAL_A0, A0_AT_END);
+    return std::array<std::uint32_t, SOURCE_TAIL_WORDS>{
+        delay_format::compose(1), 0, FIXED_41800000, FIXED_41800007, a0[0], a0[1], PROGRAM_END};
+}();
+static_assert(SOURCE_TAIL[CLOSING_SEND_IN_TAIL] == 0);
 
 static_assert(COORDINATOR_WORDS == XREQ_SEND_POSITION + 3);
 
@@ -69,8 +95,9 @@ public:
     SourceWriter(std::uint32_t packet_address, std::size_t first_position)
         : position_(first_position + SOURCE_HEAD_WORDS), header_address_(packet_address) {}
 
-    // A writer of the words, after `first_position` words left for the caller. `chunk_room` is
-    // the most chunks expected.
+    // A writer of the words: `first_position` is COORDINATOR_WORDS, the coordinator's words
+    // coming first with their xreq send left zero for the caller, or 0. `chunk_room` is the most
+    // chunks expected.
     SourceWriter(std::uint32_t packet_address, std::size_t first_position, std::size_t chunk_room,
                  std::vector<std::uint32_t>& instructions, std::vector<std::uint32_t>& packet_words)
         : position_(first_position + SOURCE_HEAD_WORDS), header_address_(packet_address),
@@ -85,11 +112,11 @@ public:
             // Every header, the closing packet and the xreq pair.
             packet_words.reserve(2 * (chunk_room + 2));
         }
-        instructions.resize(first_instruction_ + first_position);
-        instructions.push_back(sans(1));
-        instructions.push_back(FIXED_41800001);
-        append_set_special(instructions, SPECIAL_A0, A0_AT_START);
-        append_set_special(instructions, SPECIAL_A6, 1);
+        if (first_position == COORDINATOR_WORDS) {
+            append_words(instructions, COMPLETE_HEAD);
+        } else {
+            append_words(instructions, SOURCE_HEAD);
+        }
     }
 
     // Writes the chunk's header pair and its sends, and counts it.
@@ -126,12 +153,7 @@ public:
                                             .item = ProgramItem::ClosingPacket,
                                             .chunk = 0}};
             } else if (instructions_ != nullptr) {
-                instructions_->push_back(delay(1));
-                instructions_->push_back(*closing_send);
-                instructions_->push_back(FIXED_41800000);
-                instructions_->push_back(FIXED_41800007);
-                append_set_special(*instructions_, SPECIAL_A0, A0_AT_END);
-                instructions_->push_back(PROGRAM_END);
+                append_words(*instructions_, SOURCE_TAIL)[CLOSING_SEND_IN_TAIL] = *closing_send;
             }
         }
         return failed_ ? std::optional<SendFault>(fault_) : std::nullopt;
@@ -204,13 +226,13 @@ enum class SourceForm : std::uint8_t {
 
 // The checks of a tile-to-host program after its plan of `chunks` chunks, in order: the packet
 // area's grid and, Complete, the xreq pair's address and send; `unsent`, the first send of the
-// source out of reach, the closing one included; the closing packet's header. Gives the
-// coordinator's send, for the complete form.
-std::expected<std::optional<std::uint32_t>, Diagnosis>
+// source out of reach, the closing one included; the closing packet's header. Complete, sets
+// `coordinator_send` to the coordinator's send: a plain word rather than an optional one in the
+// result, which the caller would read back as a whole before its parts are stored.
+std::expected<void, Diagnosis>
 check_after_plan(SourceForm form, std::uint32_t packet_address, std::size_t chunks,
                  const std::optional<SendFault>& unsent, std::uint16_t physical_tile,
-                 std::uint32_t dummy_tile_address) {
-    std::optional<std::uint32_t> coordinator_send;
+                 std::uint32_t dummy_tile_address, std::uint32_t& coordinator_send) {
     if (form == SourceForm::Complete) {
         const auto send = xreq_send(packet_address, chunks);
         if (!send) {
@@ -232,7 +254,7 @@ check_after_plan(SourceForm form, std::uint32_t packet_address, std::size_t chun
                                               .host_offset = 0,
                                               .bytes = 0});
     }
-    return coordinator_send;
+    return {};
 }
 
 // The checks of a tile-to-host program whose words are not written, all of them, in their order,
@@ -276,8 +298,9 @@ check_tile_to_host_program(SourceForm form, std::uint16_t physical_tile, std::ui
         chunks = checker.chunks();
         unsent = checker.close();
     }
+    std::uint32_t coordinator_send = 0;
     if (auto checked = check_after_plan(form, packet_address, chunks, unsent, physical_tile,
-                                        dummy_tile_address);
+                                        dummy_tile_address, coordinator_send);
         !checked) {
         return std::unexpected(checked.error());
     }
@@ -334,19 +357,17 @@ std::expected<void, Diagnosis> tile_to_host_words(std::vector<std::uint32_t>& in
         !planned) {
         return std::unexpected(planned.error());
     }
-    const auto coordinator_send = check_after_plan(
-        form, packet_address, source.chunks(), source.close(), physical_tile, dummy_tile_address);
-    if (!coordinator_send) {
-        return std::unexpected(coordinator_send.error());
+    std::uint32_t coordinator_send = 0;
+    if (auto checked = check_after_plan(form, packet_address, source.chunks(), source.close(),
+                                        physical_tile, dummy_tile_address, coordinator_send);
+        !checked) {
+        return std::unexpected(checked.error());
     }
     const HostPacketHeader closing = zero_byte_read_header(physical_tile, dummy_tile_address);
     packet_words.push_back(closing.word0);
     packet_words.push_back(closing.word1);
-    if (*coordinator_send) {
-        const auto coordinator = coordinator_words(**coordinator_send);
-        std::ranges::copy(coordinator,
-                          instructions.begin()
-                              + static_cast<std::ptrdiff_t>(source.first_instruction()));
+    if (form == SourceForm::Complete) {
+        instructions[source.first_instruction() + XREQ_SEND_POSITION] = coordinator_send;
         packet_words.push_back(XREQ_WORD0);
         packet_words.push_back(XREQ_WORD1);
     }
