@@ -218,7 +218,8 @@ void expect_rebuilds(const DecodedHostPacketHeader& decoded, const HostPacketHea
         tiles.push_back(static_cast<std::uint16_t>(decoded.tile.tile + HeaderTile::ALIAS));
     }
     for (const std::uint16_t tile : tiles) {
-        std::expected<HostPacketHeader, ExchangeError> rebuilt = std::unexpected(DECODING_HOST_PACKET);
+        std::expected<HostPacketHeader, ExchangeError> rebuilt =
+            std::unexpected(DECODING_HOST_PACKET);
         switch (decoded.kind) {
         case HostPacketKind::HostToTile:
             EXPECT_TRUE(decoded.tile_address.has_value());

@@ -121,8 +121,9 @@ struct PlanDirection {
 // Checks what the planner promises of a plan it returned: contiguous chunks on both sides that add
 // up to the transfer, none crossing a host page, each a valid packet whose header decodes back to
 // its tile, size class, host offset, length and (for reads) exchange address.
-void check_plan(const std::vector<HostTransferChunk>& plan, PlanDirection direction, std::uint16_t tile,
-                std::uint32_t tile_address, std::uint32_t host_offset, std::uint32_t bytes) {
+void check_plan(const std::vector<HostTransferChunk>& plan, PlanDirection direction,
+                std::uint16_t tile, std::uint32_t tile_address, std::uint32_t host_offset,
+                std::uint32_t bytes) {
     ASSERT_FALSE(plan.empty());
     std::uint64_t next_tile = tile_address;
     std::uint64_t next_host = host_offset;
@@ -193,7 +194,7 @@ TEST(PlanProperties, HoldForRandomTransfers) {
     constexpr int TRANSFERS = 3000;
     TransferSource source;
     for (const PlanDirection direction : {PlanDirection{.to_tile = true, .long_max_bytes = 1024},
-                                      PlanDirection{.to_tile = false, .long_max_bytes = 256}}) {
+                                          PlanDirection{.to_tile = false, .long_max_bytes = 256}}) {
         int planned = 0;
         for (int i = 0; i < TRANSFERS; ++i) {
             const std::uint16_t tile = source.tile();
@@ -300,8 +301,8 @@ header_under_masks(PlanDirection direction, std::uint16_t tile, std::uint32_t ti
 // The planning rule applied one chunk at a time, with each header placed under the test-local
 // masks and the addresses carried in 64 bits: what every plan must equal, value or error.
 std::expected<std::vector<HostTransferChunk>, ExchangeError>
-plan_chunk_by_chunk(PlanDirection direction, std::uint16_t physical_tile, std::uint32_t tile_address,
-                    std::uint32_t host_offset, std::uint32_t bytes) {
+plan_chunk_by_chunk(PlanDirection direction, std::uint16_t physical_tile,
+                    std::uint32_t tile_address, std::uint32_t host_offset, std::uint32_t bytes) {
     const std::uint32_t tile_alignment = direction.to_tile ? 32 : 4;
     if (bytes == 0 || bytes % 4 != 0 || tile_address % tile_alignment != 0
         || host_offset % 4 != 0) {
@@ -341,8 +342,9 @@ plan_chunk_by_chunk(PlanDirection direction, std::uint16_t physical_tile, std::u
     return chunks;
 }
 
-void expect_chunk_by_chunk_plan(PlanDirection direction, std::uint16_t tile, std::uint32_t tile_address,
-                                std::uint32_t host_offset, std::uint32_t bytes) {
+void expect_chunk_by_chunk_plan(PlanDirection direction, std::uint16_t tile,
+                                std::uint32_t tile_address, std::uint32_t host_offset,
+                                std::uint32_t bytes) {
     const auto plan = direction.to_tile ? plan_host_to_tile(tile, tile_address, host_offset, bytes)
                                         : plan_tile_to_host(tile, tile_address, host_offset, bytes);
     const auto expected = plan_chunk_by_chunk(direction, tile, tile_address, host_offset, bytes);

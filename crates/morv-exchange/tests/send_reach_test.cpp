@@ -117,8 +117,8 @@ TEST(SendReach, TheLastPairASendReachesAssemblesAndOneFurtherIsRefused) {
                 expect_reach(reach_refusal(source, at(last_packet_address + 16)),
                              ProgramItem::ChunkHeader, REACH, chunks - 1);
             } else {
-                expect_reach(reach_refusal(source, at(last_packet_address + 16)), ProgramItem::XreqPair,
-                             REACH + 8);
+                expect_reach(reach_refusal(source, at(last_packet_address + 16)),
+                             ProgramItem::XreqPair, REACH + 8);
             }
         }
     }

@@ -239,8 +239,8 @@ TEST(TileToHostSourceInstructions, SplitsLargeChunksIntoSendsOf64Words) {
 // The other two blocks check their own arguments too, although their assemblers have checked the
 // same before calling them.
 TEST(TileToHostBlocks, RefuseAFailingPlanAndAnXreqPairOffTheGrid) {
-    EXPECT_TRUE(
-        FailsWith(tile_to_host_packet_words(5, 0x5'0400, 0x1040, 6, 0x5'0020, true), PROGRAMS_HOST_PACKET));
+    EXPECT_TRUE(FailsWith(tile_to_host_packet_words(5, 0x5'0400, 0x1040, 6, 0x5'0020, true),
+                          PROGRAMS_HOST_PACKET));
     EXPECT_TRUE(FailsWith(tile_to_host_coordinator_instructions(0x5'017C), PROGRAMS_HOST_PACKET));
     const auto coordinator = tile_to_host_coordinator_instructions(0x5'0178);
     ASSERT_TRUE(coordinator.has_value()) << coordinator.error();
@@ -422,8 +422,8 @@ TEST(TileToHostCoordinator, RejectsAHugeHeaderCountWithoutAllocating) {
          {(std::size_t{1} << 29) - 2, (std::size_t{1} << 29) - 1}) {
         SCOPED_TRACE(header_count);
         const AllocationCount count;
-        EXPECT_TRUE(
-            FailsWith(assemble_tile_to_host_coordinator_program(0, header_count), PROGRAMS_SEND_OPERAND));
+        EXPECT_TRUE(FailsWith(assemble_tile_to_host_coordinator_program(0, header_count),
+                              PROGRAMS_SEND_OPERAND));
         EXPECT_EQ(count.allocations(), 0U);
     }
 }
@@ -435,8 +435,8 @@ TEST(TileToHostPrograms, RefuseAnUnsendableTransferWithoutBuildingItsPlan) {
     constexpr std::uint32_t BYTES = 0xFFFF'FFC0;
     ASSERT_EQ(count_tile_to_host_chunks(0, 0, 0, BYTES), std::size_t{BYTES / 256 + 1});
     const AllocationCount count;
-    EXPECT_TRUE(
-        FailsWith(assemble_tile_to_host_program(0, 0, 0, BYTES, 0x5'0160, 0x5'0020), PROGRAMS_SEND_OPERAND));
+    EXPECT_TRUE(FailsWith(assemble_tile_to_host_program(0, 0, 0, BYTES, 0x5'0160, 0x5'0020),
+                          PROGRAMS_SEND_OPERAND));
     EXPECT_TRUE(FailsWith(assemble_tile_to_host_source_program(0, 0, 0, BYTES, 0x5'0160, 0x5'0020),
                           PROGRAMS_SEND_OPERAND));
     EXPECT_EQ(count.allocations(), 0U);

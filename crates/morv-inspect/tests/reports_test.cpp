@@ -86,8 +86,9 @@ TEST(ToolProgramAll, EveryProgramInLoadOrderEachAsProgramGivesIt) {
         for (const Row& row : rows) {
             SCOPED_TRACE(std::string(row.transfer) + " " + std::string(row.role)
                          + std::string(form));
-            const ReportOutcome one = inspect("program " + std::string(row.transfer) + " --role "
-                                        + std::string(row.role) + std::string(form) + SELF_TEST);
+            const ReportOutcome one =
+                inspect("program " + std::string(row.transfer) + " --role " + std::string(row.role)
+                        + std::string(form) + SELF_TEST);
             ASSERT_EQ(one.status, 0);
             std::string section = one.out;
             if (row.role != "complete") {

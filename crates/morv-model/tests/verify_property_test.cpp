@@ -34,8 +34,8 @@ TEST(VerifyProperty, EveryRandomGraphMovesEveryByte) {
         }
     }
     // The closing note's figures.
-    std::cout << PROPERTY_GRAPHS << " random graphs, " << bytes << " bytes checked, " << page_crossing
-              << " output slices crossing a host page\n";
+    std::cout << PROPERTY_GRAPHS << " random graphs, " << bytes << " bytes checked, "
+              << page_crossing << " output slices crossing a host page\n";
     EXPECT_GT(page_crossing, PROPERTY_GRAPHS / 10);
 }
 

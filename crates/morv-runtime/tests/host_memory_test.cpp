@@ -135,12 +135,12 @@ TEST(HostMemory, SelfTestGraphByteForByte) {
 // slices come out of order and cross a page boundary; each side's stream holds the bindings'
 // images back to back, gaps included.
 TEST(HostMemory, SeveralBindingsByteForByte) {
-    const ExecutableGraph graph = morv_runtime::graph(
+    const ExecutableGraph graph = morv_runtime::memory_graph(
         {
             memory_binding({{.tile = 1, .tile_address = 0x5'0000, .file_offset = 0, .size = 100}}),
             memory_binding({{.tile = 2, .tile_address = 0x5'0100, .file_offset = 100, .size = 20}}),
             memory_binding({{.tile = 3, .tile_address = 0x5'0200, .file_offset = 4000, .size = 200},
-                     {.tile = 3, .tile_address = 0x5'1000, .file_offset = 0, .size = 4000}}),
+                            {.tile = 3, .tile_address = 0x5'1000, .file_offset = 0, .size = 4000}}),
         },
         {
             memory_binding({{.tile = 9, .tile_address = 0x6'0000, .file_offset = 0, .size = 4100}}),
@@ -202,8 +202,8 @@ TEST(HostMemory, SeveralBindingsByteForByte) {
 // Stream positions are 64-bit and never wrap: a binding image or a stream that would end past 64
 // bits is refused, with the layout builder's own messages.
 TEST(HostMemory, StreamRangesAndSizesNeverWrap) {
-    const Binding half =
-        memory_binding({{.tile = 0, .tile_address = 0, .file_offset = 0, .size = MEMORY_U64_MAX / 2 + 1}});
+    const Binding half = memory_binding(
+        {{.tile = 0, .tile_address = 0, .file_offset = 0, .size = MEMORY_U64_MAX / 2 + 1}});
     const Binding past =
         memory_binding({{.tile = 0, .tile_address = 0, .file_offset = MEMORY_U64_MAX, .size = 1}});
     const Binding top =
@@ -217,9 +217,9 @@ TEST(HostMemory, StreamRangesAndSizesNeverWrap) {
     EXPECT_EQ(output_stream_ranges(memory_graph({}, {half, half})),
               std::unexpected(Error::fixed("host output size overflow")));
     // A stream that ends exactly at the top of 64 bits still has its ranges.
-    EXPECT_EQ(
-        input_stream_ranges(memory_graph({top, memory_binding({})}, {})),
-        (std::vector<StreamRange>{{.offset = 0, .size = MEMORY_U64_MAX}, {.offset = MEMORY_U64_MAX, .size = 0}}));
+    EXPECT_EQ(input_stream_ranges(memory_graph({top, memory_binding({})}, {})),
+              (std::vector<StreamRange>{{.offset = 0, .size = MEMORY_U64_MAX},
+                                        {.offset = MEMORY_U64_MAX, .size = 0}}));
 
     HostExchange protocol = protocol_of(self_test_graph());
     protocol.calls[0].outputs.back().file_offset = MEMORY_U64_MAX - 10;

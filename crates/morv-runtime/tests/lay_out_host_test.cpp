@@ -65,8 +65,8 @@ TEST(LayOutHost, AgreesWithTheBuilderAndItsDiagnosis) {
                    {named("empty", {}), good}),
          .rule = std::nullopt},
         {.name = "slice end past 64 bits",
-         .graph =
-             graph({good, named("w", {slice(0, 0x5'0000, 0, 4), slice(0, 0, LAY_OUT_U64_MAX, 1)})}, {}),
+         .graph = graph(
+             {good, named("w", {slice(0, 0x5'0000, 0, 4), slice(0, 0, LAY_OUT_U64_MAX, 1)})}, {}),
          .rule = LayoutRule::SliceEnd},
         {.name = "no room to start a further binding",
          .graph =

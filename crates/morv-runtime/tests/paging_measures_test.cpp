@@ -47,7 +47,8 @@ HostSlice slice_of(std::uint64_t size) {
 TEST(PagingMeasures, TotalSizeHasNoValuePast64Bits) {
     EXPECT_EQ(total_size({}), std::optional<std::uint64_t>{0});
     EXPECT_EQ(total_size({slice_of(4032), slice_of(64)}), std::optional<std::uint64_t>{4096});
-    EXPECT_EQ(total_size({slice_of(PAGING_U64_MAX - 1), slice_of(1)}), std::optional{PAGING_U64_MAX});
+    EXPECT_EQ(total_size({slice_of(PAGING_U64_MAX - 1), slice_of(1)}),
+              std::optional{PAGING_U64_MAX});
     EXPECT_EQ(total_size({slice_of(PAGING_U64_MAX), slice_of(1)}), std::nullopt);
 }
 
@@ -92,7 +93,10 @@ constexpr PhaseCountRow phase_count_rows[] = {
     {.name = "no transfers", .inputs = 0, .outputs = 0, .phases = 1},
     {.name = "largest count", .inputs = 0xFFFF'FFFD, .outputs = 1, .phases = 0xFFFF'FFFF},
     {.name = "past 32 bits", .inputs = 0xFFFF'FFFE, .outputs = 1, .phases = std::nullopt},
-    {.name = "1 + inputs wraps", .inputs = PAGING_SIZE_MAX_COUNT, .outputs = 0, .phases = std::nullopt},
+    {.name = "1 + inputs wraps",
+     .inputs = PAGING_SIZE_MAX_COUNT,
+     .outputs = 0,
+     .phases = std::nullopt},
     {.name = "adding the outputs wraps",
      .inputs = 1,
      .outputs = PAGING_SIZE_MAX_COUNT - 1,
@@ -248,7 +252,7 @@ TEST(PagingChecks, SlicesWithinTheirPagesFailOnASliceOffItsPage) {
 }
 
 constexpr HostTransfer paging_transfer(HostDirection direction, std::uint32_t tile_address,
-                                std::uint32_t host_offset, std::uint32_t bytes) {
+                                       std::uint32_t host_offset, std::uint32_t bytes) {
     return {.direction = direction,
             .physical_tile = 0,
             .tile_address = tile_address,
@@ -268,7 +272,8 @@ one_packet_per_transfer(const HostTransfer& transfer) {
 TEST(PagingChecks, NoPacketCrossesAPageFailsOnAChunkAcross4096) {
     // The self-test's layout: its input packets stop at 4096, its output transfer runs across it.
     const HostLayout self_test_layout{
-        .inputs = {command_read_transfer(8192), paging_transfer(HostDirection::ToTile, 0x5'3000, 64, 1024),
+        .inputs = {command_read_transfer(8192),
+                   paging_transfer(HostDirection::ToTile, 0x5'3000, 64, 1024),
                    paging_transfer(HostDirection::ToTile, 0x5'3400, 1088, 1024),
                    paging_transfer(HostDirection::ToTile, 0x5'3800, 2112, 1024),
                    paging_transfer(HostDirection::ToTile, 0x5'3C00, 3136, 960),
@@ -280,9 +285,10 @@ TEST(PagingChecks, NoPacketCrossesAPageFailsOnAChunkAcross4096) {
         .inputs = {paging_transfer(HostDirection::ToTile, 0x5'3FC0, 4064, 64)},
         .outputs = {},
         .protocol = {}};
-    const HostLayout output_six_bytes{.inputs = {},
-                                      .outputs = {paging_transfer(HostDirection::ToHost, 0x5'3000, 64, 6)},
-                                      .protocol = {}};
+    const HostLayout output_six_bytes{
+        .inputs = {},
+        .outputs = {paging_transfer(HostDirection::ToHost, 0x5'3000, 64, 6)},
+        .protocol = {}};
 
     struct Row {
         std::string_view name;
