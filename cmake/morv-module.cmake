@@ -43,5 +43,7 @@ function(morv_add_tests name)
     target_link_libraries(${name} PRIVATE ${arg_DEPENDS} GTest::gtest GTest::gtest_main)
     target_include_directories(${name} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/../src")
     morv_test_build_settings(${name})
+    # One unity file for the whole executable (MORV_UNITY_BUILD).
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ${MORV_UNITY_BUILD} UNITY_BUILD_BATCH_SIZE 0)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
 endfunction()

@@ -35,8 +35,9 @@ set(MORV_PCH_STD_HEADERS
 
 # The tests' debug information: line tables only (-g1) where the build type asks for more. Their
 # table-driven bodies made full variable locations most of what -g cost them, and a failing test
-# still has file and line in a backtrace and a debugger. The libraries, the tool and the
-# benchmarks keep the build type's -g.
+# still has file and line in a backtrace and a debugger. The tool (crates/morv-inspect) takes the
+# same: full locations of its nlohmann-json and CLI11 instances were a quarter of its compile. The
+# libraries and the benchmarks keep the build type's -g.
 string(TOUPPER "${CMAKE_BUILD_TYPE}" morv_build_type)
 if(morv_build_type AND CMAKE_CXX_FLAGS_${morv_build_type} MATCHES "(^| )-g( |$)")
     set(MORV_TEST_DEBUG_OPTIONS -g1)

@@ -21,6 +21,14 @@ else
     sudo=(sudo)
 fi
 
+# Nothing to fetch when every package is installed already: apt-get update alone costs a fresh
+# clone on a set-up machine more than any other step of the set-up.
+installed=$(dpkg-query -W -f='${db:Status-Status}\n' "${packages[@]}" 2>/dev/null | grep -cx installed || true)
+if [ "$installed" -eq "${#packages[@]}" ]; then
+    echo "setup.sh: the ${#packages[@]} packages are installed already"
+    exit 0
+fi
+
 export DEBIAN_FRONTEND=noninteractive
 "${sudo[@]}" apt-get update
 "${sudo[@]}" apt-get install -y --no-install-recommends "${packages[@]}"

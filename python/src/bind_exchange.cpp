@@ -23,7 +23,7 @@ namespace me = morv_exchange;
 
 namespace {
 
-void bind_enums(py::module_& m) {
+void bind_exchange_enums(py::module_& m) {
     using Variant = me::ExchangeError::Variant;
     bind_enum<Variant>(m, "ExchangeErrorVariant", "Which error of the exchange layer.",
                        {{"Tile", Variant::Tile},
@@ -117,7 +117,7 @@ void bind_words(py::module_& m) {
         });
 }
 
-void bind_records(py::module_& m) {
+void bind_exchange_records(py::module_& m) {
     Record<me::HostPacketHeader>(m, "HostPacketHeader", "The two header words of a host packet.")
         .field("word0", &me::HostPacketHeader::word0, "The first word.")
         .field("word1", &me::HostPacketHeader::word1, "The second word.")
@@ -251,7 +251,7 @@ std::string plan_doc(const char* direction, std::uint32_t max_packet_bytes) {
            + " bytes.";
 }
 
-void bind_functions(py::module_& m) {
+void bind_exchange_functions(py::module_& m) {
     m.def(
         "plan_host_to_tile",
         [](std::uint16_t tile, std::uint32_t tile_address, std::uint32_t host_offset,
@@ -359,10 +359,10 @@ void bind_functions(py::module_& m) {
 } // namespace
 
 void bind_exchange(py::module_& m) {
-    bind_enums(m);
+    bind_exchange_enums(m);
     bind_words(m);
-    bind_records(m);
-    bind_functions(m);
+    bind_exchange_records(m);
+    bind_exchange_functions(m);
 }
 
 } // namespace morv_python

@@ -52,7 +52,7 @@ programs_or_raise(std::expected<mm::ExchangePrograms, morv_runtime::ProgramDiagn
     return std::move(*result);
 }
 
-void bind_enums(py::module_& m) {
+void bind_model_enums(py::module_& m) {
     using Fault = mm::RunFault;
     bind_enum<Fault>(m, "RunFault", "What stops a program's run in the model.",
                      {{"UnknownInstruction", Fault::UnknownInstruction},
@@ -72,7 +72,7 @@ void bind_enums(py::module_& m) {
                                {"CoordinatorAndSource", mm::OutputForm::CoordinatorAndSource}});
 }
 
-void bind_records(py::module_& m) {
+void bind_model_records(py::module_& m) {
     Record<mm::RunError>(m, "RunError", "Why the model could not run a program to its end.")
         .field("fault", &mm::RunError::fault, "What went wrong.")
         .field("position", &mm::RunError::position, "The instruction or stream word at fault.")
@@ -156,7 +156,7 @@ void bind_records(py::module_& m) {
         .finish(Repr::Fields);
 }
 
-void bind_functions(py::module_& m) {
+void bind_model_functions(py::module_& m) {
     m.def(
         "assemble_exchange_programs",
         [](const morv_runtime::HostLayout& layout,
@@ -195,9 +195,9 @@ void bind_functions(py::module_& m) {
 } // namespace
 
 void bind_model(py::module_& m) {
-    bind_enums(m);
-    bind_records(m);
-    bind_functions(m);
+    bind_model_enums(m);
+    bind_model_records(m);
+    bind_model_functions(m);
 }
 
 } // namespace morv_python

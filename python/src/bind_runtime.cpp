@@ -72,7 +72,7 @@ void read_host_outputs_into(const morv_package::HostExchange& protocol,
     host_memory_value_or_raise(read);
 }
 
-void bind_enums(py::module_& m) {
+void bind_runtime_enums(py::module_& m) {
     bind_enum<mr::Error::Kind>(m, "ErrorKind", "Which kind of runtime error.",
                                {{"Fixed", mr::Error::Kind::Fixed},
                                 {"Exchange", mr::Error::Kind::Exchange},
@@ -136,7 +136,7 @@ void bind_enums(py::module_& m) {
                                              {"WindowEnd", mr::PartyKind::WindowEnd}}));
 }
 
-void bind_records(py::module_& m) {
+void bind_runtime_records(py::module_& m) {
     Record<mr::HostTransfer>(m, "HostTransfer",
                              "One movement of bytes between a tile's memory and host memory.")
         .field("direction", &mr::HostTransfer::direction, "Which way it moves bytes.")
@@ -302,7 +302,7 @@ void bind_records(py::module_& m) {
              "Whether any finding is an error: the layout would lose or corrupt bytes.");
 }
 
-void bind_functions(py::module_& m) {
+void bind_runtime_functions(py::module_& m) {
     m.def(
         "build_host_layout",
         [](const mr::ExecutableGraph& graph) {
@@ -463,9 +463,9 @@ void bind_functions(py::module_& m) {
 } // namespace
 
 void bind_runtime(py::module_& m) {
-    bind_enums(m);
-    bind_records(m);
-    bind_functions(m);
+    bind_runtime_enums(m);
+    bind_runtime_records(m);
+    bind_runtime_functions(m);
 }
 
 } // namespace morv_python

@@ -17,7 +17,7 @@
 namespace morv_exchange {
 namespace {
 
-std::string text_of(const Disassembly& disassembly) {
+std::string disassembly_text(const Disassembly& disassembly) {
     std::ostringstream text;
     text << disassembly;
     return std::move(text).str();
@@ -28,7 +28,7 @@ std::string text_of(const Disassembly& disassembly) {
 TEST(Disassembly, ShowsTheSelfTestOutputProgram) {
     const auto program = assemble_tile_to_host_program(0, 0x5'3000, 64, 4096, 0x5'0160, 0x5'0020);
     ASSERT_TRUE(program.has_value()) << program.error();
-    EXPECT_EQ(text_of(disassemble(*program, 0x5'0160)), R"(instructions:
+    EXPECT_EQ(disassembly_text(disassemble(*program, 0x5'0160)), R"(instructions:
        0:  19800600  setzi_m              m8, 0x600
        4:  438080A0  put_special_from_m8  0xA0
        8:  4180000F  fixed                0x4180000F
@@ -128,7 +128,7 @@ packet words at 0x50160:
 TEST(Disassembly, ShowsACommandRead) {
     const auto program = assemble_host_command_read_program(0x5'0160, 0x5'0000, 0x2000);
     ASSERT_TRUE(program.has_value()) << program.error();
-    EXPECT_EQ(text_of(disassemble(*program, 0x5'0160)), R"(instructions:
+    EXPECT_EQ(disassembly_text(disassemble(*program, 0x5'0160)), R"(instructions:
        0:  19800600  setzi_m              m8, 0x600
        4:  438080A0  put_special_from_m8  0xA0
        8:  4180000F  fixed                0x4180000F
@@ -163,7 +163,7 @@ TEST(Disassembly, NamesWhatEachSendMovesInAnyProgram) {
                          0x780A'6003},
         .packet_words = {0x8002'8000, 0x8000'4104, 0x1234'5678, 0x0000'0000, 0x0000'0007}};
     const Disassembly disassembly = disassemble(program, 0x5'0160);
-    EXPECT_EQ(text_of(disassembly), R"(instructions:
+    EXPECT_EQ(disassembly_text(disassembly), R"(instructions:
        0:  782A02CB  send                 0x1, 0x3, 0x14059   // 8 bytes at 0x50164: packet words
        4:  782A02E3  send                 0x1, 0x3, 0x1405C   // 8 bytes at 0x50170: unknown words
        8:  782A02C3  send                 0x1, 0x3, 0x14058   // 8 bytes at 0x50160: header of chunk 0

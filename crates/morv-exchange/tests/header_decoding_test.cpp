@@ -20,7 +20,7 @@ namespace {
 static_assert(Field<26, 16>::get(Field<26, 16>::put(0x7FFU)) == 0x7FF);
 static_assert(Field<26, 16>::get(0xFFFF'FFFF) == 0x7FF && Field<26, 16>::get(0x0400'0000) == 0x400);
 
-constexpr ExchangeError HOST_PACKET = ExchangeError::host_packet();
+constexpr ExchangeError DECODING_HOST_PACKET = ExchangeError::host_packet();
 
 struct DecodeRow {
     std::string_view name;
@@ -167,7 +167,7 @@ constexpr RefusedRow refused_rows[] = {
 TEST(HeaderDecoding, RefusesPairsThatNoBuilderProduces) {
     for (const RefusedRow& row : refused_rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_TRUE(FailsWith(decode_host_packet_header(row.header), HOST_PACKET));
+        EXPECT_TRUE(FailsWith(decode_host_packet_header(row.header), DECODING_HOST_PACKET));
     }
 }
 
@@ -218,7 +218,8 @@ void expect_rebuilds(const DecodedHostPacketHeader& decoded, const HostPacketHea
         tiles.push_back(static_cast<std::uint16_t>(decoded.tile.tile + HeaderTile::ALIAS));
     }
     for (const std::uint16_t tile : tiles) {
-        std::expected<HostPacketHeader, ExchangeError> rebuilt = std::unexpected(HOST_PACKET);
+        std::expected<HostPacketHeader, ExchangeError> rebuilt =
+            std::unexpected(DECODING_HOST_PACKET);
         switch (decoded.kind) {
         case HostPacketKind::HostToTile:
             EXPECT_TRUE(decoded.tile_address.has_value());
@@ -363,7 +364,7 @@ TEST(HeaderDecoding, DecodesExactlyThePairsABuilderProduces) {
             expect_rebuilds(*decoded, header);
         } else {
             ++refused_pairs;
-            EXPECT_EQ(decoded.error(), HOST_PACKET);
+            EXPECT_EQ(decoded.error(), DECODING_HOST_PACKET);
         }
         if (testing::Test::HasFailure()) {
             return;

@@ -18,7 +18,7 @@
 namespace morv_exchange {
 namespace {
 
-struct DecodeRow {
+struct InstructionDecodeRow {
     std::string_view name;
     std::uint32_t word;
     DecodedInstruction want;
@@ -26,7 +26,7 @@ struct DecodeRow {
 };
 
 // Words worked out by hand from the instruction layouts.
-const DecodeRow decode_rows[] = {
+const InstructionDecodeRow instruction_decode_rows[] = {
     {.name = "send of a packet pair",
      .word = 0x782A'02C3,
      .want = SendInstruction{.count_minus_one = 1, .direction = 3, .base_word = 0x1'4058},
@@ -86,7 +86,7 @@ const DecodeRow decode_rows[] = {
 };
 
 TEST(InstructionDecoding, ReadsHandWorkedWordsBack) {
-    for (const DecodeRow& row : decode_rows) {
+    for (const InstructionDecodeRow& row : instruction_decode_rows) {
         SCOPED_TRACE(row.name);
         const DecodedInstruction decoded = decode_instruction(row.word);
         EXPECT_EQ(decoded, row.want);
@@ -97,7 +97,7 @@ TEST(InstructionDecoding, ReadsHandWorkedWordsBack) {
 }
 
 // The encoder's word for decoded operands; unknown words have none.
-std::expected<std::uint32_t, ExchangeError> encode(const DecodedInstruction& instruction) {
+std::expected<std::uint32_t, ExchangeError> encode_decoded(const DecodedInstruction& instruction) {
     struct Encode {
         std::expected<std::uint32_t, ExchangeError> operator()(const SendInstruction& send) const {
             return encode_send(send.count_minus_one, send.direction, send.base_word);
@@ -200,7 +200,7 @@ void expect_decodes_as_masked(std::uint32_t word) {
         EXPECT_EQ(operands_of(decoded), masked) << INSTRUCTION_MASKS[claim].encoder;
     }
     if (claim <= std::size(INSTRUCTION_MASKS)) {
-        EXPECT_EQ(encode(decoded), word);
+        EXPECT_EQ(encode_decoded(decoded), word);
     }
 }
 

@@ -10,7 +10,7 @@
 namespace morv_exchange {
 namespace {
 
-constexpr std::unexpected<ExchangeError> SEND_OPERAND{
+constexpr std::unexpected<ExchangeError> WORDS_SEND_OPERAND{
     ExchangeError::schedule("send instruction operand")};
 
 enum class Encoder : std::uint8_t { Send, PutSpecialFromM8, SetziM, Sans, Delay };
@@ -39,16 +39,16 @@ constexpr EncoderRow encoder_rows[] = {
      .b = 3,
      .c = 0x1'4058,
      .want = 0x782A'02C3},
-    {.name = "send of 65 words", .encoder = Encoder::Send, .a = 64, .want = SEND_OPERAND},
+    {.name = "send of 65 words", .encoder = Encoder::Send, .a = 64, .want = WORDS_SEND_OPERAND},
     {.name = "send count far out of range",
      .encoder = Encoder::Send,
      .a = 0xFFFF'FFFF,
-     .want = SEND_OPERAND},
-    {.name = "send direction 8", .encoder = Encoder::Send, .b = 8, .want = SEND_OPERAND},
+     .want = WORDS_SEND_OPERAND},
+    {.name = "send direction 8", .encoder = Encoder::Send, .b = 8, .want = WORDS_SEND_OPERAND},
     {.name = "send from word 0x40000",
      .encoder = Encoder::Send,
      .c = 0x4'0000,
-     .want = SEND_OPERAND},
+     .want = WORDS_SEND_OPERAND},
     {.name = "special register 0xA0",
      .encoder = Encoder::PutSpecialFromM8,
      .a = 0xA0,
@@ -102,7 +102,7 @@ std::expected<std::uint32_t, ExchangeError> encode(const EncoderRow& row) {
     case Encoder::Delay:
         return delay(row.a);
     }
-    return SEND_OPERAND;
+    return WORDS_SEND_OPERAND;
 }
 
 TEST(InstructionWords, EncodeEveryOperandBitForBit) {
@@ -126,7 +126,7 @@ TEST(InstructionWords, PublishedSendLimitsAreTheEncoders) {
     EXPECT_EQ(MAX_SEND_WORDS, 64U);
     EXPECT_EQ(HOST_SEND_DIRECTION, 3U);
     EXPECT_TRUE(encode_send(MAX_SEND_WORDS - 1, HOST_SEND_DIRECTION, 0).has_value());
-    EXPECT_EQ(encode_send(MAX_SEND_WORDS, HOST_SEND_DIRECTION, 0), SEND_OPERAND);
+    EXPECT_EQ(encode_send(MAX_SEND_WORDS, HOST_SEND_DIRECTION, 0), WORDS_SEND_OPERAND);
 }
 
 } // namespace

@@ -14,7 +14,7 @@
 namespace morv_exchange {
 namespace {
 
-constexpr std::unexpected<ExchangeError> HOST_PACKET{ExchangeError::host_packet()};
+constexpr std::unexpected<ExchangeError> RULES_HOST_PACKET{ExchangeError::host_packet()};
 
 struct SizeRow {
     std::string_view name;
@@ -32,27 +32,30 @@ constexpr SizeRow size_rows[] = {
      .want = HostPacketSize::Short},
     {.name = "smallest long", .host_offset = 0, .bytes = 64, .want = HostPacketSize::Long},
     {.name = "largest long", .host_offset = 0, .bytes = 1024, .want = HostPacketSize::Long},
-    {.name = "no bytes", .host_offset = 0, .bytes = 0, .want = HOST_PACKET},
-    {.name = "short count off the 4-byte grid", .host_offset = 0, .bytes = 6, .want = HOST_PACKET},
-    {.name = "count off the 4-byte grid", .host_offset = 0, .bytes = 62, .want = HOST_PACKET},
+    {.name = "no bytes", .host_offset = 0, .bytes = 0, .want = RULES_HOST_PACKET},
+    {.name = "short count off the 4-byte grid",
+     .host_offset = 0,
+     .bytes = 6,
+     .want = RULES_HOST_PACKET},
+    {.name = "count off the 4-byte grid", .host_offset = 0, .bytes = 62, .want = RULES_HOST_PACKET},
     {.name = "long count off the 64-byte grid at a long offset",
      .host_offset = 64,
      .bytes = 100,
-     .want = HOST_PACKET},
+     .want = RULES_HOST_PACKET},
     {.name = "long count off the 64-byte grid",
      .host_offset = 0,
      .bytes = 1028,
-     .want = HOST_PACKET},
-    {.name = "more than a long packet", .host_offset = 0, .bytes = 1088, .want = HOST_PACKET},
-    {.name = "offset off the 4-byte grid", .host_offset = 2, .bytes = 8, .want = HOST_PACKET},
+     .want = RULES_HOST_PACKET},
+    {.name = "more than a long packet", .host_offset = 0, .bytes = 1088, .want = RULES_HOST_PACKET},
+    {.name = "offset off the 4-byte grid", .host_offset = 2, .bytes = 8, .want = RULES_HOST_PACKET},
     {.name = "64 bytes not moved to short at offset 4",
      .host_offset = 4,
      .bytes = 64,
-     .want = HOST_PACKET},
+     .want = RULES_HOST_PACKET},
     {.name = "64 bytes not moved to short at offset 32",
      .host_offset = 32,
      .bytes = 64,
-     .want = HOST_PACKET},
+     .want = RULES_HOST_PACKET},
 };
 
 TEST(HostPacketSize, AdmitsEachCountOnlyInItsOwnClass) {
@@ -110,7 +113,7 @@ constexpr AddressLengthRow address_length_rows[] = {
      .host_offset = 0x2000'0000,
      .bytes = 4,
      .size = HostPacketSize::Short,
-     .want = HOST_PACKET},
+     .want = RULES_HOST_PACKET},
     {.name = "highest long offset",
      .host_offset = 0xFFFF'FFC0,
      .bytes = 64,

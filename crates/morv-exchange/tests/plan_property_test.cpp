@@ -113,7 +113,7 @@ private:
     std::mt19937 random_{20240607};
 };
 
-struct Direction {
+struct PlanDirection {
     bool to_tile;
     std::uint32_t long_max_bytes;
 };
@@ -121,8 +121,9 @@ struct Direction {
 // Checks what the planner promises of a plan it returned: contiguous chunks on both sides that add
 // up to the transfer, none crossing a host page, each a valid packet whose header decodes back to
 // its tile, size class, host offset, length and (for reads) exchange address.
-void check_plan(const std::vector<HostTransferChunk>& plan, Direction direction, std::uint16_t tile,
-                std::uint32_t tile_address, std::uint32_t host_offset, std::uint32_t bytes) {
+void check_plan(const std::vector<HostTransferChunk>& plan, PlanDirection direction,
+                std::uint16_t tile, std::uint32_t tile_address, std::uint32_t host_offset,
+                std::uint32_t bytes) {
     ASSERT_FALSE(plan.empty());
     std::uint64_t next_tile = tile_address;
     std::uint64_t next_host = host_offset;
@@ -192,8 +193,8 @@ void check_ranges(const std::expected<std::vector<HostTransferChunk>, ExchangeEr
 TEST(PlanProperties, HoldForRandomTransfers) {
     constexpr int TRANSFERS = 3000;
     TransferSource source;
-    for (const Direction direction : {Direction{.to_tile = true, .long_max_bytes = 1024},
-                                      Direction{.to_tile = false, .long_max_bytes = 256}}) {
+    for (const PlanDirection direction : {PlanDirection{.to_tile = true, .long_max_bytes = 1024},
+                                          PlanDirection{.to_tile = false, .long_max_bytes = 256}}) {
         int planned = 0;
         for (int i = 0; i < TRANSFERS; ++i) {
             const std::uint16_t tile = source.tile();
@@ -254,7 +255,7 @@ TEST(PlanProperties, HoldForRandomTransfers) {
 // (exchange_checks.hpp) rather than through the library's header builders; HostPacket where the
 // packet rules refuse the chunk or a value does not fit its field.
 std::expected<HostPacketHeader, ExchangeError>
-header_under_masks(Direction direction, std::uint16_t tile, std::uint32_t tile_address,
+header_under_masks(PlanDirection direction, std::uint16_t tile, std::uint32_t tile_address,
                    std::uint32_t host_offset, std::uint32_t bytes) {
     const bool short_packet = bytes >= 4 && bytes <= 60 && bytes % 4 == 0 && host_offset % 4 == 0;
     const bool long_packet =
@@ -300,8 +301,8 @@ header_under_masks(Direction direction, std::uint16_t tile, std::uint32_t tile_a
 // The planning rule applied one chunk at a time, with each header placed under the test-local
 // masks and the addresses carried in 64 bits: what every plan must equal, value or error.
 std::expected<std::vector<HostTransferChunk>, ExchangeError>
-plan_chunk_by_chunk(Direction direction, std::uint16_t physical_tile, std::uint32_t tile_address,
-                    std::uint32_t host_offset, std::uint32_t bytes) {
+plan_chunk_by_chunk(PlanDirection direction, std::uint16_t physical_tile,
+                    std::uint32_t tile_address, std::uint32_t host_offset, std::uint32_t bytes) {
     const std::uint32_t tile_alignment = direction.to_tile ? 32 : 4;
     if (bytes == 0 || bytes % 4 != 0 || tile_address % tile_alignment != 0
         || host_offset % 4 != 0) {
@@ -341,8 +342,9 @@ plan_chunk_by_chunk(Direction direction, std::uint16_t physical_tile, std::uint3
     return chunks;
 }
 
-void expect_chunk_by_chunk_plan(Direction direction, std::uint16_t tile, std::uint32_t tile_address,
-                                std::uint32_t host_offset, std::uint32_t bytes) {
+void expect_chunk_by_chunk_plan(PlanDirection direction, std::uint16_t tile,
+                                std::uint32_t tile_address, std::uint32_t host_offset,
+                                std::uint32_t bytes) {
     const auto plan = direction.to_tile ? plan_host_to_tile(tile, tile_address, host_offset, bytes)
                                         : plan_tile_to_host(tile, tile_address, host_offset, bytes);
     const auto expected = plan_chunk_by_chunk(direction, tile, tile_address, host_offset, bytes);
@@ -354,15 +356,15 @@ void expect_chunk_by_chunk_plan(Direction direction, std::uint16_t tile, std::ui
     }
 }
 
-constexpr Direction HOST_TO_TILE{.to_tile = true, .long_max_bytes = 1024};
-constexpr Direction TILE_TO_HOST{.to_tile = false, .long_max_bytes = 256};
+constexpr PlanDirection HOST_TO_TILE{.to_tile = true, .long_max_bytes = 1024};
+constexpr PlanDirection TILE_TO_HOST{.to_tile = false, .long_max_bytes = 256};
 
 // The planner composes the headers of whole runs of long packets without the header builders;
 // at the edges of such runs every plan and every refusal must still be the chunk-by-chunk one.
 TEST(PlanProperties, RunEdgesEqualChunkByChunkPlanning) {
     struct Row {
         const char* name;
-        Direction direction;
+        PlanDirection direction;
         std::uint16_t tile;
         std::uint32_t tile_address;
         std::uint32_t host_offset;
@@ -506,7 +508,7 @@ TEST(PlanProperties, RunEdgesEqualChunkByChunkPlanning) {
 TEST(PlanProperties, EqualChunkByChunkPlanning) {
     constexpr int TRANSFERS = 3000;
     TransferSource source;
-    for (const Direction direction : {HOST_TO_TILE, TILE_TO_HOST}) {
+    for (const PlanDirection direction : {HOST_TO_TILE, TILE_TO_HOST}) {
         for (int i = 0; i < TRANSFERS; ++i) {
             const std::uint16_t tile = source.tile();
             const std::uint32_t tile_address =

@@ -34,7 +34,7 @@ struct Transfer {
 // gives it: the plain assembler, the one-run form yielding the program or only the verdict, and
 // the diagnosis alone, which must all agree. A program that assembles keeps its packet words
 // below the reach.
-std::optional<Diagnosis> refusal(bool source, const Transfer& t) {
+std::optional<Diagnosis> reach_refusal(bool source, const Transfer& t) {
     const auto program =
         source ? assemble_tile_to_host_source_program_diagnosed(
             TILE, t.tile_address, t.host_offset, t.bytes, t.packet_address, DUMMY, Yield::Program)
@@ -107,18 +107,18 @@ TEST(SendReach, TheLastPairASendReachesAssemblesAndOneFurtherIsRefused) {
                                 .bytes = 256 * chunks,
                                 .packet_address = packet_address};
             };
-            EXPECT_EQ(refusal(source, at(last_packet_address - 8)), std::nullopt);
-            EXPECT_EQ(refusal(source, at(last_packet_address)), std::nullopt);
-            expect_reach(refusal(source, at(last_packet_address + 8)),
+            EXPECT_EQ(reach_refusal(source, at(last_packet_address - 8)), std::nullopt);
+            EXPECT_EQ(reach_refusal(source, at(last_packet_address)), std::nullopt);
+            expect_reach(reach_refusal(source, at(last_packet_address + 8)),
                          source ? ProgramItem::ClosingPacket : ProgramItem::XreqPair, REACH);
             // Two pairs further, a source program's last header lands at the reach and is named
             // first; a complete program still stops at its xreq pair, one pair past the reach.
             if (source) {
-                expect_reach(refusal(source, at(last_packet_address + 16)),
+                expect_reach(reach_refusal(source, at(last_packet_address + 16)),
                              ProgramItem::ChunkHeader, REACH, chunks - 1);
             } else {
-                expect_reach(refusal(source, at(last_packet_address + 16)), ProgramItem::XreqPair,
-                             REACH + 8);
+                expect_reach(reach_refusal(source, at(last_packet_address + 16)),
+                             ProgramItem::XreqPair, REACH + 8);
             }
         }
     }
@@ -158,7 +158,7 @@ TEST(SendReach, DataSendsReachTheLastWord) {
     for (const Row& row : rows) {
         for (const bool source : {true, false}) {
             SCOPED_TRACE(std::string(row.name) + (source ? ", source" : ", complete"));
-            const std::optional<Diagnosis> found = refusal(source, row.transfer);
+            const std::optional<Diagnosis> found = reach_refusal(source, row.transfer);
             if (!row.refused_chunk) {
                 EXPECT_EQ(found, std::nullopt);
             } else {

@@ -22,8 +22,8 @@
 namespace morv_exchange {
 namespace {
 
-constexpr ExchangeError HOST_PACKET = ExchangeError::host_packet();
-constexpr ExchangeError SEND_OPERAND = ExchangeError::schedule("send instruction operand");
+constexpr ExchangeError PROGRAMS_HOST_PACKET = ExchangeError::host_packet();
+constexpr ExchangeError PROGRAMS_SEND_OPERAND = ExchangeError::schedule("send instruction operand");
 
 using Program = std::expected<TileToHostProgram, ExchangeError>;
 
@@ -233,21 +233,21 @@ TEST(TileToHostSourceInstructions, SplitsLargeChunksIntoSendsOf64Words) {
     EXPECT_PRED_FORMAT2(SameWords, std::span(*words).subspan(6, 3),
                         (std::vector<std::uint32_t>{0x782A'02C3, 0x7FEA'0803, 0x780A'0A03}));
     EXPECT_EQ(send_count_minus_one(words->at(7)), 63U);
-    EXPECT_TRUE(FailsWith(tile_to_host_source_instructions({}, 0x5'0160), HOST_PACKET));
+    EXPECT_TRUE(FailsWith(tile_to_host_source_instructions({}, 0x5'0160), PROGRAMS_HOST_PACKET));
 }
 
 // The other two blocks check their own arguments too, although their assemblers have checked the
 // same before calling them.
 TEST(TileToHostBlocks, RefuseAFailingPlanAndAnXreqPairOffTheGrid) {
-    EXPECT_TRUE(
-        FailsWith(tile_to_host_packet_words(5, 0x5'0400, 0x1040, 6, 0x5'0020, true), HOST_PACKET));
-    EXPECT_TRUE(FailsWith(tile_to_host_coordinator_instructions(0x5'017C), HOST_PACKET));
+    EXPECT_TRUE(FailsWith(tile_to_host_packet_words(5, 0x5'0400, 0x1040, 6, 0x5'0020, true),
+                          PROGRAMS_HOST_PACKET));
+    EXPECT_TRUE(FailsWith(tile_to_host_coordinator_instructions(0x5'017C), PROGRAMS_HOST_PACKET));
     const auto coordinator = tile_to_host_coordinator_instructions(0x5'0178);
     ASSERT_TRUE(coordinator.has_value()) << coordinator.error();
     EXPECT_EQ(coordinator->at(3), 0x782A'02F3U);
 }
 
-struct ErrorRow {
+struct ProgramErrorRow {
     std::string_view name;
     Program (*assemble)();
     ExchangeError want;
@@ -257,158 +257,158 @@ constexpr std::size_t SIZE_MAX_COUNT = std::numeric_limits<std::size_t>::max();
 
 // Each row is the smallest input that reaches its error; where several faults are present the
 // row shows which one is reported first.
-constexpr ErrorRow error_rows[] = {
+constexpr ProgramErrorRow program_error_rows[] = {
     {.name = "read: plan fails",
      .assemble = [] { return assemble_host_to_tile_program(5, 0x5'0400, 0x1040, 0, 0x5'0160); },
-     .want = HOST_PACKET},
+     .want = PROGRAMS_HOST_PACKET},
     {.name = "read: plan fails before the packet area is looked at",
      .assemble = [] { return assemble_host_to_tile_program(5, 0x5'0400, 0x1040, 6, 0x10'0000); },
-     .want = HOST_PACKET},
+     .want = PROGRAMS_HOST_PACKET},
     {.name = "read: two 32-byte packets",
      .assemble = [] { return assemble_host_to_tile_program(5, 0x5'0400, 0x1020, 64, 0x5'0160); },
-     .want = HOST_PACKET},
+     .want = PROGRAMS_HOST_PACKET},
     {.name = "read: two packets either side of a page",
      .assemble = [] { return assemble_host_to_tile_program(5, 0x5'0400, 0xFC0, 128, 0x5'0160); },
-     .want = HOST_PACKET},
+     .want = PROGRAMS_HOST_PACKET},
     {.name = "read: two packets reported before a packet area the send rejects",
      .assemble = [] { return assemble_host_to_tile_program(5, 0x5'0400, 0x1020, 64, 0x10'0000); },
-     .want = HOST_PACKET},
+     .want = PROGRAMS_HOST_PACKET},
     {.name = "read: packet area off the 8-byte grid",
      .assemble = [] { return assemble_host_to_tile_program(5, 0x5'0400, 0x1040, 256, 0x5'0164); },
-     .want = HOST_PACKET},
+     .want = PROGRAMS_HOST_PACKET},
     {.name = "read: header send at 0x100000",
      .assemble = [] { return assemble_host_to_tile_program(5, 0x5'0400, 0x1040, 256, 0xF'FFF0); },
-     .want = SEND_OPERAND},
+     .want = PROGRAMS_SEND_OPERAND},
     {.name = "read: header send past 0x100000",
      .assemble = [] { return assemble_host_to_tile_program(5, 0x5'0400, 0x1040, 256, 0xF'FFF8); },
-     .want = SEND_OPERAND},
+     .want = PROGRAMS_SEND_OPERAND},
     {.name = "read: request send at 0x100000",
      .assemble = [] { return assemble_host_to_tile_program(5, 0x5'0400, 0x1040, 256, 0x10'0000); },
-     .want = SEND_OPERAND},
+     .want = PROGRAMS_SEND_OPERAND},
     {.name = "read: packet area at the top of the address range",
      .assemble =
          [] { return assemble_host_to_tile_program(5, 0x5'0400, 0x1040, 256, 0xFFFF'FFF8); },
-     .want = SEND_OPERAND},
+     .want = PROGRAMS_SEND_OPERAND},
     {.name = "command: packet area off the 8-byte grid before a bad destination",
      .assemble = [] { return assemble_host_command_read_program(0x5'0164, 0x5'4000, 0x2000); },
-     .want = HOST_PACKET},
+     .want = PROGRAMS_HOST_PACKET},
     {.name = "command: bad destination before a packet area the send rejects",
      .assemble = [] { return assemble_host_command_read_program(0xF'FFF0, 0x5'4000, 0x2000); },
-     .want = HOST_PACKET},
+     .want = PROGRAMS_HOST_PACKET},
     {.name = "command: destination off the 32-byte grid",
      .assemble = [] { return assemble_host_command_read_program(0x5'0160, 0x5'0010, 0x2000); },
-     .want = HOST_PACKET},
+     .want = PROGRAMS_HOST_PACKET},
     {.name = "command: host offset off the 4-byte grid",
      .assemble = [] { return assemble_host_command_read_program(0x5'0160, 0x5'0000, 0x2002); },
-     .want = HOST_PACKET},
+     .want = PROGRAMS_HOST_PACKET},
     {.name = "command: host offset beyond 512 MiB",
      .assemble = [] { return assemble_host_command_read_program(0x5'0160, 0x5'0000, 0x2000'0000); },
-     .want = HOST_PACKET},
+     .want = PROGRAMS_HOST_PACKET},
     {.name = "command: header send at 0x100000",
      .assemble = [] { return assemble_host_command_read_program(0xF'FFF0, 0x5'0000, 0x2000); },
-     .want = SEND_OPERAND},
+     .want = PROGRAMS_SEND_OPERAND},
     {.name = "write: plan fails before the packet area is looked at",
      .assemble =
          [] { return assemble_tile_to_host_program(5, 0x5'0400, 0x1040, 6, 0x5'0164, 0x5'0020); },
-     .want = HOST_PACKET},
+     .want = PROGRAMS_HOST_PACKET},
     {.name = "write: packet area off the 8-byte grid",
      .assemble =
          [] { return assemble_tile_to_host_program(5, 0x5'0400, 0x1040, 320, 0x5'0164, 0x5'0020); },
-     .want = HOST_PACKET},
+     .want = PROGRAMS_HOST_PACKET},
     {.name = "write: packet area off the grid before an xreq address beyond 32 bits",
      .assemble =
          [] {
              return assemble_tile_to_host_program(5, 0x5'0400, 0x1040, 320, 0xFFFF'FFFC, 0x5'0020);
          },
-     .want = HOST_PACKET},
+     .want = PROGRAMS_HOST_PACKET},
     {.name = "write: xreq pair at 0x100000",
      .assemble =
          [] { return assemble_tile_to_host_program(5, 0x5'0400, 0x1040, 320, 0xF'FFE8, 0x5'0020); },
-     .want = SEND_OPERAND},
+     .want = PROGRAMS_SEND_OPERAND},
     {.name = "write: xreq address beyond 32 bits",
      .assemble =
          [] {
              return assemble_tile_to_host_program(5, 0x5'0400, 0x1040, 320, 0xFFFF'FFF0, 0x5'0020);
          },
-     .want = SEND_OPERAND},
+     .want = PROGRAMS_SEND_OPERAND},
     {.name = "write: data send from 0x100000 before a bad closing packet",
      .assemble =
          [] {
              return assemble_tile_to_host_program(5, 0x10'0000, 0x1040, 320, 0x5'0160, 0x5'0010);
          },
-     .want = SEND_OPERAND},
+     .want = PROGRAMS_SEND_OPERAND},
     {.name = "write: closing packet off the 32-byte grid",
      .assemble =
          [] { return assemble_tile_to_host_program(5, 0x5'0400, 0x1040, 320, 0x5'0160, 0x5'0010); },
-     .want = HOST_PACKET},
+     .want = PROGRAMS_HOST_PACKET},
     {.name = "write: closing packet outside the window",
      .assemble =
          [] { return assemble_tile_to_host_program(5, 0x5'0400, 0x1040, 320, 0x5'0160, 0x5'4000); },
-     .want = HOST_PACKET},
+     .want = PROGRAMS_HOST_PACKET},
     {.name = "source: plan fails",
      .assemble =
          [] {
              return assemble_tile_to_host_source_program(4096, 0x5'0400, 0x1040, 320, 0x5'0164,
                                                          0x5'0020);
          },
-     .want = HOST_PACKET},
+     .want = PROGRAMS_HOST_PACKET},
     {.name = "source: packet area off the 8-byte grid",
      .assemble =
          [] {
              return assemble_tile_to_host_source_program(5, 0x5'0400, 0x1040, 320, 0x5'0164,
                                                          0x5'0020);
          },
-     .want = HOST_PACKET},
+     .want = PROGRAMS_HOST_PACKET},
     {.name = "source: header send at 0x100000",
      .assemble =
          [] {
              return assemble_tile_to_host_source_program(5, 0x5'0400, 0x1040, 320, 0x10'0000,
                                                          0x5'0020);
          },
-     .want = SEND_OPERAND},
+     .want = PROGRAMS_SEND_OPERAND},
     {.name = "source: data send from 0x100000 before a bad closing packet",
      .assemble =
          [] {
              return assemble_tile_to_host_source_program(5, 0x10'0000, 0x1040, 320, 0x5'0160,
                                                          0x5'0010);
          },
-     .want = SEND_OPERAND},
+     .want = PROGRAMS_SEND_OPERAND},
     {.name = "source: closing packet send at 0x100000",
      .assemble =
          [] {
              return assemble_tile_to_host_source_program(5, 0x5'0400, 0x1040, 320, 0xF'FFF0,
                                                          0x5'0020);
          },
-     .want = SEND_OPERAND},
+     .want = PROGRAMS_SEND_OPERAND},
     {.name = "source: closing packet off the 32-byte grid",
      .assemble =
          [] {
              return assemble_tile_to_host_source_program(5, 0x5'0400, 0x1040, 320, 0x5'0160,
                                                          0x5'0010);
          },
-     .want = HOST_PACKET},
+     .want = PROGRAMS_HOST_PACKET},
     {.name = "coordinator: packet area off the 8-byte grid",
      .assemble = [] { return assemble_tile_to_host_coordinator_program(0x5'0164, 2); },
-     .want = HOST_PACKET},
+     .want = PROGRAMS_HOST_PACKET},
     {.name = "coordinator: off the grid before a header count that overflows",
      .assemble = [] { return assemble_tile_to_host_coordinator_program(0x5'0164, SIZE_MAX_COUNT); },
-     .want = HOST_PACKET},
+     .want = PROGRAMS_HOST_PACKET},
     {.name = "coordinator: xreq pair at 0x100000",
      .assemble = [] { return assemble_tile_to_host_coordinator_program(0xF'FFE8, 2); },
-     .want = SEND_OPERAND},
+     .want = PROGRAMS_SEND_OPERAND},
     {.name = "coordinator: xreq address that 32-bit arithmetic would wrap to 0x10",
      .assemble = [] { return assemble_tile_to_host_coordinator_program(0xFFFF'FFF8, 2); },
-     .want = SEND_OPERAND},
+     .want = PROGRAMS_SEND_OPERAND},
     {.name = "coordinator: header count + 1 overflows",
      .assemble = [] { return assemble_tile_to_host_coordinator_program(0, SIZE_MAX_COUNT); },
-     .want = SEND_OPERAND},
+     .want = PROGRAMS_SEND_OPERAND},
     {.name = "coordinator: 8 x (header count + 1) overflows",
      .assemble = [] { return assemble_tile_to_host_coordinator_program(0, SIZE_MAX_COUNT / 8); },
-     .want = SEND_OPERAND},
+     .want = PROGRAMS_SEND_OPERAND},
 };
 
 TEST(TilePrograms, ReportTheFirstFaultInOrder) {
-    for (const ErrorRow& row : error_rows) {
+    for (const ProgramErrorRow& row : program_error_rows) {
         SCOPED_TRACE(row.name);
         EXPECT_TRUE(FailsWith(row.assemble(), row.want));
     }
@@ -422,8 +422,8 @@ TEST(TileToHostCoordinator, RejectsAHugeHeaderCountWithoutAllocating) {
          {(std::size_t{1} << 29) - 2, (std::size_t{1} << 29) - 1}) {
         SCOPED_TRACE(header_count);
         const AllocationCount count;
-        EXPECT_TRUE(
-            FailsWith(assemble_tile_to_host_coordinator_program(0, header_count), SEND_OPERAND));
+        EXPECT_TRUE(FailsWith(assemble_tile_to_host_coordinator_program(0, header_count),
+                              PROGRAMS_SEND_OPERAND));
         EXPECT_EQ(count.allocations(), 0U);
     }
 }
@@ -435,10 +435,10 @@ TEST(TileToHostPrograms, RefuseAnUnsendableTransferWithoutBuildingItsPlan) {
     constexpr std::uint32_t BYTES = 0xFFFF'FFC0;
     ASSERT_EQ(count_tile_to_host_chunks(0, 0, 0, BYTES), std::size_t{BYTES / 256 + 1});
     const AllocationCount count;
-    EXPECT_TRUE(
-        FailsWith(assemble_tile_to_host_program(0, 0, 0, BYTES, 0x5'0160, 0x5'0020), SEND_OPERAND));
+    EXPECT_TRUE(FailsWith(assemble_tile_to_host_program(0, 0, 0, BYTES, 0x5'0160, 0x5'0020),
+                          PROGRAMS_SEND_OPERAND));
     EXPECT_TRUE(FailsWith(assemble_tile_to_host_source_program(0, 0, 0, BYTES, 0x5'0160, 0x5'0020),
-                          SEND_OPERAND));
+                          PROGRAMS_SEND_OPERAND));
     EXPECT_EQ(count.allocations(), 0U);
 }
 
@@ -462,7 +462,7 @@ TEST(TileToHostPrograms, DiagnoseWithoutBuildingAnyWord) {
     };
     EXPECT_EQ(count.allocations(), 0U);
     EXPECT_EQ(source, (Diagnosis{.rule = DiagnosisRule::SendReach,
-                                 .error = SEND_OPERAND,
+                                 .error = PROGRAMS_SEND_OPERAND,
                                  .value = 0x10'0000,
                                  .limit = 0x10'0000,
                                  .packet = std::nullopt,
@@ -471,7 +471,7 @@ TEST(TileToHostPrograms, DiagnoseWithoutBuildingAnyWord) {
                                                        .chunk = 4096}}));
     EXPECT_EQ(complete,
               (Diagnosis{.rule = DiagnosisRule::SendReach,
-                         .error = SEND_OPERAND,
+                         .error = PROGRAMS_SEND_OPERAND,
                          .value = 0x5'0160 + (8 * (CHUNKS + 1)),
                          .limit = 0x10'0000,
                          .packet = std::nullopt,

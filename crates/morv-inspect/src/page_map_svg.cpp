@@ -45,7 +45,7 @@ constexpr int WIDTH = LEFT + 1024 + 20;
 // A span is never drawn narrower than this, so that its edge shows.
 constexpr double SPAN_MIN_WIDTH = 2;
 // A monospace character at the labels' size, to judge whether a label fits its span.
-constexpr double GLYPH_WIDTH = 6.7;
+constexpr double LABEL_CHAR_WIDTH = 6.7;
 // Renderers refuse pictures taller than 32767 pixels: rows that would pass this are left out, and
 // so are rows past this many, which no one scrolls through.
 constexpr double MAX_HEIGHT = 32000;
@@ -244,7 +244,7 @@ std::string span_label(const Span& span, double width) {
     const std::string index = decimal(span.binding);
     const std::string full = index + " " + span.name;
     for (const std::string* label : {&full, &index}) {
-        if (static_cast<double>(display_width(*label)) * GLYPH_WIDTH + 6 <= width) {
+        if (static_cast<double>(display_width(*label)) * LABEL_CHAR_WIDTH + 6 <= width) {
             return *label;
         }
     }
@@ -382,7 +382,7 @@ void write_legend(std::ostream& out, const std::vector<LegendEntry>& entries, do
     y += 24;
     const std::size_t listed = std::min(entries.size(), LEGEND_NAMES);
     // Characters that fit a column beside the swatch.
-    const auto room = static_cast<std::size_t>((LEGEND_COLUMN_WIDTH - 26) / GLYPH_WIDTH);
+    const auto room = static_cast<std::size_t>((LEGEND_COLUMN_WIDTH - 26) / LABEL_CHAR_WIDTH);
     for (std::size_t i = 0; i < listed; ++i) {
         const LegendEntry& entry = entries[i];
         const double x = LEFT + to_px(i % LEGEND_COLUMNS) * LEGEND_COLUMN_WIDTH;

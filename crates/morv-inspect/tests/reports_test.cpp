@@ -17,13 +17,13 @@
 
 namespace {
 
-struct Outcome {
+struct ReportOutcome {
     int status;
     std::string out;
 };
 
 // morv-inspect with `arguments`, in the source folder, standard error dropped.
-Outcome inspect(const std::string& arguments) {
+ReportOutcome inspect(const std::string& arguments) {
     const std::string line =
         "cd '" MORV_SOURCE_DIR "' && '" MORV_INSPECT "' " + arguments + " 2>/dev/null";
     FILE* const pipe = ::popen(line.c_str(), "r");
@@ -48,7 +48,7 @@ std::vector<std::string> lines_of(const std::string& text) {
 const std::string SELF_TEST = " examples/graphs/self-test.json";
 
 TEST(ToolProgramAll, EveryProgramInLoadOrderEachAsProgramGivesIt) {
-    const Outcome all = inspect("program --all" + SELF_TEST);
+    const ReportOutcome all = inspect("program --all" + SELF_TEST);
     ASSERT_EQ(all.status, 0);
     // Inputs then outputs by transfer index; the to-host transfer's three roles after its line.
     const std::vector<std::string> expected_order = {
@@ -82,12 +82,13 @@ TEST(ToolProgramAll, EveryProgramInLoadOrderEachAsProgramGivesIt) {
                         {"--output 1", "coordinator"},
                         {"--output 1", "source"}};
     for (const std::string_view form : {"", " --hex"}) {
-        const Outcome listed = inspect("program --all" + std::string(form) + SELF_TEST);
+        const ReportOutcome listed = inspect("program --all" + std::string(form) + SELF_TEST);
         for (const Row& row : rows) {
             SCOPED_TRACE(std::string(row.transfer) + " " + std::string(row.role)
                          + std::string(form));
-            const Outcome one = inspect("program " + std::string(row.transfer) + " --role "
-                                        + std::string(row.role) + std::string(form) + SELF_TEST);
+            const ReportOutcome one =
+                inspect("program " + std::string(row.transfer) + " --role " + std::string(row.role)
+                        + std::string(form) + SELF_TEST);
             ASSERT_EQ(one.status, 0);
             std::string section = one.out;
             if (row.role != "complete") {
@@ -101,11 +102,11 @@ TEST(ToolProgramAll, EveryProgramInLoadOrderEachAsProgramGivesIt) {
 
 TEST(ToolProgramAll, ARefusedProgramOrAnErrorFindingEndsWithStatus1) {
     // The program of output transfer 1 cannot be assembled: nothing on standard output.
-    const Outcome refused = inspect("program --all examples/graphs/program-reach.json");
+    const ReportOutcome refused = inspect("program --all examples/graphs/program-reach.json");
     EXPECT_EQ(refused.status, 1);
     EXPECT_EQ(refused.out, "");
     // The programs assemble, but the input slice lies on their packet words.
-    const Outcome overlap = inspect("program --all examples/graphs/packet-words.json");
+    const ReportOutcome overlap = inspect("program --all examples/graphs/packet-words.json");
     EXPECT_EQ(overlap.status, 1);
     EXPECT_TRUE(overlap.out.starts_with("Programs: ")) << overlap.out;
 }
@@ -129,8 +130,8 @@ TEST(ToolVerdict, TheVerdictEndsTheReportAndQuietPrintsOnlyIt) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.arguments);
-        const Outcome report = inspect("verify " + std::string(row.arguments));
-        const Outcome quiet = inspect("verify --quiet " + std::string(row.arguments));
+        const ReportOutcome report = inspect("verify " + std::string(row.arguments));
+        const ReportOutcome quiet = inspect("verify --quiet " + std::string(row.arguments));
         EXPECT_EQ(report.status, row.status);
         EXPECT_EQ(quiet.status, row.status);
         EXPECT_EQ(quiet.out, std::string(row.verdict) + '\n');
@@ -146,7 +147,7 @@ TEST(ToolReportOptions, ReportsRefuseWhatCannotGoWithThem) {
          {"program --all --input 1", "program --all --role source",
           "program --hex --json --input 1", "verify --quiet --json", "map --json --svg -", "map"}) {
         SCOPED_TRACE(arguments);
-        const Outcome outcome = inspect(std::string(arguments) + SELF_TEST);
+        const ReportOutcome outcome = inspect(std::string(arguments) + SELF_TEST);
         EXPECT_EQ(outcome.status, 2);
         EXPECT_EQ(outcome.out, "");
     }

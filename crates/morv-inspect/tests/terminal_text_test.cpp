@@ -261,7 +261,7 @@ std::size_t columns_of(std::uint32_t c) {
     return (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xFF01 && c <= 0xFF60) ? 2 : 1;
 }
 
-std::size_t columns(std::string_view line) {
+std::size_t line_columns(std::string_view line) {
     std::size_t width = 0;
     for (std::size_t at = 0; at < line.size();) {
         const auto lead = static_cast<unsigned char>(line[at]);
@@ -353,7 +353,7 @@ TEST_F(ToolText, NamesFromTheGraphReachNoOutputRawAndTablesStayAligned) {
         for (const auto& table : tables_after(layout.out, heading)) {
             ASSERT_GE(table.size(), 2U);
             for (const std::string& line : table) {
-                EXPECT_EQ(columns(line), columns(table.front())) << line;
+                EXPECT_EQ(line_columns(line), line_columns(table.front())) << line;
             }
         }
     }

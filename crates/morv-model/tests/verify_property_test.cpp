@@ -14,13 +14,13 @@
 namespace morv_model {
 namespace {
 
-constexpr int GRAPHS = 300;
+constexpr int PROPERTY_GRAPHS = 300;
 
 TEST(VerifyProperty, EveryRandomGraphMovesEveryByte) {
     morv_model_test::RandomGraphs graphs(0x5EED'0011);
     std::uint64_t bytes = 0;
     std::uint64_t page_crossing = 0;
-    for (int index = 0; index < GRAPHS; ++index) {
+    for (int index = 0; index < PROPERTY_GRAPHS; ++index) {
         const morv_runtime::ExecutableGraph graph = graphs.next();
         SCOPED_TRACE(index);
         const auto verification = verify(graph, static_cast<std::uint64_t>(index));
@@ -34,9 +34,9 @@ TEST(VerifyProperty, EveryRandomGraphMovesEveryByte) {
         }
     }
     // The closing note's figures.
-    std::cout << GRAPHS << " random graphs, " << bytes << " bytes checked, " << page_crossing
-              << " output slices crossing a host page\n";
-    EXPECT_GT(page_crossing, GRAPHS / 10);
+    std::cout << PROPERTY_GRAPHS << " random graphs, " << bytes << " bytes checked, "
+              << page_crossing << " output slices crossing a host page\n";
+    EXPECT_GT(page_crossing, PROPERTY_GRAPHS / 10);
 }
 
 } // namespace

@@ -31,7 +31,7 @@ using morv_package::RegionSlice;
 
 using Bytes = std::vector<std::byte>;
 
-constexpr std::uint64_t U64_MAX = std::numeric_limits<std::uint64_t>::max();
+constexpr std::uint64_t MEMORY_U64_MAX = std::numeric_limits<std::uint64_t>::max();
 constexpr std::size_t PAGE = 4096;
 constexpr std::byte UNTOUCHED{0xEE};
 
@@ -65,11 +65,11 @@ testing::AssertionResult same_bytes(std::span<const std::byte> actual,
     return testing::AssertionSuccess();
 }
 
-Binding binding(std::vector<RegionSlice> slices) {
+Binding memory_binding(std::vector<RegionSlice> slices) {
     return {.name = "b", .dtype = "u8", .shape = {}, .slices = std::move(slices)};
 }
 
-ExecutableGraph graph(std::vector<Binding> host_inputs, std::vector<Binding> host_outputs) {
+ExecutableGraph memory_graph(std::vector<Binding> host_inputs, std::vector<Binding> host_outputs) {
     return {.schedule = {},
             .initial_buffers = {},
             .outputs = {},
@@ -84,7 +84,7 @@ ExecutableGraph self_test_graph() {
         .dtype = "u8",
         .shape = {4096},
         .slices = {{.tile = 0, .tile_address = 0x5'3000, .file_offset = 0, .size = 4096}}};
-    return graph({payload}, {payload});
+    return memory_graph({payload}, {payload});
 }
 
 HostExchange protocol_of(const ExecutableGraph& graph) {
@@ -135,16 +135,16 @@ TEST(HostMemory, SelfTestGraphByteForByte) {
 // slices come out of order and cross a page boundary; each side's stream holds the bindings'
 // images back to back, gaps included.
 TEST(HostMemory, SeveralBindingsByteForByte) {
-    const ExecutableGraph graph = morv_runtime::graph(
+    const ExecutableGraph graph = morv_runtime::memory_graph(
         {
-            binding({{.tile = 1, .tile_address = 0x5'0000, .file_offset = 0, .size = 100}}),
-            binding({{.tile = 2, .tile_address = 0x5'0100, .file_offset = 100, .size = 20}}),
-            binding({{.tile = 3, .tile_address = 0x5'0200, .file_offset = 4000, .size = 200},
-                     {.tile = 3, .tile_address = 0x5'1000, .file_offset = 0, .size = 4000}}),
+            memory_binding({{.tile = 1, .tile_address = 0x5'0000, .file_offset = 0, .size = 100}}),
+            memory_binding({{.tile = 2, .tile_address = 0x5'0100, .file_offset = 100, .size = 20}}),
+            memory_binding({{.tile = 3, .tile_address = 0x5'0200, .file_offset = 4000, .size = 200},
+                            {.tile = 3, .tile_address = 0x5'1000, .file_offset = 0, .size = 4000}}),
         },
         {
-            binding({{.tile = 9, .tile_address = 0x6'0000, .file_offset = 0, .size = 4100}}),
-            binding({{.tile = 8, .tile_address = 0x7'0000, .file_offset = 16, .size = 8}}),
+            memory_binding({{.tile = 9, .tile_address = 0x6'0000, .file_offset = 0, .size = 4100}}),
+            memory_binding({{.tile = 8, .tile_address = 0x7'0000, .file_offset = 16, .size = 8}}),
         });
     const HostExchange protocol = protocol_of(graph);
     EXPECT_EQ(input_stream_ranges(graph),
@@ -202,27 +202,27 @@ TEST(HostMemory, SeveralBindingsByteForByte) {
 // Stream positions are 64-bit and never wrap: a binding image or a stream that would end past 64
 // bits is refused, with the layout builder's own messages.
 TEST(HostMemory, StreamRangesAndSizesNeverWrap) {
-    const Binding half =
-        binding({{.tile = 0, .tile_address = 0, .file_offset = 0, .size = U64_MAX / 2 + 1}});
+    const Binding half = memory_binding(
+        {{.tile = 0, .tile_address = 0, .file_offset = 0, .size = MEMORY_U64_MAX / 2 + 1}});
     const Binding past =
-        binding({{.tile = 0, .tile_address = 0, .file_offset = U64_MAX, .size = 1}});
+        memory_binding({{.tile = 0, .tile_address = 0, .file_offset = MEMORY_U64_MAX, .size = 1}});
     const Binding top =
-        binding({{.tile = 0, .tile_address = 0, .file_offset = 0, .size = U64_MAX}});
+        memory_binding({{.tile = 0, .tile_address = 0, .file_offset = 0, .size = MEMORY_U64_MAX}});
     const Error binding_size = Error::fixed("binding size overflow");
 
-    EXPECT_EQ(input_stream_ranges(graph({past}, {})), std::unexpected(binding_size));
-    EXPECT_EQ(output_stream_ranges(graph({}, {past})), std::unexpected(binding_size));
-    EXPECT_EQ(input_stream_ranges(graph({half, half}, {})),
+    EXPECT_EQ(input_stream_ranges(memory_graph({past}, {})), std::unexpected(binding_size));
+    EXPECT_EQ(output_stream_ranges(memory_graph({}, {past})), std::unexpected(binding_size));
+    EXPECT_EQ(input_stream_ranges(memory_graph({half, half}, {})),
               std::unexpected(Error::fixed("host input size overflow")));
-    EXPECT_EQ(output_stream_ranges(graph({}, {half, half})),
+    EXPECT_EQ(output_stream_ranges(memory_graph({}, {half, half})),
               std::unexpected(Error::fixed("host output size overflow")));
     // A stream that ends exactly at the top of 64 bits still has its ranges.
-    EXPECT_EQ(
-        input_stream_ranges(graph({top, binding({})}, {})),
-        (std::vector<StreamRange>{{.offset = 0, .size = U64_MAX}, {.offset = U64_MAX, .size = 0}}));
+    EXPECT_EQ(input_stream_ranges(memory_graph({top, memory_binding({})}, {})),
+              (std::vector<StreamRange>{{.offset = 0, .size = MEMORY_U64_MAX},
+                                        {.offset = MEMORY_U64_MAX, .size = 0}}));
 
     HostExchange protocol = protocol_of(self_test_graph());
-    protocol.calls[0].outputs.back().file_offset = U64_MAX - 10;
+    protocol.calls[0].outputs.back().file_offset = MEMORY_U64_MAX - 10;
     EXPECT_EQ(input_stream_size(protocol), 4096U);
     EXPECT_EQ(output_stream_size(protocol),
               std::unexpected(Error::fixed("host file offset overflow")));
@@ -249,7 +249,7 @@ TEST(HostMemory, CommandWordAtTheEndOfItsPage) {
 // A graph without host bindings has a protocol without pages or calls: it needs no host memory,
 // and there is no call to write through.
 TEST(HostMemory, LayoutWithoutHostBindings) {
-    const HostExchange protocol = protocol_of(graph({}, {}));
+    const HostExchange protocol = protocol_of(memory_graph({}, {}));
     EXPECT_EQ(host_memory_size(protocol), 0U);
     const Error no_call = Error::fixed("host exchange protocol has no call");
     EXPECT_EQ(input_stream_size(protocol), std::unexpected(no_call));
@@ -318,7 +318,7 @@ TEST(HostMemory, RefusesBadInputAndWritesNothing) {
          .write = std::unexpected(command_word),
          .read = success},
         {.name = "command offset at the top of 64 bits",
-         .change = [](HostExchange& p) { p.command_offset = U64_MAX - 1; },
+         .change = [](HostExchange& p) { p.command_offset = MEMORY_U64_MAX - 1; },
          .write = std::unexpected(command_word),
          .read = success},
         {.name = "host memory a byte short",
@@ -364,7 +364,7 @@ TEST(HostMemory, RefusesBadInputAndWritesNothing) {
          .change =
              [](HostExchange& p) {
                  last_slices(p, [](HostSlice& s) {
-                     s.page_offset = U64_MAX;
+                     s.page_offset = MEMORY_U64_MAX;
                      s.size = 2;
                  });
              },
@@ -373,7 +373,7 @@ TEST(HostMemory, RefusesBadInputAndWritesNothing) {
         {.name = "a slice whose stream end passes 64 bits",
          .change =
              [](HostExchange& p) {
-                 last_slices(p, [](HostSlice& s) { s.file_offset = U64_MAX - 10; });
+                 last_slices(p, [](HostSlice& s) { s.file_offset = MEMORY_U64_MAX - 10; });
              },
          .write = std::unexpected(file_offset),
          .read = std::unexpected(file_offset)},
@@ -530,7 +530,7 @@ public:
     ExecutableGraph next_graph() {
         std::vector<Binding> inputs = bindings();
         std::vector<Binding> outputs = below(2) == 0 ? inputs : bindings();
-        return graph(std::move(inputs), std::move(outputs));
+        return memory_graph(std::move(inputs), std::move(outputs));
     }
 
     std::uint32_t below(std::uint32_t bound) {

@@ -30,7 +30,7 @@ namespace {
 using morv_package::Binding;
 using morv_package::RegionSlice;
 
-constexpr std::uint64_t U64_MAX = std::numeric_limits<std::uint64_t>::max();
+constexpr std::uint64_t LAY_OUT_U64_MAX = std::numeric_limits<std::uint64_t>::max();
 
 Binding named(std::string name, std::vector<RegionSlice> slices) {
     return {.name = std::move(name), .dtype = "u8", .shape = {}, .slices = std::move(slices)};
@@ -65,15 +65,15 @@ TEST(LayOutHost, AgreesWithTheBuilderAndItsDiagnosis) {
                    {named("empty", {}), good}),
          .rule = std::nullopt},
         {.name = "slice end past 64 bits",
-         .graph =
-             graph({good, named("w", {slice(0, 0x5'0000, 0, 4), slice(0, 0, U64_MAX, 1)})}, {}),
+         .graph = graph(
+             {good, named("w", {slice(0, 0x5'0000, 0, 4), slice(0, 0, LAY_OUT_U64_MAX, 1)})}, {}),
          .rule = LayoutRule::SliceEnd},
         {.name = "no room to start a further binding",
          .graph =
              graph({named("high", {slice(0, 0x5'0000, 0xFFFF'FF40, 64)}), named("next", {})}, {}),
          .rule = LayoutRule::BindingStart},
         {.name = "binding end past 64 bits",
-         .graph = graph({named("huge", {slice(0, 0x5'0000, 0, U64_MAX - 63)})}, {}),
+         .graph = graph({named("huge", {slice(0, 0x5'0000, 0, LAY_OUT_U64_MAX - 63)})}, {}),
          .rule = LayoutRule::BindingEnd},
         {.name = "output area past 0xFFFFFFFF",
          .graph = graph({}, {good, named("big", {slice(0, 0, 0, 0xFFFF'FFFF)})}),

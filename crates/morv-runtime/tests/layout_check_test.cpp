@@ -26,20 +26,20 @@ namespace {
 
 using morv_package::Binding;
 using morv_package::RegionSlice;
-using Bytes = std::pair<std::uint64_t, std::uint64_t>;
+using CheckBytes = std::pair<std::uint64_t, std::uint64_t>;
 
 constexpr std::uint64_t END_OF_32_BITS = 0x1'0000'0000;
 
-Binding named(std::string name, std::vector<RegionSlice> slices) {
+Binding check_named(std::string name, std::vector<RegionSlice> slices) {
     return {.name = std::move(name), .dtype = "u8", .shape = {}, .slices = std::move(slices)};
 }
 
-RegionSlice slice(std::uint32_t tile, std::uint32_t tile_address, std::uint64_t file_offset,
-                  std::uint64_t size) {
+RegionSlice check_slice(std::uint32_t tile, std::uint32_t tile_address, std::uint64_t file_offset,
+                        std::uint64_t size) {
     return {.tile = tile, .tile_address = tile_address, .file_offset = file_offset, .size = size};
 }
 
-ExecutableGraph graph(std::vector<Binding> host_inputs, std::vector<Binding> host_outputs) {
+ExecutableGraph check_graph(std::vector<Binding> host_inputs, std::vector<Binding> host_outputs) {
     return {.schedule = {},
             .initial_buffers = {},
             .outputs = {},
@@ -93,14 +93,14 @@ LayoutFinding on_slice(CheckRule rule, Severity severity, LayoutSide side, std::
             .program_diagnosis = {}};
 }
 
-struct Row {
+struct CheckRow {
     std::string_view name;
     ExecutableGraph graph;
     ProgramPlacement placement;
     std::vector<LayoutFinding> findings;
 };
 
-std::vector<Row> rows() {
+std::vector<CheckRow> check_rows() {
     using enum CheckRule;
     using enum LayoutSide;
     const Severity error = Severity::Error;
@@ -109,72 +109,77 @@ std::vector<Row> rows() {
         {.name = "two input slices land other stream bytes on the same tile bytes",
          // b's stream bytes start at 128, a's at 0: at tile byte 0x50440, a lands stream byte
          // 64 and b stream byte 128.
-         .graph = graph(
-             {named("a", {slice(3, 0x5'0400, 0, 128)}), named("b", {slice(3, 0x5'0440, 0, 64)})},
-             {}),
+         .graph = check_graph({check_named("a", {check_slice(3, 0x5'0400, 0, 128)}),
+                               check_named("b", {check_slice(3, 0x5'0440, 0, 64)})},
+                              {}),
          .placement = {},
          .findings = {on_slice(InputOverlap, error, Input, 1, "b", 0, 3, 0x5'0440, 0x5'0480,
                                slice_party(Input, 0, "a", 0, 0x5'0400, 0x5'0480))}},
         {.name = "two input slices land the same stream bytes on the same tile bytes",
          // Both carry stream byte 32 + k to tile byte 0x50420 + k.
-         .graph = graph({named("a", {slice(3, 0x5'0400, 0, 64), slice(3, 0x5'0420, 32, 64)})}, {}),
+         .graph = check_graph({check_named("a", {check_slice(3, 0x5'0400, 0, 64),
+                                                 check_slice(3, 0x5'0420, 32, 64)})},
+                              {}),
          .placement = {},
          .findings = {}},
         {.name = "a slice that carries the same bytes as the furthest-reaching one, other bytes "
                  "than a shorter one",
          // a's two slices carry stream byte k - 0x50400 to tile byte k; b, from stream byte 256,
          // carries others over 0x50420 to 0x5045F.
-         .graph = graph({named("a", {slice(3, 0x5'0400, 0, 256), slice(3, 0x5'0440, 64, 32)}),
-                         named("b", {slice(3, 0x5'0420, 0, 64)})},
-                        {}),
+         .graph = check_graph({check_named("a", {check_slice(3, 0x5'0400, 0, 256),
+                                                 check_slice(3, 0x5'0440, 64, 32)}),
+                               check_named("b", {check_slice(3, 0x5'0420, 0, 64)})},
+                              {}),
          .placement = {},
          .findings = {on_slice(InputOverlap, error, Input, 1, "b", 0, 3, 0x5'0420, 0x5'0460,
                                slice_party(Input, 0, "a", 0, 0x5'0400, 0x5'0500)),
                       on_slice(InputOverlap, error, Input, 0, "a", 1, 3, 0x5'0440, 0x5'0460,
                                slice_party(Input, 1, "b", 0, 0x5'0420, 0x5'0460))}},
         {.name = "an input slice over the command word",
-         .graph = graph({named("a", {slice(0, 0x5'0000, 0, 32)})}, {}),
+         .graph = check_graph({check_named("a", {check_slice(0, 0x5'0000, 0, 32)})}, {}),
          .placement = {},
          .findings = {on_slice(CommandWord, error, Input, 0, "a", 0, 0, 0x5'0000, 0x5'0004,
                                party(PartyKind::CommandWord, 0x5'0000, 0x5'0004))}},
         {.name = "an output slice over the command word",
-         .graph = graph({}, {named("o", {slice(0, 0x4'FFF0, 0, 32)})}),
+         .graph = check_graph({}, {check_named("o", {check_slice(0, 0x4'FFF0, 0, 32)})}),
          .placement = {},
          .findings = {on_slice(CommandWord, error, Output, 0, "o", 0, 0, 0x5'0000, 0x5'0004,
                                party(PartyKind::CommandWord, 0x5'0000, 0x5'0004))}},
         {.name = "an input slice over its own program's packet words",
          // Input transfers: the command read (0, tile 0), then the slice's one packet (1, tile 3).
-         .graph = graph({named("a", {slice(3, 0x5'0160, 0, 32)})}, {}),
+         .graph = check_graph({check_named("a", {check_slice(3, 0x5'0160, 0, 32)})}, {}),
          .placement = {},
          .findings = {on_slice(PacketWords, error, Input, 0, "a", 0, 3, 0x5'0160, 0x5'0178,
                                packet_words(Input, 1, 0x5'0160, 0x5'0178))}},
         {.name = "an output slice under its own program's packet words",
          // 256 bytes from host offset 0x40: one packet, so 8 + 16 bytes of packet words.
-         .graph = graph({}, {named("o", {slice(5, 0x5'0100, 0, 256)})}),
+         .graph = check_graph({}, {check_named("o", {check_slice(5, 0x5'0100, 0, 256)})}),
          .placement = {},
          .findings = {on_slice(PacketWords, error, Output, 0, "o", 0, 5, 0x5'0160, 0x5'0178,
                                packet_words(Output, 1, 0x5'0160, 0x5'0178))}},
         {.name = "input bytes under an output program's words are no finding",
-         .graph = graph({named("a", {slice(5, 0x5'0160, 0, 32)})},
-                        {named("o", {slice(5, 0x6'0000, 0, 256)})}),
+         .graph = check_graph({check_named("a", {check_slice(5, 0x5'0160, 0, 32)})},
+                              {check_named("o", {check_slice(5, 0x6'0000, 0, 256)})}),
          .placement = {.packet_address = 0x5'0180, .zero_read_address = 0x5'0020},
          .findings = {}},
         {.name = "a host-to-tile packet runs past the window's end",
          // 128 bytes from host offset 0x40 go in one long packet from 0x53FC0.
-         .graph = graph({named("a", {slice(3, 0x5'3FC0, 0, 128)})}, {}),
+         .graph = check_graph({check_named("a", {check_slice(3, 0x5'3FC0, 0, 128)})}, {}),
          .placement = {},
          .findings = {on_slice(WindowEnd, warning, Input, 0, "a", 0, 3, 0x5'4000, 0x5'4040,
                                party(PartyKind::WindowEnd, 0x5'4000, END_OF_32_BITS))}},
         {.name = "two output slices read the same tile bytes into other stream bytes",
-         .graph = graph({}, {named("o", {slice(5, 0x6'0000, 0, 64)}),
-                             named("p", {slice(5, 0x6'0020, 0, 64)})}),
+         .graph = check_graph({}, {check_named("o", {check_slice(5, 0x6'0000, 0, 64)}),
+                                   check_named("p", {check_slice(5, 0x6'0020, 0, 64)})}),
          .placement = {},
          .findings = {on_slice(OutputOverlap, warning, Output, 1, "p", 0, 5, 0x6'0020, 0x6'0040,
                                slice_party(Output, 0, "o", 0, 0x6'0000, 0x6'0040))}},
         {.name = "findings come sorted by tile, then address",
-         .graph = graph({named("a", {slice(5, 0x5'0160, 0, 32), slice(3, 0x5'0400, 32, 96)}),
-                         named("b", {slice(3, 0x5'0160, 0, 64), slice(3, 0x5'0440, 64, 32)})},
-                        {}),
+         .graph = check_graph(
+             {check_named("a", {check_slice(5, 0x5'0160, 0, 32), check_slice(3, 0x5'0400, 32, 96)}),
+              check_named("b",
+                          {check_slice(3, 0x5'0160, 0, 64), check_slice(3, 0x5'0440, 64, 32)})},
+             {}),
          .placement = {},
          // Input transfers: command read 0, then a's slices (1; 2 and 3, two packets from host
          // offset 0x60), then b's (4, 5). a's second slice carries stream bytes 32 to 127, b's
@@ -190,7 +195,7 @@ std::vector<Row> rows() {
 }
 
 TEST(LayoutCheck, FindsEveryRuleWhereItIsBroken) {
-    for (const Row& row : rows()) {
+    for (const CheckRow& row : check_rows()) {
         SCOPED_TRACE(row.name);
         const auto layout = build_host_layout(row.graph);
         ASSERT_TRUE(layout) << layout.error();
@@ -206,7 +211,8 @@ TEST(LayoutCheck, FindsEveryRuleWhereItIsBroken) {
 TEST(LayoutCheck, ProgramThatCannotBeAssembledCarriesItsDiagnosis) {
     // 512 bytes from host offset 0x40 go in two packets of 256; the second's data starts at
     // 0x100000, past the last address a send names.
-    const ExecutableGraph big = graph({}, {named("big", {slice(5, 0xF'FF00, 0, 512)})});
+    const ExecutableGraph big =
+        check_graph({}, {check_named("big", {check_slice(5, 0xF'FF00, 0, 512)})});
     const auto layout = build_host_layout(big);
     ASSERT_TRUE(layout) << layout.error();
     const auto check = check_host_layout(big, *layout, {});
@@ -218,7 +224,7 @@ TEST(LayoutCheck, ProgramThatCannotBeAssembledCarriesItsDiagnosis) {
     EXPECT_EQ(finding.binding, 0U);
     EXPECT_EQ(finding.slice, 0U);
     EXPECT_EQ(finding.tile, 5);
-    EXPECT_EQ(std::pair(finding.begin, finding.end), Bytes(0xF'FF00, 0x10'0100));
+    EXPECT_EQ(std::pair(finding.begin, finding.end), CheckBytes(0xF'FF00, 0x10'0100));
     EXPECT_EQ(finding.other, party(PartyKind::SendReach, 0x10'0000, END_OF_32_BITS));
     const ProgramDiagnosis* program = finding.program();
     if (program == nullptr || !program->exchange || !program->exchange->send) {
@@ -235,8 +241,8 @@ TEST(LayoutCheck, ProgramThatCannotBeAssembledCarriesItsDiagnosis) {
 
 TEST(LayoutCheck, PlacementMovesTheFindings) {
     // The self-test's graph: 4096 bytes on tile 0 at 0x53000, both an input and an output.
-    const Binding payload = named("payload", {slice(0, 0x5'3000, 0, 4096)});
-    const ExecutableGraph self_test = graph({payload}, {payload});
+    const Binding payload = check_named("payload", {check_slice(0, 0x5'3000, 0, 4096)});
+    const ExecutableGraph self_test = check_graph({payload}, {payload});
     const auto layout = build_host_layout(self_test);
     ASSERT_TRUE(layout);
     const auto clean = check_host_layout(self_test, *layout, {});
@@ -262,7 +268,7 @@ TEST(LayoutCheck, PlacementMovesTheFindings) {
     for (const LayoutFinding& finding : on_command->findings) {
         if (!finding.binding) {
             EXPECT_EQ(finding.rule, CheckRule::PacketWords);
-            EXPECT_EQ(std::pair(finding.begin, finding.end), Bytes(0x5'0000, 0x5'0004));
+            EXPECT_EQ(std::pair(finding.begin, finding.end), CheckBytes(0x5'0000, 0x5'0004));
         }
     }
 }
@@ -307,13 +313,15 @@ std::vector<PlacementRow> placement_rows() {
     using enum LayoutSide;
     // Input transfers: the command read, then one packet per slice cut; output transfers: the
     // command read, then one per output slice.
-    const Binding payload = named("payload", {slice(0, 0x5'3000, 0, 4096)});
-    const ExecutableGraph self_test = graph({payload}, {payload});
-    const ExecutableGraph inputs_only = graph({named("a", {slice(3, 0x5'0400, 0, 64)})}, {});
+    const Binding payload = check_named("payload", {check_slice(0, 0x5'3000, 0, 4096)});
+    const ExecutableGraph self_test = check_graph({payload}, {payload});
+    const ExecutableGraph inputs_only =
+        check_graph({check_named("a", {check_slice(3, 0x5'0400, 0, 64)})}, {});
     // "big" reads 512 bytes of tile 5 from 0xFFF00: its second packet's data lies past a send's
     // reach; "small" reads 64 bytes of tile 2 at 0x60000.
-    const ExecutableGraph far_and_near = graph({}, {named("big", {slice(5, 0xF'FF00, 0, 512)}),
-                                                    named("small", {slice(2, 0x6'0000, 0, 64)})});
+    const ExecutableGraph far_and_near =
+        check_graph({}, {check_named("big", {check_slice(5, 0xF'FF00, 0, 512)}),
+                         check_named("small", {check_slice(2, 0x6'0000, 0, 64)})});
     return {
         {.name = "a packet address off the 8-byte grid refuses every program",
          .graph = self_test,
@@ -438,30 +446,35 @@ TEST(LayoutCheck, WarnsOnceForTilesWhoseHostToTileHeadersAreAlike) {
     const std::vector<AliasRow> rows = {
         {.name = "tiles 3 and 2051 both receive: one warning for the pair, by each tile's first "
                  "slice",
-         .graph = graph({named("a", {slice(3, 0x5'0800, 0, 64), slice(3, 0x5'0400, 64, 64)}),
-                         named("b", {slice(2051, 0x5'1000, 0, 32), slice(2051, 0x5'0C00, 32, 32)})},
-                        {}),
+         .graph = check_graph(
+             {check_named("a", {check_slice(3, 0x5'0800, 0, 64), check_slice(3, 0x5'0400, 64, 64)}),
+              check_named(
+                  "b", {check_slice(2051, 0x5'1000, 0, 32), check_slice(2051, 0x5'0C00, 32, 32)})},
+             {}),
          .findings = {on_slice(CheckRule::TileAlias, warning, Input, 1, "b", 1, 2051, 0x5'0C00,
                                0x5'0C20, slice_party(Input, 0, "a", 1, 0x5'0400, 0x5'0440))}},
         {.name = "tiles 0 and 2048, and 2047 and 4095: one warning for each pair",
-         .graph = graph({named("a", {slice(0, 0x5'0400, 0, 32), slice(2047, 0x5'0400, 32, 32)}),
-                         named("b", {slice(4095, 0x5'0400, 0, 32), slice(2048, 0x5'0400, 32, 32)})},
-                        {}),
+         .graph = check_graph({check_named("a", {check_slice(0, 0x5'0400, 0, 32),
+                                                 check_slice(2047, 0x5'0400, 32, 32)}),
+                               check_named("b", {check_slice(4095, 0x5'0400, 0, 32),
+                                                 check_slice(2048, 0x5'0400, 32, 32)})},
+                              {}),
          .findings = {on_slice(CheckRule::TileAlias, warning, Input, 1, "b", 1, 2048, 0x5'0400,
                                0x5'0420, slice_party(Input, 0, "a", 0, 0x5'0400, 0x5'0420)),
                       on_slice(CheckRule::TileAlias, warning, Input, 1, "b", 0, 4095, 0x5'0400,
                                0x5'0420, slice_party(Input, 0, "a", 1, 0x5'0400, 0x5'0420))}},
         {.name = "only tile 3 receives; tile 2051 only sends",
-         .graph = graph({named("a", {slice(3, 0x5'0400, 0, 64)})},
-                        {named("o", {slice(2051, 0x6'0000, 0, 64)})}),
+         .graph = check_graph({check_named("a", {check_slice(3, 0x5'0400, 0, 64)})},
+                              {check_named("o", {check_slice(2051, 0x6'0000, 0, 64)})}),
          .findings = {}},
         {.name = "tiles 3 and 2051 only send",
-         .graph = graph({}, {named("o", {slice(3, 0x6'0000, 0, 64)}),
-                             named("p", {slice(2051, 0x6'0000, 0, 64)})}),
+         .graph = check_graph({}, {check_named("o", {check_slice(3, 0x6'0000, 0, 64)}),
+                                   check_named("p", {check_slice(2051, 0x6'0000, 0, 64)})}),
          .findings = {}},
         {.name = "tiles 3 and 2050 are not alike",
-         .graph =
-             graph({named("a", {slice(3, 0x5'0400, 0, 64), slice(2050, 0x5'0400, 64, 64)})}, {}),
+         .graph = check_graph({check_named("a", {check_slice(3, 0x5'0400, 0, 64),
+                                                 check_slice(2050, 0x5'0400, 64, 64)})},
+                              {}),
          .findings = {}},
     };
     for (const AliasRow& row : rows) {
@@ -476,14 +489,16 @@ TEST(LayoutCheck, WarnsOnceForTilesWhoseHostToTileHeadersAreAlike) {
 }
 
 TEST(LayoutCheck, RefusesALayoutOfAnotherGraph) {
-    const ExecutableGraph one = graph({named("a", {slice(3, 0x5'0400, 0, 64)})}, {});
-    const ExecutableGraph other = graph({named("a", {slice(4, 0x5'0400, 0, 64)})}, {});
+    const ExecutableGraph one =
+        check_graph({check_named("a", {check_slice(3, 0x5'0400, 0, 64)})}, {});
+    const ExecutableGraph other =
+        check_graph({check_named("a", {check_slice(4, 0x5'0400, 0, 64)})}, {});
     const auto layout = build_host_layout(one);
     ASSERT_TRUE(layout);
     const auto check = check_host_layout(other, *layout, {});
     ASSERT_FALSE(check);
     EXPECT_EQ(check.error().message(), "the layout does not match the graph");
-    EXPECT_FALSE(check_host_layout(graph({}, {}), *layout, {}));
+    EXPECT_FALSE(check_host_layout(check_graph({}, {}), *layout, {}));
 }
 
 TEST(LayoutCheck, PrintsEachFindingOnOneLine) {
@@ -494,26 +509,27 @@ TEST(LayoutCheck, PrintsEachFindingOnOneLine) {
     };
 
     const std::vector<Case> cases = {
-        {graph({named("a", {slice(3, 0x5'0400, 0, 128)}), named("b", {slice(3, 0x5'0440, 0, 64)})},
-               {}),
+        {check_graph({check_named("a", {check_slice(3, 0x5'0400, 0, 128)}),
+                      check_named("b", {check_slice(3, 0x5'0440, 0, 64)})},
+                     {}),
          "error input-overlap: host_inputs[1] \"b\", slice 0 on tile 3, bytes [0x50440, 0x50480): "
          "other stream bytes land there from host_inputs[0] \"a\", slice 0 [0x50400, 0x50480)\n"},
-        {graph({named("a", {slice(3, 0x5'0160, 0, 32)})}, {}),
+        {check_graph({check_named("a", {check_slice(3, 0x5'0160, 0, 32)})}, {}),
          "error packet-words: host_inputs[0] \"a\", slice 0 on tile 3, bytes [0x50160, 0x50178): "
          "lies under the packet words of the input programs, the largest input transfer 1's "
          "[0x50160, 0x50178)\n"},
-        {graph(
-             {named("a", {slice(3, 0x5'0400, 0, 64)}), named("b", {slice(2051, 0x5'0400, 0, 32)})},
-             {}),
+        {check_graph({check_named("a", {check_slice(3, 0x5'0400, 0, 64)}),
+                      check_named("b", {check_slice(2051, 0x5'0400, 0, 32)})},
+                     {}),
          "warning tile-alias: host_inputs[1] \"b\", slice 0 on tile 2051, bytes [0x50400, "
          "0x50420): host-to-tile packet words name tile 2051 and tile 3 alike, and tile 3 receives "
          "host_inputs[0] \"a\", slice 0 [0x50400, 0x50440)\n"},
-        {graph({named("a", {slice(3, 0x5'0400, 0, 64)})}, {}),
+        {check_graph({check_named("a", {check_slice(3, 0x5'0400, 0, 64)})}, {}),
          "error placement: the placement on tile 0, bytes [0x50164, 0x5017C): no program it "
          "applies to can be assembled, whatever its transfer, against the exchange layer's rules; "
          "the first, input transfer 0: program: packet address 0x50164 is not a multiple of 8\n",
          {.packet_address = 0x5'0164, .zero_read_address = 0x5'0020}},
-        {graph({}, {}), "no findings\n"},
+        {check_graph({}, {}), "no findings\n"},
     };
     for (const auto& [checked, text, placement] : cases) {
         const auto layout = build_host_layout(checked);

@@ -28,8 +28,8 @@ using morv_exchange::ExchangeError;
 using morv_exchange::HostTransferChunk;
 using morv_package::HostSlice;
 
-constexpr std::uint64_t U64_MAX = std::numeric_limits<std::uint64_t>::max();
-constexpr std::size_t SIZE_MAX_COUNT = std::numeric_limits<std::size_t>::max();
+constexpr std::uint64_t PAGING_U64_MAX = std::numeric_limits<std::uint64_t>::max();
+constexpr std::size_t PAGING_SIZE_MAX_COUNT = std::numeric_limits<std::size_t>::max();
 
 TEST(PagingMeasures, ShowExchangeErrorsInTheirDebugFormAndOthersByMessage) {
     EXPECT_EQ(shown(Error::exchange(ExchangeError::host_packet())), "HostPacket");
@@ -47,8 +47,9 @@ HostSlice slice_of(std::uint64_t size) {
 TEST(PagingMeasures, TotalSizeHasNoValuePast64Bits) {
     EXPECT_EQ(total_size({}), std::optional<std::uint64_t>{0});
     EXPECT_EQ(total_size({slice_of(4032), slice_of(64)}), std::optional<std::uint64_t>{4096});
-    EXPECT_EQ(total_size({slice_of(U64_MAX - 1), slice_of(1)}), std::optional{U64_MAX});
-    EXPECT_EQ(total_size({slice_of(U64_MAX), slice_of(1)}), std::nullopt);
+    EXPECT_EQ(total_size({slice_of(PAGING_U64_MAX - 1), slice_of(1)}),
+              std::optional{PAGING_U64_MAX});
+    EXPECT_EQ(total_size({slice_of(PAGING_U64_MAX), slice_of(1)}), std::nullopt);
 }
 
 struct LastPageRow {
@@ -92,10 +93,13 @@ constexpr PhaseCountRow phase_count_rows[] = {
     {.name = "no transfers", .inputs = 0, .outputs = 0, .phases = 1},
     {.name = "largest count", .inputs = 0xFFFF'FFFD, .outputs = 1, .phases = 0xFFFF'FFFF},
     {.name = "past 32 bits", .inputs = 0xFFFF'FFFE, .outputs = 1, .phases = std::nullopt},
-    {.name = "1 + inputs wraps", .inputs = SIZE_MAX_COUNT, .outputs = 0, .phases = std::nullopt},
+    {.name = "1 + inputs wraps",
+     .inputs = PAGING_SIZE_MAX_COUNT,
+     .outputs = 0,
+     .phases = std::nullopt},
     {.name = "adding the outputs wraps",
      .inputs = 1,
-     .outputs = SIZE_MAX_COUNT - 1,
+     .outputs = PAGING_SIZE_MAX_COUNT - 1,
      .phases = std::nullopt},
 };
 
@@ -218,7 +222,7 @@ TEST(PagingChecks, SlicesWithinTheirPagesFailOnASliceOffItsPage) {
     const HostSlice in_command_page{
         .page = SELF_TEST_COMMAND_PAGE, .page_offset = 0, .file_offset = 4032, .size = 64};
     const HostSlice end_past_64_bits{
-        .page = 0, .page_offset = 64, .file_offset = 0, .size = U64_MAX};
+        .page = 0, .page_offset = 64, .file_offset = 0, .size = PAGING_U64_MAX};
     const std::vector<HostSlice> slices = self_test_slices();
     const SliceCheckRow rows[] = {
         {.name = "the self-test's call: a slice that ends at its page's end",
@@ -247,8 +251,8 @@ TEST(PagingChecks, SlicesWithinTheirPagesFailOnASliceOffItsPage) {
     }
 }
 
-constexpr HostTransfer transfer(HostDirection direction, std::uint32_t tile_address,
-                                std::uint32_t host_offset, std::uint32_t bytes) {
+constexpr HostTransfer paging_transfer(HostDirection direction, std::uint32_t tile_address,
+                                       std::uint32_t host_offset, std::uint32_t bytes) {
     return {.direction = direction,
             .physical_tile = 0,
             .tile_address = tile_address,
@@ -268,21 +272,23 @@ one_packet_per_transfer(const HostTransfer& transfer) {
 TEST(PagingChecks, NoPacketCrossesAPageFailsOnAChunkAcross4096) {
     // The self-test's layout: its input packets stop at 4096, its output transfer runs across it.
     const HostLayout self_test_layout{
-        .inputs = {command_read_transfer(8192), transfer(HostDirection::ToTile, 0x5'3000, 64, 1024),
-                   transfer(HostDirection::ToTile, 0x5'3400, 1088, 1024),
-                   transfer(HostDirection::ToTile, 0x5'3800, 2112, 1024),
-                   transfer(HostDirection::ToTile, 0x5'3C00, 3136, 960),
-                   transfer(HostDirection::ToTile, 0x5'3FC0, 4096, 64)},
+        .inputs = {command_read_transfer(8192),
+                   paging_transfer(HostDirection::ToTile, 0x5'3000, 64, 1024),
+                   paging_transfer(HostDirection::ToTile, 0x5'3400, 1088, 1024),
+                   paging_transfer(HostDirection::ToTile, 0x5'3800, 2112, 1024),
+                   paging_transfer(HostDirection::ToTile, 0x5'3C00, 3136, 960),
+                   paging_transfer(HostDirection::ToTile, 0x5'3FC0, 4096, 64)},
         .outputs = {command_read_transfer(8192),
-                    transfer(HostDirection::ToHost, 0x5'3000, 64, 4096)},
+                    paging_transfer(HostDirection::ToHost, 0x5'3000, 64, 4096)},
         .protocol = {}};
     const HostLayout input_across_4096{
-        .inputs = {transfer(HostDirection::ToTile, 0x5'3FC0, 4064, 64)},
+        .inputs = {paging_transfer(HostDirection::ToTile, 0x5'3FC0, 4064, 64)},
         .outputs = {},
         .protocol = {}};
-    const HostLayout output_six_bytes{.inputs = {},
-                                      .outputs = {transfer(HostDirection::ToHost, 0x5'3000, 64, 6)},
-                                      .protocol = {}};
+    const HostLayout output_six_bytes{
+        .inputs = {},
+        .outputs = {paging_transfer(HostDirection::ToHost, 0x5'3000, 64, 6)},
+        .protocol = {}};
 
     struct Row {
         std::string_view name;
