@@ -32,10 +32,6 @@ using morv_runtime::ProgramPlacement;
 using morv_runtime::Severity;
 using Align = TextTable::Align;
 
-std::string plural(std::size_t count, std::string_view noun) {
-    return decimal(count) + ' ' + std::string(noun) + (count == 1 ? "" : "s");
-}
-
 std::string bytes(std::uint64_t begin, std::uint64_t end) {
     return hex(begin) + ".." + hex(end);
 }

@@ -19,10 +19,6 @@ namespace {
 using morv_runtime::LayoutSide;
 using Align = TextTable::Align;
 
-std::string plural(std::size_t count, std::string_view noun) {
-    return decimal(count) + ' ' + std::string(noun) + (count == 1 ? "" : "s");
-}
-
 void print_slices(std::ostream& out, const LaidOutGraph& graph, LayoutSide side) {
     const auto& slices = graph.host_slices(side);
     std::uint64_t bytes = 0;

@@ -17,4 +17,8 @@ std::string word(std::uint32_t value) {
     return hex(value, 8);
 }
 
+std::string plural(std::uint64_t count, std::string_view noun) {
+    return decimal(count) + ' ' + std::string(noun) + (count == 1 ? "" : "s");
+}
+
 } // namespace morv_inspect

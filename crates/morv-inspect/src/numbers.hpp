@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace morv_inspect {
 
@@ -13,5 +14,7 @@ namespace morv_inspect {
 [[nodiscard]] std::string decimal(std::uint64_t value);
 // A 32-bit device word, all eight digits.
 [[nodiscard]] std::string word(std::uint32_t value);
+// "1 slice", "2 slices": a count and its noun, with an s unless the count is one.
+[[nodiscard]] std::string plural(std::uint64_t count, std::string_view noun);
 
 } // namespace morv_inspect

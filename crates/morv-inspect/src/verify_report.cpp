@@ -92,10 +92,6 @@ void print_failure(std::ostream& out, const morv_model::VerifyError& error) {
     }
 }
 
-std::string plural(std::size_t count, std::string_view noun) {
-    return decimal(count) + ' ' + std::string(noun) + (count == 1 ? "" : "s");
-}
-
 // The one line that ends the report: what was compared, or what went wrong.
 std::string verdict(const morv_model::Verification& verification) {
     if (verification.all_arrived()) {
