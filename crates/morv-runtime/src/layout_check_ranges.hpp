@@ -82,6 +82,19 @@ struct ProgramArea {
 // reaches the highest tile that runs a program (a packet header names tiles up to 4095).
 [[nodiscard]] std::vector<ProgramArea> program_areas(std::span<const HostTransfer> transfers);
 
+// Adds transfer `index` of `tile`, whose program lays `bytes` of packet words, to a table that
+// program_areas makes of the transfers before it.
+inline void widen_program_area(std::vector<ProgramArea>& areas, std::uint16_t tile,
+                               std::size_t index, std::uint64_t bytes) {
+    if (tile >= areas.size()) {
+        areas.resize(std::size_t{tile} + 1, {.bytes = 0, .transfer = 0});
+    }
+    ProgramArea& area = areas[tile];
+    if (bytes > area.bytes) {
+        area = {.bytes = bytes, .transfer = index};
+    }
+}
+
 // The area of `tile` in `areas`; none when no program runs there.
 [[nodiscard]] inline const ProgramArea* program_area_on(std::span<const ProgramArea> areas,
                                                         std::uint16_t tile) noexcept {
