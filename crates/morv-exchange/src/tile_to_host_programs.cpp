@@ -583,14 +583,14 @@ diagnose_tile_to_host_program(std::uint16_t physical_tile, std::uint32_t tile_ad
                                           host_offset, bytes, packet_address, dummy_tile_address));
 }
 
-[[gnu::flatten]] TileToHostProgramVerdict diagnose_tile_to_host_program_counted(
+[[gnu::flatten]] std::optional<Diagnosis> diagnose_tile_to_host_program_counted(
     std::uint16_t physical_tile, std::uint32_t tile_address, std::uint32_t host_offset,
-    std::uint32_t bytes, std::uint32_t packet_address, std::uint32_t dummy_tile_address) {
-    TileToHostProgramVerdict verdict{.refusal = std::nullopt, .chunks = std::nullopt};
-    verdict.refusal = why(
-        check_tile_to_host_program(SourceForm::Complete, physical_tile, tile_address, host_offset,
-                                   bytes, packet_address, dummy_tile_address, &verdict.chunks));
-    return verdict;
+    std::uint32_t bytes, std::uint32_t packet_address, std::uint32_t dummy_tile_address,
+    std::optional<std::size_t>& chunks) {
+    chunks.reset();
+    return why(check_tile_to_host_program(SourceForm::Complete, physical_tile, tile_address,
+                                          host_offset, bytes, packet_address, dummy_tile_address,
+                                          &chunks));
 }
 
 [[gnu::flatten]] std::optional<Diagnosis> diagnose_tile_to_host_source_program(

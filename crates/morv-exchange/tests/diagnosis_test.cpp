@@ -168,12 +168,14 @@ std::optional<Diagnosis> one_run(Operation operation, const Arguments& a) {
                                           a.packet_address, a.dummy_tile_address));
         // The verdict that also counts: the same refusal, and the planner's count wherever the
         // plan passes, the program's later checks refusing or not.
-        const TileToHostProgramVerdict counted = diagnose_tile_to_host_program_counted(
-            a.tile, a.tile_address, a.host_offset, a.bytes, a.packet_address, a.dummy_tile_address);
+        std::optional<std::size_t> counted_chunks = 7;
+        const std::optional<Diagnosis> counted = diagnose_tile_to_host_program_counted(
+            a.tile, a.tile_address, a.host_offset, a.bytes, a.packet_address, a.dummy_tile_address,
+            counted_chunks);
         const auto chunks =
             count_tile_to_host_chunks(a.tile, a.tile_address, a.host_offset, a.bytes);
-        EXPECT_EQ(counted.refusal, found);
-        EXPECT_EQ(counted.chunks, chunks ? std::optional<std::size_t>(*chunks) : std::nullopt);
+        EXPECT_EQ(counted, found);
+        EXPECT_EQ(counted_chunks, chunks ? std::optional<std::size_t>(*chunks) : std::nullopt);
         return found;
     }
     case Operation::SourceProgram:

@@ -433,31 +433,31 @@ std::expected<std::uint64_t, Error> host_program_area_bytes(const HostTransfer& 
     return std::unexpected(Error::fixed(ROLE_MISMATCH));
 }
 
-[[gnu::flatten]] HostProgramVerdict judge_host_program(const HostTransfer& transfer,
-                                                       const ProgramPlacement& placement) {
+[[gnu::flatten]] std::optional<morv_exchange::Diagnosis>
+judge_host_program(const HostTransfer& transfer, const ProgramPlacement& placement,
+                   std::optional<std::uint64_t>& area_bytes) {
     const Addresses at{.packet = placement.packet_address,
                        .command = ProgramPlacement::command_address,
                        .zero_read = placement.zero_read_address};
+    area_bytes.reset();
     switch (transfer.direction) {
     case HostDirection::CommandRead:
     case HostDirection::ToTile:
-        return {.refusal = why_refused(transfer, HostProgramRole::Complete, at),
-                .area_bytes = READ_PROGRAM_AREA};
+        area_bytes = READ_PROGRAM_AREA;
+        break;
     case HostDirection::ToHost: {
         // The complete program's own checks, whose plan counts the packets on the way.
-        const morv_exchange::TileToHostProgramVerdict verdict =
-            morv_exchange::diagnose_tile_to_host_program_counted(
-                transfer.physical_tile, transfer.tile_address, transfer.host_offset, transfer.bytes,
-                at.packet, at.zero_read);
-        HostProgramVerdict judged{.refusal = verdict.refusal, .area_bytes = std::nullopt};
-        if (verdict.chunks) {
-            judged.area_bytes = tile_to_host_area(*verdict.chunks);
+        std::optional<std::size_t> packets;
+        auto refusal = morv_exchange::diagnose_tile_to_host_program_counted(
+            transfer.physical_tile, transfer.tile_address, transfer.host_offset, transfer.bytes,
+            at.packet, at.zero_read, packets);
+        if (packets) {
+            area_bytes = tile_to_host_area(*packets);
         }
-        return judged;
+        return refusal;
     }
     }
-    return {.refusal = why_refused(transfer, HostProgramRole::Complete, at),
-            .area_bytes = std::nullopt};
+    return why_refused(transfer, HostProgramRole::Complete, at);
 }
 
 } // namespace morv_runtime

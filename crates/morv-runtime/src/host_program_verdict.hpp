@@ -13,16 +13,11 @@
 
 namespace morv_runtime {
 
-// diagnose_host_program(transfer, Complete, placement) and host_program_area_bytes(transfer),
-// none where that fails.
-struct HostProgramVerdict {
-    std::optional<morv_exchange::Diagnosis> refusal;
-    std::optional<std::uint64_t> area_bytes;
-};
-
-// The two from one planning of a ToHost transfer, and without planning for the others, whose
-// area is the same whatever the transfer.
-[[nodiscard]] HostProgramVerdict judge_host_program(const HostTransfer& transfer,
-                                                    const ProgramPlacement& placement);
+// diagnose_host_program(transfer, Complete, placement), and in `area_bytes`
+// host_program_area_bytes(transfer), none where that fails: from one planning of a ToHost
+// transfer, and without planning for the others, whose area is the same whatever the transfer.
+[[nodiscard]] std::optional<morv_exchange::Diagnosis>
+judge_host_program(const HostTransfer& transfer, const ProgramPlacement& placement,
+                   std::optional<std::uint64_t>& area_bytes);
 
 } // namespace morv_runtime

@@ -157,12 +157,13 @@ private:
             graph_, layout_, side, [&](std::size_t index, std::optional<BindingSlice> origin) {
                 const HostTransfer& transfer = transfers[index];
                 // The checks alone, in one run: a passing program builds no word.
-                const HostProgramVerdict verdict = judge_host_program(transfer, placement_);
+                std::optional<std::uint64_t> area_bytes;
+                const std::optional<morv_exchange::Diagnosis> exchange =
+                    judge_host_program(transfer, placement_, area_bytes);
                 // A transfer that cannot be planned has no program, and a program finding.
-                if (verdict.area_bytes) {
-                    widen_program_area(areas, transfer.physical_tile, index, *verdict.area_bytes);
+                if (area_bytes) {
+                    widen_program_area(areas, transfer.physical_tile, index, *area_bytes);
                 }
-                const std::optional<morv_exchange::Diagnosis>& exchange = verdict.refusal;
                 if (!exchange) {
                     return;
                 }
