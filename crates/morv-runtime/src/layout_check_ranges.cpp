@@ -73,16 +73,12 @@ slice_bytes(const ExecutableGraph& graph, LayoutSide side) {
                                           .number = number++};
         }
     }
-    const auto by_address = [](const SliceBytes& a, const SliceBytes& b) {
-        return std::pair(a.begin, a.number) < std::pair(b.begin, b.number);
-    };
     for (std::size_t tile = 0; tile + 1 < tile_starts.size(); ++tile) {
-        const auto first = slices.begin() + static_cast<std::ptrdiff_t>(tile_starts[tile]);
-        const auto last = slices.begin() + static_cast<std::ptrdiff_t>(tile_starts[tile + 1]);
-        // Bindings mostly lay a tile's slices in address order: one look costs less than a sort.
-        if (!std::is_sorted(first, last, by_address)) {
-            std::sort(first, last, by_address);
-        }
+        std::sort(slices.begin() + static_cast<std::ptrdiff_t>(tile_starts[tile]),
+                  slices.begin() + static_cast<std::ptrdiff_t>(tile_starts[tile + 1]),
+                  [](const SliceBytes& a, const SliceBytes& b) {
+                      return std::pair(a.begin, a.number) < std::pair(b.begin, b.number);
+                  });
     }
     return slices;
 }
