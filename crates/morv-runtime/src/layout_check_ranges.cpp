@@ -120,6 +120,10 @@ std::vector<AliasPair> alias_pairs(std::span<const SliceBytes> slices) {
         }
         widen_program_area(areas, transfer.physical_tile, index, *bytes);
     }
+    // The table ends at the highest tile that runs a program: every area holds some bytes.
+    while (!areas.empty() && areas.back().bytes == 0) {
+        areas.pop_back();
+    }
     return areas;
 }
 

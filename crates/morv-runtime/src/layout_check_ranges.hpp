@@ -12,6 +12,7 @@
 #include <morv/runtime/host_transfer.hpp>
 #include <morv/runtime/layout_diagnosis.hpp>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -87,7 +88,10 @@ struct ProgramArea {
 inline void widen_program_area(std::vector<ProgramArea>& areas, std::uint16_t tile,
                                std::size_t index, std::uint64_t bytes) {
     if (tile >= areas.size()) {
-        areas.resize(std::size_t{tile} + 1, {.bytes = 0, .transfer = 0});
+        // Grown by doubling, as tiles come in increasing order; a tile past the used ones has no
+        // bytes, as a tile past the table has none.
+        areas.resize(std::max(std::size_t{tile} + 1, std::min<std::size_t>(2 * areas.size(), 4096)),
+                     {.bytes = 0, .transfer = 0});
     }
     ProgramArea& area = areas[tile];
     if (bytes > area.bytes) {
