@@ -260,11 +260,13 @@ check_after_plan(SourceForm form, std::uint32_t packet_address, std::size_t chun
 // The checks of a tile-to-host program whose words are not written, all of them, in their order,
 // the transfer's own first: for the verdict alone, and for a transfer with a send out of reach
 // whatever the plan. Its chunks are handed on with headers nobody reads, so a transfer of millions
-// of chunks that no program can send is refused about as fast as it is counted.
+// of chunks that no program can send is refused about as fast as it is counted. Where the plan
+// passes, its chunk count goes to `planned`, if given, whatever the later checks say.
 std::expected<void, Diagnosis>
 check_tile_to_host_program(SourceForm form, std::uint16_t physical_tile, std::uint32_t tile_address,
                            std::uint32_t host_offset, std::uint32_t bytes,
-                           std::uint32_t packet_address, std::uint32_t dummy_tile_address) {
+                           std::uint32_t packet_address, std::uint32_t dummy_tile_address,
+                           std::optional<std::size_t>* planned = nullptr) {
     if (auto admitted = admits_transfer<TileToHost>(tile_address, host_offset, bytes); !admitted) {
         return std::unexpected(admitted.error());
     }
@@ -297,6 +299,9 @@ check_tile_to_host_program(SourceForm form, std::uint16_t physical_tile, std::ui
         }
         chunks = checker.chunks();
         unsent = checker.close();
+    }
+    if (planned != nullptr) {
+        *planned = chunks;
     }
     std::uint32_t coordinator_send = 0;
     if (auto checked = check_after_plan(form, packet_address, chunks, unsent, physical_tile,
@@ -597,6 +602,16 @@ diagnose_tile_to_host_program(std::uint16_t physical_tile, std::uint32_t tile_ad
                               std::uint32_t packet_address, std::uint32_t dummy_tile_address) {
     return why(check_tile_to_host_program(SourceForm::Complete, physical_tile, tile_address,
                                           host_offset, bytes, packet_address, dummy_tile_address));
+}
+
+[[gnu::flatten]] std::optional<Diagnosis> diagnose_tile_to_host_program_counted(
+    std::uint16_t physical_tile, std::uint32_t tile_address, std::uint32_t host_offset,
+    std::uint32_t bytes, std::uint32_t packet_address, std::uint32_t dummy_tile_address,
+    std::optional<std::size_t>& chunks) {
+    chunks.reset();
+    return why(check_tile_to_host_program(SourceForm::Complete, physical_tile, tile_address,
+                                          host_offset, bytes, packet_address, dummy_tile_address,
+                                          &chunks));
 }
 
 [[gnu::flatten]] std::optional<Diagnosis> diagnose_tile_to_host_source_program(

@@ -160,12 +160,24 @@ std::optional<Diagnosis> one_run(Operation operation, const Arguments& a) {
             assemble_host_command_read_program_diagnosed(a.packet_address, a.tile_address,
                                                          a.host_offset),
             assemble_host_command_read_program(a.packet_address, a.tile_address, a.host_offset));
-    case Operation::TileToHostProgram:
-        return agree(assemble_tile_to_host_program_diagnosed(a.tile, a.tile_address, a.host_offset,
-                                                             a.bytes, a.packet_address,
-                                                             a.dummy_tile_address),
-                     assemble_tile_to_host_program(a.tile, a.tile_address, a.host_offset, a.bytes,
-                                                   a.packet_address, a.dummy_tile_address));
+    case Operation::TileToHostProgram: {
+        const auto found = agree(
+            assemble_tile_to_host_program_diagnosed(a.tile, a.tile_address, a.host_offset, a.bytes,
+                                                    a.packet_address, a.dummy_tile_address),
+            assemble_tile_to_host_program(a.tile, a.tile_address, a.host_offset, a.bytes,
+                                          a.packet_address, a.dummy_tile_address));
+        // The verdict that also counts: the same refusal, and the planner's count wherever the
+        // plan passes, the program's later checks refusing or not.
+        std::optional<std::size_t> counted_chunks = 7;
+        const std::optional<Diagnosis> counted = diagnose_tile_to_host_program_counted(
+            a.tile, a.tile_address, a.host_offset, a.bytes, a.packet_address, a.dummy_tile_address,
+            counted_chunks);
+        const auto chunks =
+            count_tile_to_host_chunks(a.tile, a.tile_address, a.host_offset, a.bytes);
+        EXPECT_EQ(counted, found);
+        EXPECT_EQ(counted_chunks, chunks ? std::optional<std::size_t>(*chunks) : std::nullopt);
+        return found;
+    }
     case Operation::SourceProgram:
         return agree(
             assemble_tile_to_host_source_program_diagnosed(a.tile, a.tile_address, a.host_offset,

@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
+#include "host_program_verdict.hpp"
+
 #include <morv/exchange/checked.hpp>
 #include <morv/exchange/diagnosis.hpp>
 #include <morv/exchange/error.hpp>
@@ -401,9 +403,20 @@ count_transfer_packets_diagnosed(const HostTransfer& transfer) {
                         morv_exchange::count_tile_to_host_chunks_diagnosed);
 }
 
+namespace {
+
+// Six words: the request pair, two unsent words and the read request header.
+constexpr std::uint64_t READ_PROGRAM_AREA = 24;
+
+// A header of two words per packet, the closing packet and the xreq pair; a transfer of at most
+// 2^32 bytes has at most 2^30 packets, so the sum stays far inside 64 bits.
+constexpr std::uint64_t tile_to_host_area(std::size_t packets) noexcept {
+    return (8 * std::uint64_t{packets}) + 16;
+}
+
+} // namespace
+
 std::expected<std::uint64_t, Error> host_program_area_bytes(const HostTransfer& transfer) {
-    // Six words: the request pair, two unsent words and the read request header.
-    constexpr std::uint64_t READ_PROGRAM_AREA = 24;
     switch (transfer.direction) {
     case HostDirection::CommandRead:
     case HostDirection::ToTile:
@@ -414,12 +427,37 @@ std::expected<std::uint64_t, Error> host_program_area_bytes(const HostTransfer& 
         if (!chunks) {
             return std::unexpected(Error::exchange(chunks.error()));
         }
-        // A header of two words per packet, the closing packet and the xreq pair; a transfer of
-        // at most 2^32 bytes has at most 2^30 packets, so the sum stays far inside 64 bits.
-        return (8 * std::uint64_t{*chunks}) + 16;
+        return tile_to_host_area(*chunks);
     }
     }
     return std::unexpected(Error::fixed(ROLE_MISMATCH));
+}
+
+[[gnu::flatten]] std::optional<morv_exchange::Diagnosis>
+judge_host_program(const HostTransfer& transfer, const ProgramPlacement& placement,
+                   std::optional<std::uint64_t>& area_bytes) {
+    const Addresses at{.packet = placement.packet_address,
+                       .command = ProgramPlacement::command_address,
+                       .zero_read = placement.zero_read_address};
+    area_bytes.reset();
+    switch (transfer.direction) {
+    case HostDirection::CommandRead:
+    case HostDirection::ToTile:
+        area_bytes = READ_PROGRAM_AREA;
+        break;
+    case HostDirection::ToHost: {
+        // The complete program's own checks, whose plan counts the packets on the way.
+        std::optional<std::size_t> packets;
+        auto refusal = morv_exchange::diagnose_tile_to_host_program_counted(
+            transfer.physical_tile, transfer.tile_address, transfer.host_offset, transfer.bytes,
+            at.packet, at.zero_read, packets);
+        if (packets) {
+            area_bytes = tile_to_host_area(*packets);
+        }
+        return refusal;
+    }
+    }
+    return why_refused(transfer, HostProgramRole::Complete, at);
 }
 
 } // namespace morv_runtime

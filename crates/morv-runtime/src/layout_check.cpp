@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
+#include "host_program_verdict.hpp"
 #include "layout_check_order.hpp"
 #include "layout_check_ranges.hpp"
 #include "transfer_origins.hpp"
@@ -88,14 +89,14 @@ public:
     std::expected<LayoutCheck, Error> run() {
         for (const LayoutSide side : {LayoutSide::Input, LayoutSide::Output}) {
             const std::span<const HostTransfer> transfers = side_transfers(layout_, side);
-            if (auto walked = programs(side, transfers); !walked) {
+            std::vector<ProgramArea> areas;
+            if (auto walked = programs(side, transfers, areas); !walked) {
                 return std::unexpected(walked.error());
             }
             auto slices = slice_bytes(graph_, side);
             if (!slices) {
                 return std::unexpected(slices.error());
             }
-            const std::vector<ProgramArea> areas = program_areas(transfers);
             const bool reads_command =
                 std::ranges::any_of(transfers, [](const HostTransfer& transfer) {
                     return transfer.direction == HostDirection::CommandRead;
@@ -144,18 +145,25 @@ private:
                 .program = NONE};
     }
 
-    // Every transfer whose complete program the exchange layer refuses. A ToHost transfer's
+    // Every transfer whose complete program the exchange layer refuses, and the side's program
+    // areas (as program_areas gives them) from the same runs. A ToHost transfer's
     // coordinator and source programs are the complete program's two halves, with their packet
     // words where the complete program has them, so they assemble whenever it does; the model
     // assembles the complete program first and stops at its refusal. A refusal for the reason
     // that the placement itself is refused joins that one placement finding instead.
-    std::expected<void, Error> programs(LayoutSide side, std::span<const HostTransfer> transfers) {
+    std::expected<void, Error> programs(LayoutSide side, std::span<const HostTransfer> transfers,
+                                        std::vector<ProgramArea>& areas) {
         return walk_transfers(
             graph_, layout_, side, [&](std::size_t index, std::optional<BindingSlice> origin) {
                 const HostTransfer& transfer = transfers[index];
                 // The checks alone, in one run: a passing program builds no word.
+                std::optional<std::uint64_t> area_bytes;
                 const std::optional<morv_exchange::Diagnosis> exchange =
-                    diagnose_host_program(transfer, HostProgramRole::Complete, placement_);
+                    judge_host_program(transfer, placement_, area_bytes);
+                // A transfer that cannot be planned has no program, and a program finding.
+                if (area_bytes) {
+                    widen_program_area(areas, transfer.physical_tile, index, *area_bytes);
+                }
                 if (!exchange) {
                     return;
                 }

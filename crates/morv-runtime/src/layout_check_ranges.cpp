@@ -118,13 +118,11 @@ std::vector<AliasPair> alias_pairs(std::span<const SliceBytes> slices) {
         if (!bytes) {
             continue;
         }
-        if (transfer.physical_tile >= areas.size()) {
-            areas.resize(std::size_t{transfer.physical_tile} + 1, {.bytes = 0, .transfer = 0});
-        }
-        ProgramArea& area = areas[transfer.physical_tile];
-        if (*bytes > area.bytes) {
-            area = {.bytes = *bytes, .transfer = index};
-        }
+        widen_program_area(areas, transfer.physical_tile, index, *bytes);
+    }
+    // The table ends at the highest tile that runs a program: every area holds some bytes.
+    while (!areas.empty() && areas.back().bytes == 0) {
+        areas.pop_back();
     }
     return areas;
 }

@@ -12,6 +12,7 @@
 #include <morv/runtime/host_transfer.hpp>
 #include <morv/runtime/layout_diagnosis.hpp>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -81,6 +82,22 @@ struct ProgramArea {
 // Per tile, the largest area and the earliest transfer that lays it; tiles index the table, which
 // reaches the highest tile that runs a program (a packet header names tiles up to 4095).
 [[nodiscard]] std::vector<ProgramArea> program_areas(std::span<const HostTransfer> transfers);
+
+// Adds transfer `index` of `tile`, whose program lays `bytes` of packet words, to a table that
+// program_areas makes of the transfers before it.
+inline void widen_program_area(std::vector<ProgramArea>& areas, std::uint16_t tile,
+                               std::size_t index, std::uint64_t bytes) {
+    if (tile >= areas.size()) {
+        // Grown by doubling, as tiles come in increasing order; a tile past the used ones has no
+        // bytes, as a tile past the table has none.
+        areas.resize(std::max(std::size_t{tile} + 1, std::min<std::size_t>(2 * areas.size(), 4096)),
+                     {.bytes = 0, .transfer = 0});
+    }
+    ProgramArea& area = areas[tile];
+    if (bytes > area.bytes) {
+        area = {.bytes = bytes, .transfer = index};
+    }
+}
 
 // The area of `tile` in `areas`; none when no program runs there.
 [[nodiscard]] inline const ProgramArea* program_area_on(std::span<const ProgramArea> areas,

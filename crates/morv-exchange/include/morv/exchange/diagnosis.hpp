@@ -141,6 +141,14 @@ diagnose_tile_to_host_program(std::uint16_t physical_tile, std::uint32_t tile_ad
                               std::uint32_t host_offset, std::uint32_t bytes,
                               std::uint32_t packet_address, std::uint32_t dummy_tile_address);
 
+/// diagnose_tile_to_host_program and count_tile_to_host_chunks from one planning of the transfer:
+/// the verdict, and in `chunks` the plan's chunk count where the plan passes, whatever the
+/// program's later checks say (none where it fails).
+[[nodiscard]] std::optional<Diagnosis> diagnose_tile_to_host_program_counted(
+    std::uint16_t physical_tile, std::uint32_t tile_address, std::uint32_t host_offset,
+    std::uint32_t bytes, std::uint32_t packet_address, std::uint32_t dummy_tile_address,
+    std::optional<std::size_t>& chunks);
+
 /// Why assemble_tile_to_host_source_program refuses these arguments; no value when it accepts
 /// them.
 [[nodiscard]] std::optional<Diagnosis> diagnose_tile_to_host_source_program(
