@@ -5,6 +5,7 @@
 # installed. The crate's include/ folder is public; its src/ folder is visible to the crate's own
 # sources, tests and tools only. Every module's printers use the internal morv::printing helpers,
 # linked in the build tree only, so the installed package neither needs nor names them.
+# Exception: the build-tree-only morv::exchange_planning shows morv-runtime the exchange planners.
 function(morv_add_module name)
     cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "SOURCES;DEPENDS")
     set(target morv_${name})

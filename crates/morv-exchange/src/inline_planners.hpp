@@ -53,17 +53,27 @@ plan_read_ranges(std::uint16_t physical_tile, std::uint32_t tile_address, std::u
         });
 }
 
-// The body of check_tile_to_host_diagnosed. Every packet of a transfer that passes its own
-// checks, from a tile that headers name, and that ends at or below the last host offset a short
-// packet can name, has a header: a long packet's always fits, a short packet's fits when it starts
-// at or below LAST_SHORT_HOST_OFFSET, and neither address can pass 32 bits. Any other transfer is
-// counted by the planning loop, which decides and names the rule it breaks.
+// Whether every packet of a tile-to-host transfer has a header, known in constant time: the
+// transfer passes its own checks, comes from a tile that headers name, and ends at or below the
+// last host offset a short packet can name. Then a long packet's header always fits, a short
+// packet's fits when it starts at or below LAST_SHORT_HOST_OFFSET, and neither address can pass 32
+// bits. False says only that it is not known.
+[[nodiscard]] constexpr bool tile_to_host_builds_every_header(std::uint16_t physical_tile,
+                                                              std::uint32_t tile_address,
+                                                              std::uint32_t host_offset,
+                                                              std::uint32_t bytes) noexcept {
+    return !transfer_rule<TileToHost>(tile_address, host_offset, bytes)
+           && is_host_tile(physical_tile)
+           && std::uint64_t{tile_address} + bytes <= std::numeric_limits<std::uint32_t>::max()
+           && std::uint64_t{host_offset} + bytes <= std::uint64_t{LAST_SHORT_HOST_OFFSET} + 4;
+}
+
+// The body of check_tile_to_host_diagnosed: a transfer that tile_to_host_builds_every_header does
+// not admit is counted by the planning loop, which decides and names the rule it breaks.
 [[nodiscard]] inline std::expected<void, Diagnosis>
 confirm_tile_to_host(std::uint16_t physical_tile, std::uint32_t tile_address,
                      std::uint32_t host_offset, std::uint32_t bytes) noexcept {
-    if (!transfer_rule<TileToHost>(tile_address, host_offset, bytes) && is_host_tile(physical_tile)
-        && std::uint64_t{tile_address} + bytes <= std::numeric_limits<std::uint32_t>::max()
-        && std::uint64_t{host_offset} + bytes <= std::uint64_t{LAST_SHORT_HOST_OFFSET} + 4) {
+    if (tile_to_host_builds_every_header(physical_tile, tile_address, host_offset, bytes)) {
         return {};
     }
     if (auto counted =

@@ -25,6 +25,25 @@ constexpr StaticText BINDING_SIZE_OVERFLOW = "binding size overflow";
 constexpr StaticText HOST_BINDING_START_OVERFLOW = "host binding start overflow";
 constexpr StaticText HOST_BINDING_END_OVERFLOW = "host binding end overflow";
 
+// The refusal of binding `index`'s area, kept out of line: inlined into the walk over a side's
+// bindings, a refusal built in place there would push the walk's values out of their registers.
+[[gnu::noinline, gnu::cold]] std::unexpected<LayoutRefusal>
+refuse_area(std::size_t index, LayoutRule rule, std::uint64_t value, Error error) noexcept {
+    auto refusal = refuse(rule, value, error);
+    refusal.error().binding = index;
+    return refusal;
+}
+
+// The refusal of slice `index`, whose end passes 64 bits.
+[[gnu::noinline, gnu::cold]] std::unexpected<LayoutRefusal>
+refuse_slice_end(std::size_t index, const RegionSlice& slice) noexcept {
+    auto refusal =
+        refuse(LayoutRule::SliceEnd, slice.file_offset, Error::fixed(BINDING_SIZE_OVERFLOW));
+    refusal.error().slice = index;
+    refusal.error().region_slice = slice;
+    return refusal;
+}
+
 // The binding's size, or the refusal of the slice whose end passes 64 bits.
 std::expected<std::uint64_t, LayoutRefusal> measure_binding(const Binding& binding) noexcept {
     std::uint64_t size = 0;
@@ -36,44 +55,18 @@ std::expected<std::uint64_t, LayoutRefusal> measure_binding(const Binding& bindi
         const std::optional<std::uint64_t> end =
             morv_exchange::checked_add(slice.file_offset, slice.size);
         if (!end) {
-            auto refusal = refuse(LayoutRule::SliceEnd, slice.file_offset,
-                                  Error::fixed(BINDING_SIZE_OVERFLOW));
-            refusal.error().slice = index;
-            refusal.error().region_slice = slice;
-            return refusal;
+            return refuse_slice_end(index, slice);
         }
         size = std::max(size, *end);
     }
     return size;
 }
 
-// The area of `binding` when the previous area ended at `cursor`.
-std::expected<BindingArea, LayoutRefusal> binding_area(std::uint32_t cursor,
-                                                       const Binding& binding) noexcept {
-    const std::optional<std::uint32_t> base = align_up(cursor, HOST_BINDING_ALIGNMENT);
-    if (!base) {
-        return refuse(LayoutRule::BindingStart, cursor, Error::fixed(HOST_BINDING_START_OVERFLOW));
-    }
-    auto size = measure_binding(binding);
-    if (!size) {
-        return std::unexpected(size.error());
-    }
-    const std::optional<std::uint64_t> end =
-        morv_exchange::checked_add(std::uint64_t{*base}, *size);
-    if (!end) {
-        return refuse(LayoutRule::BindingEnd, *size, Error::fixed(HOST_BINDING_END_OVERFLOW));
-    }
-    const std::optional<std::uint32_t> narrowed_end =
-        morv_exchange::checked_narrow<std::uint32_t>(*end);
-    if (!narrowed_end) {
-        return refuse(LayoutRule::AreaEnd, *end, Error::integer_conversion());
-    }
-    return BindingArea{.base = *base, .size = *size, .end = *narrowed_end};
-}
-
 } // namespace
 
-// Flattened, as laying a side out is, so that the walk and the list's push_back are one loop.
+// Flattened, as laying a side out is, so that the walk and the list's push_back are one loop. Each
+// binding's area is worked out on plain optional values, and a refusal is made only where a rule
+// is broken, out of line: the loop over bindings keeps its values in registers.
 [[gnu::flatten]] std::expected<SideExtent, LayoutRefusal>
 side_extent(std::span<const Binding> bindings, std::uint32_t start, bool keep_areas) {
     SideExtent extent{.end = start, .areas = {}, .region_slices = 0};
@@ -82,16 +75,32 @@ side_extent(std::span<const Binding> bindings, std::uint32_t start, bool keep_ar
     }
     for (std::size_t index = 0; index < bindings.size(); ++index) {
         const Binding& binding = bindings[index];
-        auto area = binding_area(extent.end, binding);
-        if (!area) {
-            area.error().binding = index;
-            return std::unexpected(area.error());
+        const std::optional<std::uint32_t> base = align_up(extent.end, HOST_BINDING_ALIGNMENT);
+        if (!base) {
+            return refuse_area(index, LayoutRule::BindingStart, extent.end,
+                               Error::fixed(HOST_BINDING_START_OVERFLOW));
         }
-        extent.end = area->end;
+        auto size = measure_binding(binding);
+        if (!size) {
+            size.error().binding = index;
+            return std::unexpected(size.error());
+        }
+        const std::optional<std::uint64_t> end =
+            morv_exchange::checked_add(std::uint64_t{*base}, *size);
+        if (!end) {
+            return refuse_area(index, LayoutRule::BindingEnd, *size,
+                               Error::fixed(HOST_BINDING_END_OVERFLOW));
+        }
+        const std::optional<std::uint32_t> narrowed_end =
+            morv_exchange::checked_narrow<std::uint32_t>(*end);
+        if (!narrowed_end) {
+            return refuse_area(index, LayoutRule::AreaEnd, *end, Error::integer_conversion());
+        }
+        extent.end = *narrowed_end;
         // Cannot wrap: every counted slice is held in memory.
         extent.region_slices += binding.slices.size();
         if (keep_areas) {
-            extent.areas.push_back(*area);
+            extent.areas.push_back({.base = *base, .size = *size, .end = *narrowed_end});
         }
     }
     return extent;

@@ -44,6 +44,15 @@ constexpr morv_package::HostSlice piece(std::uint32_t host_offset, std::uint64_t
 inline void cut_fitting_host_slices(std::vector<morv_package::HostSlice>& slices,
                                     std::uint32_t host_offset, std::uint64_t file_offset,
                                     std::uint64_t size, std::uint32_t page_bytes) {
+    // Most runs end in the page they start in: one piece, without the loop.
+    if (const std::uint32_t page_offset = host_offset % page_bytes;
+        size != 0 && size <= page_bytes - page_offset) {
+        slices.push_back({.page = host_offset / page_bytes,
+                          .page_offset = page_offset,
+                          .file_offset = file_offset,
+                          .size = size});
+        return;
+    }
     while (size != 0) {
         const std::uint32_t count = piece_bytes(host_offset, size, page_bytes);
         slices.push_back(piece(host_offset, file_offset, count, page_bytes));

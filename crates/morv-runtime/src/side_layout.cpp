@@ -12,6 +12,7 @@
 #include <concepts>
 #include <cstddef>
 #include <optional>
+#include <utility>
 
 namespace morv_runtime {
 namespace {
@@ -44,8 +45,18 @@ struct CarryToTile {
     }
 };
 
+// confirm_tile_to_host for a slice that tile_to_host_builds_every_header did not admit, kept out of
+// line: inlined, its call into the planning loop would push the loop's values out of their
+// registers.
+[[gnu::noinline, gnu::cold]] std::expected<void, morv_exchange::Diagnosis>
+confirm_unadmitted_tile_to_host(std::uint16_t tile, std::uint32_t tile_address,
+                                std::uint32_t host_offset, std::uint32_t bytes) noexcept {
+    return morv_exchange::confirm_tile_to_host(tile, tile_address, host_offset, bytes);
+}
+
 // Output data moves as one ToHost transfer per slice; the exchange layer only confirms that the
-// slice plans, in constant time and inlined, so its packets are neither listed nor counted.
+// slice plans, in constant time and inlined for the common slice, so its packets are neither
+// listed nor counted.
 struct CarryToHost {
     static constexpr HostDirection DIRECTION = HostDirection::ToHost;
     static constexpr LayoutSide SIDE = LayoutSide::Output;
@@ -53,10 +64,13 @@ struct CarryToHost {
     std::expected<void, morv_exchange::Diagnosis>
     operator()(std::uint16_t tile, std::uint32_t tile_address, std::uint32_t host_offset,
                std::uint32_t bytes, std::vector<HostTransfer>& transfers) const {
-        if (const auto plans =
-                morv_exchange::confirm_tile_to_host(tile, tile_address, host_offset, bytes);
-            !plans) {
-            return std::unexpected(plans.error());
+        if (!morv_exchange::tile_to_host_builds_every_header(tile, tile_address, host_offset,
+                                                             bytes)) {
+            if (const auto plans =
+                    confirm_unadmitted_tile_to_host(tile, tile_address, host_offset, bytes);
+                !plans) {
+                return std::unexpected(plans.error());
+            }
         }
         transfers.push_back({.direction = HostDirection::ToHost,
                              .physical_tile = tile,
@@ -133,20 +147,19 @@ lay_out_slice(const RegionSlice& slice, std::uint32_t page_base, std::uint64_t s
         return appended;
     }
     // The tile before the size: a slice with both wrong reports its tile.
-    const std::optional<std::uint16_t> tile =
-        morv_exchange::checked_narrow<std::uint16_t>(slice.tile);
-    if (!tile) {
+    // Tested as a range, not narrowed to an optional, whose flag the loop would keep in memory.
+    if (!std::in_range<std::uint16_t>(slice.tile)) {
         return refuse_slice(LayoutRule::Tile, slice.tile, Error::integer_conversion());
     }
+    const auto tile = static_cast<std::uint16_t>(slice.tile); // in range, tested above
     const std::optional<std::uint32_t> bytes = position_narrow<positions>(slice.size);
     if (!bytes) {
         return refuse_slice(LayoutRule::Size, slice.size, Error::integer_conversion());
     }
-    if (auto carried = carry(*tile, slice.tile_address, *host_offset, *bytes, transfers);
-        !carried) {
+    if (auto carried = carry(tile, slice.tile_address, *host_offset, *bytes, transfers); !carried) {
         return refuse_transfer(LayoutRule::Transfer, *bytes, carried.error(),
                                HostTransfer{.direction = Carry::DIRECTION,
-                                            .physical_tile = *tile,
+                                            .physical_tile = tile,
                                             .tile_address = slice.tile_address,
                                             .host_offset = *host_offset,
                                             .bytes = *bytes});

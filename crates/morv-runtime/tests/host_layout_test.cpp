@@ -328,6 +328,42 @@ TEST(AppendHostSlices, CutsAtEveryPageBoundary) {
     EXPECT_EQ(slices.size(), 5U);
 }
 
+// A run that ends in its page, at the page's end included, is one piece; a byte more is two.
+TEST(AppendHostSlices, ARunEndingInItsPageIsOnePiece) {
+    struct Row {
+        std::string_view name;
+        std::uint32_t host_offset;
+        std::uint64_t size;
+        std::vector<HostSlice> pieces;
+    };
+
+    const Row rows[] = {
+        {.name = "inside the page",
+         .host_offset = 4100,
+         .size = 8,
+         .pieces = {{.page = 1, .page_offset = 4, .file_offset = 7, .size = 8}}},
+        {.name = "up to the page's end",
+         .host_offset = 4100,
+         .size = 4092,
+         .pieces = {{.page = 1, .page_offset = 4, .file_offset = 7, .size = 4092}}},
+        {.name = "one byte past the page's end",
+         .host_offset = 4100,
+         .size = 4093,
+         .pieces = {{.page = 1, .page_offset = 4, .file_offset = 7, .size = 4092},
+                    {.page = 2, .page_offset = 0, .file_offset = 4099, .size = 1}}},
+        {.name = "a whole page",
+         .host_offset = 8192,
+         .size = 4096,
+         .pieces = {{.page = 2, .page_offset = 0, .file_offset = 7, .size = 4096}}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<HostSlice> slices;
+        ASSERT_TRUE(append_host_slices(slices, row.host_offset, 7, row.size, 4096));
+        EXPECT_EQ(slices, row.pieces);
+    }
+}
+
 // The offsets just past every piece must fit, the last piece's included; pieces appended before
 // the failure stay.
 TEST(AppendHostSlices, OffsetsPastAPieceMustFit) {
