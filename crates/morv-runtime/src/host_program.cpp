@@ -59,6 +59,13 @@ struct Addresses {
     std::uint32_t zero_read;
 };
 
+// A placement's addresses, with the command word where the runtime always puts it.
+constexpr Addresses addresses_of(const ProgramPlacement& placement) noexcept {
+    return {.packet = placement.packet_address,
+            .command = ProgramPlacement::command_address,
+            .zero_read = placement.zero_read_address};
+}
+
 // The exchange assembler that plays a role for a transfer of a direction.
 enum class Assembler : std::uint8_t {
     CommandRead, // the command word lands at the command address
@@ -214,10 +221,7 @@ assemble_host_program_diagnosed(const HostTransfer& transfer, HostProgramRole ro
 std::expected<TileToHostProgram, TransferDiagnosis>
 assemble_host_program_diagnosed(const HostTransfer& transfer, HostProgramRole role,
                                 const ProgramPlacement& placement, Yield yield) {
-    return assemble(
-        transfer, role,
-        {placement.packet_address, ProgramPlacement::command_address, placement.zero_read_address},
-        yield);
+    return assemble(transfer, role, addresses_of(placement), yield);
 }
 
 // The narrower entry points are flattened over the one choice, so that the narrowing reads the
@@ -243,10 +247,8 @@ std::expected<std::size_t, Error> host_packet_size(const HostTransfer& transfer)
 [[gnu::flatten]] std::expected<TileToHostProgram, Error>
 assemble_host_program(const HostTransfer& transfer, HostProgramRole role,
                       const ProgramPlacement& placement) {
-    return morv_exchange::narrow_refusal(assemble(
-        transfer, role,
-        {placement.packet_address, ProgramPlacement::command_address, placement.zero_read_address},
-        Yield::Program));
+    return morv_exchange::narrow_refusal(
+        assemble(transfer, role, addresses_of(placement), Yield::Program));
 }
 
 [[gnu::flatten]] std::optional<morv_exchange::Diagnosis>
@@ -259,9 +261,7 @@ diagnose_host_program(const HostTransfer& transfer, HostProgramRole role,
 [[gnu::flatten]] std::optional<morv_exchange::Diagnosis>
 diagnose_host_program(const HostTransfer& transfer, HostProgramRole role,
                       const ProgramPlacement& placement) {
-    return why_refused(
-        transfer, role,
-        {placement.packet_address, ProgramPlacement::command_address, placement.zero_read_address});
+    return why_refused(transfer, role, addresses_of(placement));
 }
 
 namespace {
@@ -315,9 +315,7 @@ std::expected<void, Error> assemble_host_programs_into(HostPrograms& programs,
                                                        const HostLayout& layout,
                                                        HostProgramRole role,
                                                        const ProgramPlacement& placement) {
-    const Addresses at{.packet = placement.packet_address,
-                       .command = ProgramPlacement::command_address,
-                       .zero_read = placement.zero_read_address};
+    const Addresses at = addresses_of(placement);
     const auto played = [role](const HostTransfer& transfer) {
         return transfer.direction == HostDirection::ToHost ? role : HostProgramRole::Complete;
     };
@@ -436,9 +434,7 @@ std::expected<std::uint64_t, Error> host_program_area_bytes(const HostTransfer& 
 [[gnu::flatten]] std::optional<morv_exchange::Diagnosis>
 judge_host_program(const HostTransfer& transfer, const ProgramPlacement& placement,
                    std::optional<std::uint64_t>& area_bytes) {
-    const Addresses at{.packet = placement.packet_address,
-                       .command = ProgramPlacement::command_address,
-                       .zero_read = placement.zero_read_address};
+    const Addresses at = addresses_of(placement);
     area_bytes.reset();
     switch (transfer.direction) {
     case HostDirection::CommandRead:
