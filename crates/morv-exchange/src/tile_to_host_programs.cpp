@@ -261,12 +261,12 @@ check_after_plan(SourceForm form, std::uint32_t packet_address, std::size_t chun
 // the transfer's own first: for the verdict alone, and for a transfer with a send out of reach
 // whatever the plan. Its chunks are handed on with headers nobody reads, so a transfer of millions
 // of chunks that no program can send is refused about as fast as it is counted. Where the plan
-// passes, its chunk count goes to `planned`, if given, whatever the later checks say.
+// passes, its chunk count goes to `chunk_count`, if given, whatever the later checks say.
 std::expected<void, Diagnosis>
 check_tile_to_host_program(SourceForm form, std::uint16_t physical_tile, std::uint32_t tile_address,
                            std::uint32_t host_offset, std::uint32_t bytes,
                            std::uint32_t packet_address, std::uint32_t dummy_tile_address,
-                           std::optional<std::size_t>* planned = nullptr) {
+                           std::optional<std::size_t>* chunk_count = nullptr) {
     if (auto admitted = admits_transfer<TileToHost>(tile_address, host_offset, bytes); !admitted) {
         return std::unexpected(admitted.error());
     }
@@ -300,8 +300,8 @@ check_tile_to_host_program(SourceForm form, std::uint16_t physical_tile, std::ui
         chunks = checker.chunks();
         unsent = checker.close();
     }
-    if (planned != nullptr) {
-        *planned = chunks;
+    if (chunk_count != nullptr) {
+        *chunk_count = chunks;
     }
     std::uint32_t coordinator_send = 0;
     if (auto checked = check_after_plan(form, packet_address, chunks, unsent, physical_tile,
